@@ -1,0 +1,47 @@
+// Value conversions that judge typed answers and build screen lines.
+// Text is a string of code page 437 bytes throughout the programs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zelk {
+
+// Result of scanning one number out of a text (the numeric parse).
+// `value` is the nearest double; `end` indexes the first byte that is not part of the
+// number; `overflow` is set when a decimal number lies beyond the double range.
+struct NumberScan {
+    double value = 0;
+    std::size_t end = 0;
+    bool overflow = false;
+};
+
+// Scans the number that starts at `pos` (leading blanks skipped, blanks inside a decimal
+// number skipped). Never fails; an absent number gives value 0 and end at the first byte
+// that could not start one.
+NumberScan scanNumber(std::string_view text, std::size_t pos = 0);
+
+// The numeric value of a text; a decimal number beyond the double range ends the program
+// with "Overflow".
+double numericValue(std::string_view text);
+
+// " 500", "-7", " 0".
+std::string integerToText(std::int16_t value);
+// " 500", " .5", " 1E+07", "-1.5".
+std::string singleToText(float value);
+
+std::string trimRight(std::string_view text);  // removes trailing spaces (byte 32) only
+std::string trimLeft(std::string_view text);   // removes leading spaces (byte 32) only
+std::string toUpper(std::string_view text);    // a..z only
+bool textEqual(std::string_view a, std::string_view b);  // same length, same bytes
+
+// Nearest whole number, halves to the even neighbour (no range check).
+double roundHalfEven(double value);
+// Rounded to 16 bits; a result outside -32768..32767 ends the program with "Overflow".
+std::int16_t roundToInteger(double value);
+// Rounded to 32 bits; a result outside the 32-bit range ends the program with "Overflow".
+std::int32_t roundToRecordNumber(double value);
+
+}  // namespace zelk

@@ -1,0 +1,1 @@
+# Tests of this area: add_executable(...) + gtest_discover_tests(...)

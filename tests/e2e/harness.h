@@ -1,0 +1,99 @@
+// End-to-end harness: runs the real programs in a temporary game folder, either on an
+// 80x25 pseudo-terminal whose screen is kept by libvterm, or with pipes.
+#pragma once
+
+#include <termios.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+// Paths of the built programs (set by the build).
+std::string zelkonPath();
+std::string zelkfixPath();
+std::string samplePath();  // the sample folder generator
+
+// A temporary folder that removes itself (and everything in it).
+struct TempFolder {
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string path;
+    std::string file(std::string_view name) const;  // path/name
+    void write(std::string_view name, std::string_view bytes) const;
+    std::string read(std::string_view name) const;  // whole file; empty when missing
+    bool exists(std::string_view name) const;
+    std::vector<std::string> names() const;  // the folder's entries, sorted
+};
+
+struct RunOptions {
+    int columns = 80;
+    int rows = 25;
+    // Runs in the child after fork, before exec (e.g. setrlimit, setuid, signal dispositions).
+    std::function<void()> inChild;
+};
+
+// Standard text-mode colour numbers as the harness reports them.
+enum Colour : int {
+    Default = -1,
+    Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, LightGrey = 7,
+    DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11, LightRed = 12,
+    LightMagenta = 13, Yellow = 14, BrightWhite = 15,
+};
+
+class TerminalSession {
+public:
+    TerminalSession(const std::string& program, const std::string& folder, RunOptions options = {});
+    ~TerminalSession();  // kills the program if it still runs
+    TerminalSession(const TerminalSession&) = delete;
+    TerminalSession& operator=(const TerminalSession&) = delete;
+
+    void type(std::string_view bytes);     // sends raw key bytes
+    void typeLine(std::string_view text);  // text then Enter (CR)
+
+    // Reads output until the screen shows `utf8` somewhere; false on timeout.
+    bool waitForText(std::string_view utf8, int timeoutMs = 5000);
+    // Reads output until none has come for `quietMs`.
+    void settle(int quietMs = 80);
+
+    std::string line(int row) const;     // row 0..rows-1, UTF-8, trailing blanks removed
+    std::string rawLine(int row) const;  // every column, blanks included
+    std::vector<std::string> lines() const;  // all rows, trailing blanks removed
+    std::string screenText() const;          // lines joined by '\n', for failure messages
+    int cursorRow() const;     // 0-based
+    int cursorColumn() const;  // 0-based
+    int foreground(int row, int column) const;  // Colour number, Default when unset
+    int background(int row, int column) const;
+    int bells() const;                   // beeps received so far
+    const std::string& output() const;   // every byte the program wrote
+
+    // Waits for the program to end; returns its exit code, 128 + signal number when a
+    // signal ended it, -1 on timeout.
+    int waitExit(int timeoutMs = 5000);
+    bool running();
+    pid_t pid() const;
+    // The pseudo-terminal's settings as they are now (after the program ended: as it left them).
+    termios terminalSettings() const;
+    // Closes the pseudo-terminal's other side (the terminal goes away).
+    void hangUp();
+
+private:
+    struct State;
+    State* state_;
+};
+
+struct PipeResult {
+    std::string out;
+    std::string err;
+    int exitCode = -1;  // as waitExit
+};
+
+// Runs the program in `folder` with `input` on its standard input and its output captured.
+PipeResult runPiped(const std::string& program, const std::string& folder, std::string_view input,
+                    RunOptions options = {}, int timeoutMs = 10000);
+
+}  // namespace e2e

@@ -1,0 +1,6 @@
+#include "common/console/program_end.h"
+#include "zelkfix/zelkfix.h"
+
+namespace zelk {
+void resetNewsAndMail() { endProgram(); }
+}  // namespace zelk

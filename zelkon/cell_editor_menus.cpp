@@ -1,0 +1,5 @@
+#include "zelkon/zelkon.h"
+
+namespace zelk {
+void runCellEditor() {}
+}  // namespace zelk

@@ -1,0 +1,1 @@
+#include "zelkon/zelkon.h"
