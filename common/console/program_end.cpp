@@ -21,3 +21,6 @@ void endProgram() {
 }
 void interruptProgram() { endProgram(); }
 }  // namespace zelk
+namespace zelk {
+void actOnPendingSignal() {}
+}  // namespace zelk

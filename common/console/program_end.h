@@ -23,8 +23,15 @@ enum ErrorNumber : int {
 };
 
 // The place of a failure as shown in the report: "SSSS:OOOO". Every place that can fail
-// has its own constant, fixed in the source beside the call; the segment names the module
-// (see the table in program_end.cpp), the offset the step inside it.
+// has its own constant, fixed in the source beside the call (never derived from line
+// numbers), so a report names the same step in every build. The segment names the module,
+// the offset the step inside it:
+//   1000 value conversions          1100 console and prompted input   1200 text files
+//   2000 cell file                  2100 roster file                  2200 news and mail files
+//   3000 zelkon main menu           3100 player deletion              3200 cell editor menus
+//   3300 cell view                  3400 cell field editing
+//   4000 zelkfix repair menu        4100 occupant clearing            4200 news and mail reset
+//   4300 cell renumbering
 struct FailurePlace {
     std::uint16_t segment;
     std::uint16_t offset;
@@ -45,6 +52,11 @@ std::string_view errorText(int errorNumber);
 [[noreturn]] void fail(int errorNumber, FailurePlace place);
 // Orderly end: closes every open file, exit code 0. Prints nothing.
 [[noreturn]] void endProgram();
+// Ends the program as an interruption does when a termination signal (SIGTERM, SIGHUP,
+// SIGQUIT, SIGINT from outside) has arrived since the last call; the signal is then raised
+// again so the exit status says so. Returns at once otherwise. Long loops call it between
+// steps so that a signal never cuts a record in half.
+void actOnPendingSignal();
 // Interruption by the operator (Ctrl-C): notice, files closed, pause, exit code 0.
 [[noreturn]] void interruptProgram();
 
