@@ -5,9 +5,6 @@
 #include "zelkon/zelkon.h"
 
 namespace zelk {
-float gameSize = 0;
-CellEditorMode cellEditorMode = CellEditorMode::View;
-
 void showTitleScreen() {}
 void runMainMenu() {
     for (;;) {
