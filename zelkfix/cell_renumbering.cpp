@@ -1,6 +1,87 @@
+// Cell renumbering: record r of the cell file gets the cell number r. Its own screen chooses
+// how many records: "1" is the 1000-cell game here, "2" the 500-cell game (the reverse of
+// the repair menu, each screen's wording matching its own numbering).
+#include <cstdint>
+#include <string>
+
+#include "common/console/conversions.h"
 #include "common/console/program_end.h"
+#include "common/console/prompted_input.h"
+#include "common/console/screen.h"
+#include "common/gamedata/cell_file.h"
 #include "zelkfix/zelkfix.h"
 
 namespace zelk {
-void renumberCells() { endProgram(); }
+
+namespace {
+
+// Draws the renumbering screen and returns the operator's answer.
+std::string askRenumberChoice() {
+    clearScreen();
+    setColour(14);  // yellow
+    printLine("                       CELL RENUMBERING PROGRAM");
+    printLine("                       -------------------------");
+    setColour(9);  // light blue
+    printLine("                       (RUN IF PATHS SEEM WRONG)");
+    printLine("");
+    setColour(13);  // light magenta
+    printLine("           YOU ALSO MAY RUN THIS PROGRAM FROM BATCH BY TYPING:");
+    setColour(15);  // bright white
+    printLine("                RENUMBER 1000 (FOR 1000 CELL VERSION)");
+    printLine("                RENUMBER 500  (FOR 500 CELL VERSION )");
+    setColour(12);  // light red
+    printLine("");
+    printLine("");
+    printLine("                          RENUMBER WHICH? ");
+    printLine("");
+    setColour(15);  // bright white
+    printLine("                        1. 1000 CELL GAME VERSION");
+    printLine("                        2.  500 CELL GAME VERSION");
+    printLine("                        3.  QUIT");
+    printLine("");
+    return promptedInput("                          => ", PromptStyle::WithQuestionMark);
+}
+
+// The number of records to renumber, 1000 or 500; quits on "3". Any other answer draws the
+// screen again and changes nothing.
+int chooseRenumberCount() {
+    for (;;) {
+        const std::string answer = askRenumberChoice();
+        if (textEqual(answer, "1")) return LargeGameSize;
+        if (textEqual(answer, "2")) return SmallGameSize;
+        if (textEqual(answer, "3")) {
+            printLine("");
+            printLine("");
+            printLine("                          SEE YOU LATER!");
+            endProgram();
+        }
+    }
+}
+
+}  // namespace
+
+void renumberCells() {
+    const int count = chooseRenumberCount();
+
+    // Colour 15 stays in force from the choice screen.
+    printLine("");
+    printLine("");
+    printLine("                        ( WORKING! BE PATIENT!)");
+    CellFile::open();
+    for (int r = 1; r <= count; ++r) {
+        // Between records only, so that a termination signal never cuts one in half.
+        actOnPendingSignal();
+        CellRecord record = CellFile::readRecord(r);
+        record.cellNumber = static_cast<std::int16_t>(r);
+        // Written back even when the number was already right.
+        CellFile::writeRecord(r, record);
+    }
+    printLine("");
+    printLine("");
+    printLine("                           COMPLETE!!!!");
+    printLine("                    CELLS HAVE BEEN RENUMBERED!");
+    // The cell file is still open: the orderly end closes every open file.
+    endProgram();
+}
+
 }  // namespace zelk

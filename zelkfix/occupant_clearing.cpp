@@ -1,6 +1,63 @@
+// Occupant clearing: empties the three other-person fields of every cell of the game, for a
+// player who does not disappear after a fight and can be fought over and over for points.
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "common/console/answer_items.h"
+#include "common/console/conversions.h"
 #include "common/console/program_end.h"
+#include "common/console/prompted_input.h"
+#include "common/console/screen.h"
+#include "common/gamedata/cell_file.h"
 #include "zelkfix/zelkfix.h"
 
 namespace zelk {
-void clearOccupants(int) { endProgram(); }
+
+namespace {
+
+// Blanks a field unless it holds only spaces. Zero bytes are not spaces: a field of a record
+// that was never written counts as occupied and is blanked too.
+void blankUnlessEmpty(std::array<char, 30>& field) {
+    if (!trimRight(std::string_view(field.data(), field.size())).empty()) {
+        storeFixedText(std::span<char>(field), "");
+    }
+}
+
+}  // namespace
+
+void clearOccupants(int gameSize) {
+    // The colour stays bright white from the repair menu.
+    clearScreen();
+    printLine("THIS PROGRAM WILL FIX PROBLEMS WITH A USER NOT DISAPPEARING AFTER");
+    printLine("A FIGHT.  IF A PLAYER CAN KEEP FIGHTING ANOTHER OVER AND OVER");
+    printLine("DURING A GAME AND GAINING POINTS, RUN THIS PROGRAM.");
+    const std::string answer =
+        toUpper(promptedInput("RUN THIS PROGRAM (Y OR N)", PromptStyle::WithQuestionMark));
+    if (!textEqual(answer, "Y")) quitRepair();
+
+    setColour(15);  // bright white
+    printLine("");
+    printLine("                      FIXING ZELK.DAT FILE ......");
+    CellFile::open();
+    for (int r = 1; r <= gameSize; ++r) {
+        // Between records only, so that a termination signal never cuts one in half.
+        actOnPendingSignal();
+        CellRecord record = CellFile::readRecord(r);
+        blankUnlessEmpty(record.otherPerson1);
+        blankUnlessEmpty(record.otherPerson2);
+        blankUnlessEmpty(record.otherPerson3);
+        // Written back whether or not a field changed: a short file grows to the game size.
+        CellFile::writeRecord(r, record);
+    }
+    CellFile::close();
+
+    setColour(13);  // light magenta
+    printLine("");
+    printLine("");
+    printLine("                      ZELK FIX IS COMPLETE!!!!");
+    endProgram();
+}
+
 }  // namespace zelk

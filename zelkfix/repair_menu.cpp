@@ -1,7 +1,57 @@
+// The repair menu of zelkfix and the quit line shared by the repairs.
+//
+// The menu judges its answer by exact text only: "5", "4", "3", "2", "1", in that order.
+// Nothing is trimmed or upper-cased here beyond what prompted input itself does, so " 5 "
+// quits (prompted input drops the blanks) while "05", "5.0" and "QUIT" draw the menu again.
+#include <string>
+
+#include "common/console/conversions.h"
 #include "common/console/program_end.h"
+#include "common/console/prompted_input.h"
+#include "common/console/screen.h"
 #include "zelkfix/zelkfix.h"
 
 namespace zelk {
-void runRepairMenu() { endProgram(); }
-void quitRepair() { endProgram(); }
+
+namespace {
+
+// Draws the menu and returns the operator's answer as prompted input gave it.
+std::string askRepairChoice() {
+    clearScreen();
+    setColour(14);  // yellow
+    printLine("                       ZELK FIX FOR VERSION 3.0");
+    printLine("                       -------------------------");
+    setColour(12);  // light red
+    printLine("");
+    printLine("                        1. FIX 500 CELL ZELK ");
+    printLine("                        2. FIX 1000 CELL ZELK");
+    printLine("                        3. FIX BAD NEWS OR MAIL FILE");
+    printLine("                        4. RENUMBER CELLS (500 OR 1000)");
+    printLine("                        5. QUIT");
+    setColour(15);  // bright white, also for the typed answer and the repair that follows
+    printLine("");
+    std::string answer =
+        promptedInput("                        WHICH", PromptStyle::WithQuestionMark);
+    printLine("");
+    return answer;
+}
+
+}  // namespace
+
+void runRepairMenu() {
+    for (;;) {
+        const std::string answer = askRepairChoice();
+        if (textEqual(answer, "5")) quitRepair();
+        if (textEqual(answer, "4")) renumberCells();
+        if (textEqual(answer, "3")) resetNewsAndMail();
+        if (textEqual(answer, "2")) clearOccupants(LargeGameSize);
+        if (textEqual(answer, "1")) clearOccupants(SmallGameSize);
+    }
+}
+
+void quitRepair() {
+    printLine("                      YOU QUIT THE PROGRAM!");
+    endProgram();
+}
+
 }  // namespace zelk

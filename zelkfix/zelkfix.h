@@ -1,12 +1,30 @@
-// The repairs of zelkfix. Each ends the program itself.
+// The repair program zelkfix: its menu and its repairs. Each repair ends the program itself;
+// none of them returns to the menu, so a run carries out at most one repair.
 #pragma once
 
 namespace zelk {
 
+// The two editions of the game data: the number of cell records that a repair walks.
+inline constexpr int SmallGameSize = 500;
+inline constexpr int LargeGameSize = 1000;
+
+// Draws the repair menu, reads one answer and hands over to the repair it names; an answer
+// that names no choice draws the menu again.
 [[noreturn]] void runRepairMenu();
+
+// Prints "YOU QUIT THE PROGRAM!" in the current colour, below what the screen shows, and
+// ends the program (exit code 0).
 [[noreturn]] void quitRepair();
+
+// Empties the three other-person fields of cell records 1 to `gameSize` (500 or 1000) after
+// the operator confirms; a declined confirmation quits with nothing changed.
 [[noreturn]] void clearOccupants(int gameSize);
+
+// Writes ZELK.TXT and MAIL.TXT anew with nothing but their two heading records, after the
+// operator confirms.
 [[noreturn]] void resetNewsAndMail();
+
+// Its own screen chooses 1000 or 500 records (or quits); record r gets the cell number r.
 [[noreturn]] void renumberCells();
 
 }  // namespace zelk
