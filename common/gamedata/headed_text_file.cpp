@@ -1,5 +1,26 @@
+// The news and mail files written anew with their two heading records.
 #include "common/gamedata/headed_text_file.h"
 
+#include <array>
+#include <string>
+
+#include "common/console/text_file.h"
+
 namespace zelk {
-void writeHeadedTextFile(std::string_view, std::string_view) {}
+
+namespace {
+constexpr int HeadedFileNumber = 2;
+const std::string HeadingIndent(30, ' ');
+const std::string HeadingValue = "12";
+}  // namespace
+
+void writeHeadedTextFile(std::string_view fileName, std::string_view title) {
+    openForWriting(fileName, HeadedFileNumber);
+    std::array<std::string, 2> titleRecord{HeadingIndent + std::string(title), HeadingValue};
+    std::array<std::string, 2> underlineRecord{HeadingIndent + std::string(9, '-'), HeadingValue};
+    writeQuotedRecord(HeadedFileNumber, titleRecord);
+    writeQuotedRecord(HeadedFileNumber, underlineRecord);
+    close(HeadedFileNumber);
+}
+
 }  // namespace zelk
