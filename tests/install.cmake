@@ -1,0 +1,71 @@
+# Installation check: `cmake --install` of this build into a fresh prefix puts both programs
+# and both manual pages in the usual places, and the installed programs run from any folder.
+#
+# Included from tests/CMakeLists.txt it adds the test; the test runs this same file as a
+# script (cmake -P) with BUILD_DIR, PREFIX, BINDIR and MANDIR set.
+
+if(NOT CMAKE_SCRIPT_MODE_FILE)
+  include(GNUInstallDirs)
+  add_test(NAME install.puts_programs_and_manual_pages
+    COMMAND ${CMAKE_COMMAND}
+      -DBUILD_DIR=${PROJECT_BINARY_DIR}
+      -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check
+      -DBINDIR=${CMAKE_INSTALL_BINDIR}
+      -DMANDIR=${CMAKE_INSTALL_MANDIR}
+      -P ${CMAKE_CURRENT_LIST_FILE})
+  return()
+endif()
+
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(
+  COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+  RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed (${result}):\n${output}")
+endif()
+
+foreach(program zelkon zelkfix)
+  set(path "${PREFIX}/${BINDIR}/${program}")
+  if(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+
+foreach(page zelkon zelkfix)
+  set(path "${PREFIX}/${MANDIR}/man1/${page}.1")
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+  string(TOUPPER "${page}" title)
+  file(STRINGS "${path}" first LIMIT_COUNT 1)
+  if(NOT first MATCHES "^\\.TH ${title} 1( |$)")
+    message(FATAL_ERROR "${path} does not start with .TH ${title} 1: ${first}")
+  endif()
+endforeach()
+
+# The installed programs run in an empty folder far from the build, their answers read from
+# redirected input: the editor's title screen and exit choice, the repair program's quit
+# choice; each ends with exit code 0 and leaves the folder empty.
+function(run_installed program answers expected)
+  set(folder "${PREFIX}/game-${program}")
+  file(MAKE_DIRECTORY "${folder}")
+  file(WRITE "${PREFIX}/answers-${program}.txt" "${answers}")
+  execute_process(
+    COMMAND "${PREFIX}/${BINDIR}/${program}"
+    WORKING_DIRECTORY "${folder}"
+    INPUT_FILE "${PREFIX}/answers-${program}.txt"
+    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors
+    TIMEOUT 20)
+  if(NOT result EQUAL 0 OR NOT output MATCHES "${expected}")
+    message(FATAL_ERROR "installed ${program}: exit ${result}\n${output}${errors}")
+  endif()
+  file(GLOB left "${folder}/*")
+  if(left)
+    message(FATAL_ERROR "installed ${program} left files behind: ${left}")
+  endif()
+endfunction()
+
+run_installed(zelkon "\n3\n" "ZELK TAVOX TOOLS!")
+run_installed(zelkfix "5\n" "YOU QUIT THE PROGRAM!")
+
+file(REMOVE_RECURSE "${PREFIX}")
