@@ -66,7 +66,9 @@ public:
     std::string screenText() const;          // lines joined by '\n', for failure messages
     int cursorRow() const;     // 0-based
     int cursorColumn() const;  // 0-based
-    int foreground(int row, int column) const;  // Colour number, Default when unset
+    // Colour of a cell as a text-mode number (SGR 30..37/90..97 are converted: SGR 31 red is
+    // Red = 4, SGR 94 is LightBlue = 9), Default when the terminal's default colour is used.
+    int foreground(int row, int column) const;
     int background(int row, int column) const;
     int bells() const;                   // beeps received so far
     const std::string& output() const;   // every byte the program wrote
