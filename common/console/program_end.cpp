@@ -1,26 +1,146 @@
+// Program end: the fatal report, the orderly end, the interruption and the termination
+// signals. Every way out closes all files and restores the terminal.
 #include "common/console/program_end.h"
 
-#include <cstdlib>
+#include <signal.h>
+#include <time.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/console/prompted_input.h"
 #include "common/console/screen.h"
+#include "common/console/terminal.h"
 #include "common/console/text_file.h"
 
 namespace zelk {
-void startProgram(std::string_view) {}
-std::string_view errorText(int) { return "Unprintable error"; }
-void fail(int n, FailurePlace) {
-    printLine(errorText(n));
-    closeAll();
+
+namespace {
+
+std::string moduleName = "        ";
+// Set once the program has begun to end, so that a failure while closing the files
+// cannot start the end again.
+bool ending = false;
+
+struct ErrorTextEntry {
+    int number;
+    std::string_view text;
+};
+
+constexpr ErrorTextEntry errorTexts[] = {
+    {ErrOverflow, "Overflow"},
+    {ErrBadFileNameOrNumber, "Bad file name or number"},
+    {ErrFileNotFound, "File not found"},
+    {ErrBadFileMode, "Bad file mode"},
+    {ErrFileAlreadyOpen, "File already open"},
+    {ErrDeviceIo, "Device I/O error"},
+    {ErrDiskFull, "Disk full"},
+    {ErrInputPastEnd, "Input past end of file"},
+    {ErrBadRecordNumber, "Bad record number"},
+    {ErrTooManyFiles, "Too many files"},
+    {ErrPermissionDenied, "Permission denied"},
+    {ErrPathFileAccess, "Path/File access error"},
+    {ErrPathNotFound, "Path not found"},
+};
+
+// Closes every file once; a failure inside (which calls fail again) only ends.
+void closeFiles() {
     flushOutput();
-    std::exit(ExitFatal);
+    closeAll();
 }
+
+// Step 4 of the report, also after an interruption: only when neither standard input nor
+// standard output is redirected.
+void hitAnyKey() {
+    if (!(inputIsTerminal() && outputIsTerminal()) || !interactiveConsole()) return;
+    printLine("");
+    printText("Hit any key to return to system");
+    // The pause keeps a key pressed just before the report from answering it; the text is
+    // sent after it, so that every key pressed once it can be seen counts.
+    timespec pause{0, 150 * 1000 * 1000};
+    while (nanosleep(&pause, &pause) != 0 && pendingTermination() == 0) {
+    }
+    emptyKeyboardBuffer();
+    flushOutput();
+    waitForAnyKey();
+    printLine("");
+}
+
+[[noreturn]] void finish(int status) {
+    flushOutput();
+    restoreTerminal();
+    std::exit(status);
+}
+
+}  // namespace
+
+void startProgram(std::string_view moduleName8) {
+    moduleName = std::string(moduleName8.substr(0, 8));
+    moduleName.resize(8, ' ');
+    setUpTerminal();
+}
+
+std::string_view errorText(int errorNumber) {
+    for (const ErrorTextEntry& entry : errorTexts)
+        if (entry.number == errorNumber) return entry.text;
+    return "Unprintable error";
+}
+
+void fail(int errorNumber, FailurePlace place) {
+    if (ending) finish(ExitFatal);
+    ending = true;
+    char address[16];
+    std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(place.segment),
+                  static_cast<unsigned>(place.offset));
+    printLine("");
+    printText(errorText(errorNumber));
+    printText(" in ");
+    printText("module ");
+    printText(moduleName);
+    printText(" at address ");
+    printText(address);
+    printLine("");
+    closeFiles();
+    hitAnyKey();
+    finish(ExitFatal);
+}
+
 void endProgram() {
-    closeAll();
-    flushOutput();
-    std::exit(ExitOrderly);
+    if (ending) finish(ExitOrderly);
+    ending = true;
+    closeFiles();
+    finish(ExitOrderly);
 }
-void interruptProgram() { endProgram(); }
-}  // namespace zelk
-namespace zelk {
-void actOnPendingSignal() {}
+
+void interruptProgram() {
+    if (ending) finish(ExitOrderly);
+    ending = true;
+    emptyKeyboardBuffer();
+    printText("^C");
+    closeFiles();
+    hitAnyKey();
+    finish(ExitOrderly);
+}
+
+void actOnPendingSignal() {
+    const int signal = pendingTermination();
+    if (signal == 0 || ending) return;
+    ending = true;
+    closeFiles();
+    flushOutput();
+    restoreTerminal();
+    // End with the signal itself, so that the exit status says what happened.
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(signal, &standard, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, signal);
+    sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    raise(signal);
+    std::_Exit(128 + signal);
+}
+
 }  // namespace zelk

@@ -1,12 +1,131 @@
+// Screen output through one append buffer. The program wraps at column 80 itself,
+// whatever the terminal's width: a character written in column 80 leaves the cursor
+// there with the line break pending; the next character sends the break first, a line
+// end just ends the line (so 80 characters and a line end leave no empty line).
+//
+// Escape sequences sent to a terminal:
+//   ESC [ H ESC [ 2 J      clear: cursor home, erase the screen in the current colours
+//   ESC [ fg ; 40 m        colour: fg 30..37 or 90..97, background black
+//   BEL (7)                beep
+//   CR LF                  line end (the terminal does no output processing in raw mode)
+//   ESC [ n A, CR LF, ESC [ n C, ESC [ n D   cursor moves of the line editor (writeControl)
 #include "common/console/screen.h"
 
 #include <cstdio>
+#include <string>
+
+#include "common/console/glyphs.h"
+#include "common/console/terminal.h"
 
 namespace zelk {
-void clearScreen() {}
-void setColour(int) {}
-void printLine(std::string_view text) { std::printf("%.*s\n", int(text.size()), text.data()); }
-void printText(std::string_view text) { std::printf("%.*s", int(text.size()), text.data()); }
-void beep() {}
-void flushOutput() { std::fflush(stdout); }
+
+namespace {
+
+std::string buffer;
+int column = 0;
+int colour = -1;  // -1: the terminal's own colours, nothing sent yet
+
+// SGR foreground numbers of the 16 text-mode colours (blue is 1 in text mode, 4 in SGR).
+constexpr int sgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+
+void flushWhenLarge() {
+    if (buffer.size() >= 8192) flushOutput();
+}
+
+void appendGlyph(std::string& out, unsigned char byte) {
+    if (byte < 128 && byte >= 32 && byte != 127) {
+        out += static_cast<char>(byte);
+    } else {
+        appendUtf8(out, glyphOf(byte));
+    }
+}
+
+void sendColour() {
+    if (colour < 0) return;
+    char sgr[16];
+    const int n = std::snprintf(sgr, sizeof sgr, "\x1b[%d;40m", sgrForeground[colour]);
+    buffer.append(sgr, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+void clearScreen() {
+    if (!outputIsTerminal()) return;
+    buffer += "\x1b[H\x1b[2J";
+    column = 0;
+}
+
+void setColour(int foreground) {
+    if (foreground < 0 || foreground > 15) foreground = 7;
+    if (!outputIsTerminal() || foreground == colour) return;
+    colour = foreground;
+    sendColour();
+}
+
+void printText(std::string_view text) {
+    const bool terminal = outputIsTerminal();
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == 7) {
+            beep();
+            continue;
+        }
+        if (terminal) {
+            if (column >= ScreenColumns) {
+                buffer += "\r\n";
+                column = 0;
+            }
+            ++column;
+        }
+        appendGlyph(buffer, byte);
+    }
+    flushWhenLarge();
+}
+
+void printLine(std::string_view text) {
+    printText(text);
+    buffer += outputIsTerminal() ? "\r\n" : "\n";
+    column = 0;
+    flushWhenLarge();
+}
+
+void beep() {
+    if (outputIsTerminal()) buffer += '\a';
+}
+
+void flushOutput() {
+    if (buffer.empty()) return;
+    writeOutput(buffer.data(), buffer.size());
+    buffer.clear();
+}
+
+int cursorColumn() {
+    return column;
+}
+
+void setCursorColumn(int c) {
+    column = c < 0 ? 0 : (c > ScreenColumns ? ScreenColumns : c);
+}
+
+void writeGlyph(unsigned char byte) {
+    appendGlyph(buffer, byte);
+}
+
+void writeControl(std::string_view bytes) {
+    buffer.append(bytes);
+}
+
+void reassertColour() {
+    sendColour();
+}
+
+std::string glyphText(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte != 7) appendGlyph(out, byte);
+    }
+    return out;
+}
+
 }  // namespace zelk

@@ -3,6 +3,7 @@
 // redirected the same text goes out plain, with "\n" line ends and no escape sequences.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace zelk {
@@ -22,5 +23,22 @@ void printText(std::string_view text);
 void beep();
 // Sends everything buffered to the console.
 void flushOutput();
+
+// ---- for the line editor's display (terminal output only) ----
+
+// The cursor column as the screen tracks it: 0..79, or 80 when a character has just been
+// written in the last column and the line break is still pending.
+int cursorColumn();
+// Tells the screen where the line editor has left the cursor (0..80, as above).
+void setCursorColumn(int column);
+// Appends the glyph of one byte without moving the tracked column.
+void writeGlyph(unsigned char byte);
+// Appends terminal control bytes (cursor moves) as they are.
+void writeControl(std::string_view bytes);
+// The terminal's colours were reset (a stop and continue): send the colour again.
+void reassertColour();
+
+// The UTF-8 text that shows `text` byte for byte (byte 0 a blank, byte 7 dropped).
+std::string glyphText(std::string_view text);
 
 }  // namespace zelk

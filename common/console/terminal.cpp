@@ -1,1 +1,209 @@
-// terminal
+// Terminal layer. Raw mode is entered only when standard input and standard output are
+// both terminals; the saved settings come back on every way out: orderly end, fatal
+// error, interruption, termination signals, crash signals and a stop (Ctrl-Z from
+// another terminal or kill -TSTP).
+//
+// Escape sequences written here (everything else goes through the screen):
+//   ESC [ 0 m     reset the colours to the terminal's default, when the terminal is restored
+#include "common/console/terminal.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <initializer_list>
+
+namespace zelk {
+
+namespace {
+
+constexpr char ColourReset[] = "\x1b[0m";
+
+bool stdinTerminal = false;
+bool stdoutTerminal = false;
+bool haveSavedSettings = false;
+termios savedSettings{};
+termios rawSettings{};
+// Raw mode is in force (read by the crash handler, so sig_atomic_t).
+volatile sig_atomic_t rawActive = 0;
+bool outputBroken = false;
+
+volatile sig_atomic_t pendingTerminationSignal = 0;
+volatile sig_atomic_t pendingStop = 0;
+
+// Input read ahead of the caller (pipes are read in blocks, the terminal byte by byte).
+unsigned char inputBuffer[4096];
+std::size_t inputStart = 0;
+std::size_t inputEnd = 0;
+
+// Async-signal-safe restore: tcsetattr and write only.
+void restoreFromHandler() {
+    if (rawActive) {
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+        rawActive = 0;
+    }
+    if (stdoutTerminal) {
+        ssize_t ignored = write(STDOUT_FILENO, ColourReset, sizeof ColourReset - 1);
+        (void)ignored;
+    }
+}
+
+void onTermination(int signal) {
+    if (pendingTerminationSignal == 0) pendingTerminationSignal = signal;
+}
+
+void onStop(int) {
+    pendingStop = 1;
+}
+
+void onCrash(int signal) {
+    restoreFromHandler();
+    // SA_RESETHAND has put the default action back: raising again ends the process with
+    // the signal, so its exit status tells what happened.
+    raise(signal);
+}
+
+void install(int signal, void (*handler)(int), int flags) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    // No SA_RESTART: a read blocked on the keyboard returns EINTR and the program acts.
+    action.sa_flags = flags;
+    sigaction(signal, &action, nullptr);
+}
+
+void enterRaw() {
+    if (!haveSavedSettings) return;
+    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &rawSettings) == 0) rawActive = 1;
+}
+
+void restoreAtExit() {
+    restoreTerminal();
+}
+
+}  // namespace
+
+void setUpTerminal() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    stdinTerminal = isatty(STDIN_FILENO) == 1;
+    stdoutTerminal = isatty(STDOUT_FILENO) == 1;
+
+    // A closed reader of our output must not kill the program: writes fail instead.
+    install(SIGPIPE, SIG_IGN, 0);
+    for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) install(s, onTermination, 0);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+        install(s, onCrash, SA_RESETHAND | SA_NODEFER);
+    }
+
+    if (!(stdinTerminal && stdoutTerminal)) return;
+    if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) return;
+    haveSavedSettings = true;
+    rawSettings = savedSettings;
+    // Input: no CR to LF translation (Enter arrives as 13), no Ctrl-S/Ctrl-Q flow control
+    // (they are keys), no break or parity handling, keep all 8 bits.
+    rawSettings.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | IXOFF | BRKINT | INPCK | ISTRIP);
+    // Output: no post-processing; the screen sends "\r\n" itself.
+    rawSettings.c_oflag &= ~OPOST;
+    // 8-bit characters.
+    rawSettings.c_cflag |= CS8;
+    // No echo, no line discipline, no signals from Ctrl-C, Ctrl-\ and Ctrl-Z (they are
+    // keys), no Ctrl-V literal-next.
+    rawSettings.c_lflag &= ~(ECHO | ICANON | ISIG | IEXTEN);
+    // A read returns as soon as one byte is there; timeouts are made with poll.
+    rawSettings.c_cc[VMIN] = 1;
+    rawSettings.c_cc[VTIME] = 0;
+
+    install(SIGTSTP, onStop, 0);
+    std::atexit(restoreAtExit);
+    enterRaw();
+}
+
+bool inputIsTerminal() {
+    return stdinTerminal;
+}
+bool outputIsTerminal() {
+    return stdoutTerminal;
+}
+bool interactiveConsole() {
+    return haveSavedSettings;
+}
+
+void restoreTerminal() {
+    if (rawActive) {
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedSettings);
+        rawActive = 0;
+    }
+    if (stdoutTerminal) writeOutput(ColourReset, sizeof ColourReset - 1);
+}
+
+void resumeRawMode() {
+    enterRaw();
+}
+
+ReadStatus readByte(unsigned char& byte, int timeoutMs) {
+    if (inputStart < inputEnd) {
+        byte = inputBuffer[inputStart++];
+        return ReadStatus::Byte;
+    }
+    if (pendingTerminationSignal != 0 || pendingStop != 0) return ReadStatus::Interrupted;
+    if (timeoutMs >= 0) {
+        pollfd p{STDIN_FILENO, POLLIN, 0};
+        const int ready = poll(&p, 1, timeoutMs);
+        if (ready < 0) return errno == EINTR ? ReadStatus::Interrupted : ReadStatus::End;
+        if (ready == 0) return ReadStatus::Timeout;
+    }
+    // The terminal is read byte by byte so that nothing is taken from the keyboard
+    // before it is asked for (the fatal report's pause empties what was typed ahead).
+    const std::size_t want = stdinTerminal ? 1 : sizeof inputBuffer;
+    const ssize_t got = read(STDIN_FILENO, inputBuffer, want);
+    if (got < 0) return errno == EINTR ? ReadStatus::Interrupted : ReadStatus::End;
+    if (got == 0) return ReadStatus::End;  // end of the pipe, or a hung-up terminal
+    inputStart = 1;
+    inputEnd = static_cast<std::size_t>(got);
+    byte = inputBuffer[0];
+    return ReadStatus::Byte;
+}
+
+void emptyKeyboardBuffer() {
+    inputStart = inputEnd = 0;
+    if (stdinTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+void writeOutput(const char* data, std::size_t size) {
+    while (size > 0 && !outputBroken) {
+        const ssize_t written = write(STDOUT_FILENO, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            outputBroken = true;  // EPIPE, EIO (terminal gone), ENOSPC: give up the output
+            return;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+int pendingTermination() {
+    return pendingTerminationSignal;
+}
+
+bool actOnPendingStop() {
+    if (pendingStop == 0) return false;
+    pendingStop = 0;
+    restoreTerminal();
+    struct sigaction previous {};
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGTSTP, &standard, &previous);
+    raise(SIGTSTP);  // stops here until SIGCONT
+    sigaction(SIGTSTP, &previous, nullptr);
+    enterRaw();
+    return true;
+}
+
+}  // namespace zelk

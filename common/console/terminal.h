@@ -1,0 +1,47 @@
+// The terminal: raw mode and its restore, signals, and byte input and output on the
+// standard descriptors. The only user of termios in the programs.
+#pragma once
+
+#include <cstddef>
+
+namespace zelk {
+
+// Decides once whether standard input and output are terminals, saves the terminal's
+// settings, enters raw mode when both are terminals, and installs the signal handlers.
+void setUpTerminal();
+
+bool inputIsTerminal();
+bool outputIsTerminal();
+// Both sides are terminals: keys are read raw and edited by the program.
+bool interactiveConsole();
+
+// Puts the saved settings back and resets the colours; harmless when called again or
+// when raw mode was never entered.
+void restoreTerminal();
+// Returns to raw mode after restoreTerminal (interactive console only).
+void resumeRawMode();
+
+enum class ReadStatus {
+    Byte,         // `byte` holds the next input byte
+    Timeout,      // nothing arrived in time
+    End,          // end of input, or the terminal went away
+    Interrupted,  // a signal arrived: act on it (actOnPendingSignal) and read again
+};
+
+// Reads one byte; timeoutMs < 0 waits for ever.
+ReadStatus readByte(unsigned char& byte, int timeoutMs);
+
+// Discards typed-ahead input, the terminal's and the program's own.
+void emptyKeyboardBuffer();
+
+// Writes all bytes to standard output, retrying on EINTR. After a write error the output
+// is given up for good and later writes are dropped.
+void writeOutput(const char* data, std::size_t size);
+
+// The termination signal (SIGTERM, SIGHUP, SIGQUIT, SIGINT) that has arrived, or 0.
+int pendingTermination();
+// Stops the program when a SIGTSTP has arrived: terminal restored first, raw mode back
+// after SIGCONT. Returns true when the program was stopped and has continued.
+bool actOnPendingStop();
+
+}  // namespace zelk
