@@ -342,22 +342,29 @@ void TerminalSession::typeLine(std::string_view text) {
 }
 
 bool TerminalSession::waitForText(std::string_view utf8, int timeoutMs) {
+    return waitUntil([&] { return screenText().find(utf8) != std::string::npos; }, timeoutMs);
+}
+
+bool TerminalSession::waitUntil(const std::function<bool()>& condition, int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         state_->pump(0);
-        if (screenText().find(utf8) != std::string::npos) return true;
+        if (condition()) return true;
         int left = millisecondsLeft(deadline);
         if (left == 0) return false;
         if (!state_->pump(std::min(left, 20))) {
             if (state_->master < 0) return false;
-            // A program that has ended writes nothing more: read what is left, then judge.
             if (state_->reap(WNOHANG)) {
                 state_->pump(0);
-                return screenText().find(utf8) != std::string::npos;
+                return condition();
             }
-            usleep(1000);  // the other side is closed but the program still runs
+            usleep(1000);
         }
     }
+}
+
+bool TerminalSession::waitForOutputBeyond(std::size_t size, int timeoutMs) {
+    return waitUntil([&] { return state_->output.size() > size; }, timeoutMs);
 }
 
 void TerminalSession::settle(int quietMs) {

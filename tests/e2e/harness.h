@@ -40,13 +40,26 @@ struct RunOptions {
 // Standard text-mode colour numbers as the harness reports them.
 enum Colour : int {
     Default = -1,
-    Black = 0, Blue = 1, Green = 2, Cyan = 3, Red = 4, Magenta = 5, Brown = 6, LightGrey = 7,
-    DarkGrey = 8, LightBlue = 9, LightGreen = 10, LightCyan = 11, LightRed = 12,
-    LightMagenta = 13, Yellow = 14, BrightWhite = 15,
+    Black = 0,
+    Blue = 1,
+    Green = 2,
+    Cyan = 3,
+    Red = 4,
+    Magenta = 5,
+    Brown = 6,
+    LightGrey = 7,
+    DarkGrey = 8,
+    LightBlue = 9,
+    LightGreen = 10,
+    LightCyan = 11,
+    LightRed = 12,
+    LightMagenta = 13,
+    Yellow = 14,
+    BrightWhite = 15,
 };
 
 class TerminalSession {
-public:
+  public:
     TerminalSession(const std::string& program, const std::string& folder, RunOptions options = {});
     ~TerminalSession();  // kills the program if it still runs
     TerminalSession(const TerminalSession&) = delete;
@@ -57,21 +70,27 @@ public:
 
     // Reads output until the screen shows `utf8` somewhere; false on timeout.
     bool waitForText(std::string_view utf8, int timeoutMs = 5000);
+    // Reads output until `condition` holds (judged after each piece of output and at least
+    // every 20 ms); false on timeout. For screens that can only be told apart by layout or
+    // cursor, e.g. a menu drawn again in place.
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+    // Reads output until more than `size` bytes have come in total; false on timeout.
+    bool waitForOutputBeyond(std::size_t size, int timeoutMs = 5000);
     // Reads output until none has come for `quietMs`.
     void settle(int quietMs = 80);
 
-    std::string line(int row) const;     // row 0..rows-1, UTF-8, trailing blanks removed
-    std::string rawLine(int row) const;  // every column, blanks included
+    std::string line(int row) const;         // row 0..rows-1, UTF-8, trailing blanks removed
+    std::string rawLine(int row) const;      // every column, blanks included
     std::vector<std::string> lines() const;  // all rows, trailing blanks removed
     std::string screenText() const;          // lines joined by '\n', for failure messages
-    int cursorRow() const;     // 0-based
-    int cursorColumn() const;  // 0-based
+    int cursorRow() const;                   // 0-based
+    int cursorColumn() const;                // 0-based
     // Colour of a cell as a text-mode number (SGR 30..37/90..97 are converted: SGR 31 red is
     // Red = 4, SGR 94 is LightBlue = 9), Default when the terminal's default colour is used.
     int foreground(int row, int column) const;
     int background(int row, int column) const;
-    int bells() const;                   // beeps received so far
-    const std::string& output() const;   // every byte the program wrote
+    int bells() const;                  // beeps received so far
+    const std::string& output() const;  // every byte the program wrote
 
     // Waits for the program to end; returns its exit code, 128 + signal number when a
     // signal ended it, -1 on timeout.
@@ -83,7 +102,7 @@ public:
     // Closes the pseudo-terminal's other side (the terminal goes away).
     void hangUp();
 
-private:
+  private:
     struct State;
     State* state_;
 };
