@@ -10,17 +10,23 @@
 namespace zelk {
 
 // Result of scanning one number out of a text (the numeric parse).
-// `value` is the nearest double; `end` indexes the first byte that is not part of the
-// number; `overflow` is set when a decimal number lies beyond the double range.
+// `value` is the nearest double (0 when `overflow` is set; a zero is always +0);
+// `end` indexes the first byte that is not part of the number; `overflow` is set when a
+// decimal number lies beyond the double range.
 struct NumberScan {
     double value = 0;
     std::size_t end = 0;
     bool overflow = false;
 };
 
-// Scans the number that starts at `pos` (leading blanks skipped, blanks inside a decimal
-// number skipped). Never fails; an absent number gives value 0 and end at the first byte
-// that could not start one.
+// Scans the number that starts at `pos`: leading spaces, tabs and line feeds are skipped,
+// then only the next 128 bytes take part. "&H" reads hexadecimal digits, "&O" or "&" octal
+// ones (a 16-bit pattern when it fits, else 32 bits; no blanks inside). Otherwise a
+// decimal number [sign] digits [.digits] [E|D [sign] digits], with blanks (carriage
+// returns too) skipped anywhere in it and blanks after it consumed; at most 19 significant
+// digits count. The sign, the point and the exponent may stand without digits: "-", "."
+// and "E" are numbers of value 0 that end after themselves. Never fails; a text that does
+// not start a number gives value 0 and `end` at the first byte that could not start one.
 NumberScan scanNumber(std::string_view text, std::size_t pos = 0);
 
 // The numeric value of a text; a decimal number beyond the double range ends the program
@@ -32,9 +38,9 @@ std::string integerToText(std::int16_t value);
 // " 500", " .5", " 1E+07", "-1.5".
 std::string singleToText(float value);
 
-std::string trimRight(std::string_view text);  // removes trailing spaces (byte 32) only
-std::string trimLeft(std::string_view text);   // removes leading spaces (byte 32) only
-std::string toUpper(std::string_view text);    // a..z only
+std::string trimRight(std::string_view text);            // removes trailing spaces (byte 32) only
+std::string trimLeft(std::string_view text);             // removes leading spaces (byte 32) only
+std::string toUpper(std::string_view text);              // a..z only
 bool textEqual(std::string_view a, std::string_view b);  // same length, same bytes
 
 // Nearest whole number, halves to the even neighbour (no range check).
