@@ -12,7 +12,7 @@ namespace zelk {
 enum class ItemKind { Text, Integer16, Single };
 
 struct AnswerItem {
-    std::string text;       // for ItemKind::Text
+    std::string text;          // for ItemKind::Text
     std::int16_t integer = 0;  // for ItemKind::Integer16
     float single = 0;          // for ItemKind::Single
 };
