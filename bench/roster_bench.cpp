@@ -1,0 +1,297 @@
+// Reading and rewriting the roster TAVOX.DAT at 51 and at 50,000 entries.
+// - The cost per entry stays flat: per-entry time at 50,000 entries at most 1.5 times the
+//   per-entry time at 51 (which carries the fixed cost of opening and replacing the file).
+// - The rewrite (RosterOutput open, writeEntry per entry, close) takes at most 2 times a plain
+//   buffered write of the same bytes, timed in the same iterations.
+//
+// RosterOutput::close replaces the file safely: temporary file, fsync, rename. A plain write
+// does none of that, so each rewrite is measured twice: with the real fsync, beside a plain
+// write that does the same fsync and rename, and with fsync skipped (fsync and fdatasync are
+// interposed by this program and return at once while `skipSync` is set), beside a plain
+// write with neither. The figures also give the rewrite with fsync against the plain write
+// without it, which shows what the disk flush itself costs.
+
+#include <benchmark/benchmark.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/budget.h"
+#include "common/gamedata/roster.h"
+
+namespace {
+std::atomic<bool> skipSync{false};
+}
+
+// The program's own fsync and fdatasync, in front of the C library's, so the benchmark can
+// leave the disk flush out of a measurement. Everything else goes to the system unchanged.
+extern "C" int fsync(int fd) {
+    if (skipSync.load(std::memory_order_relaxed)) return 0;
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+
+extern "C" int fdatasync(int fd) {
+    if (skipSync.load(std::memory_order_relaxed)) return 0;
+    return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+
+namespace {
+
+constexpr double FlatnessLimit = 1.5;
+constexpr double RewriteLimit = 2.0;
+constexpr int Small = 51;
+constexpr int Large = 50000;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+zelk::PlayerEntry sampleEntry(int k) {
+    zelk::PlayerEntry entry;
+    entry.playerName = "PLAYER " + std::to_string(k);
+    entry.lastPlayed = "12-" + std::to_string(10 + k % 18) + "-94";
+    entry.carried = {std::to_string(100 + k % 900),  std::to_string(k % 7), "0",
+                     std::to_string(k % 500 + 1),    "SHIV",               std::to_string(k % 3),
+                     "THE " + std::to_string(k % 9) + "S", std::to_string(k * 13 % 1000)};
+    entry.realName = "OPERATOR NUMBER " + std::to_string(k);
+    return entry;
+}
+
+zelk::Roster sampleRoster(int count) {
+    zelk::Roster roster;
+    roster.entries.reserve(count);
+    for (int k = 1; k <= count; ++k) roster.entries.push_back(sampleEntry(k));
+    return roster;
+}
+
+// One entry in the quoted field form, as the roster writer writes it.
+std::string quotedLine(const zelk::PlayerEntry& entry) {
+    std::string line;
+    auto field = [&line](const std::string& text) {
+        if (!line.empty()) line += ',';
+        line += '"';
+        line += text;
+        line += '"';
+    };
+    field(entry.playerName);
+    field(entry.lastPlayed);
+    for (const std::string& text : entry.carried) field(text);
+    field(entry.realName);
+    line += "\r\n";
+    return line;
+}
+
+std::vector<std::string> quotedLines(const zelk::Roster& roster) {
+    std::vector<std::string> lines;
+    lines.reserve(roster.count());
+    for (const zelk::PlayerEntry& entry : roster.entries) lines.push_back(quotedLine(entry));
+    return lines;
+}
+
+void writeWhole(const char* name, const std::string& bytes) {
+    std::FILE* file = std::fopen(name, "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fclose(file) != 0) {
+        std::perror("zelk bench: writing a roster");
+        std::exit(2);
+    }
+}
+
+std::string readWhole(const char* name) {
+    std::string bytes;
+    std::FILE* file = std::fopen(name, "rb");
+    if (!file) return bytes;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        bytes.append(buffer, got);
+    std::fclose(file);
+    return bytes;
+}
+
+// A roster file as the game writes it: the numeric fields without quotes.
+std::string gameRosterFile(const zelk::Roster& roster) {
+    std::string bytes;
+    for (const zelk::PlayerEntry& entry : roster.entries) {
+        std::string line = quotedLine(entry);
+        std::string unquoted;
+        // Fields 3 and 4 are numbers; the game writes them bare.
+        int field = 0;
+        bool inQuotes = false;
+        for (char c : line) {
+            if (c == '"') {
+                inQuotes = !inQuotes;
+                if (field == 2 || field == 3) continue;
+            } else if (c == ',' && !inQuotes) {
+                ++field;
+            }
+            unquoted += c;
+        }
+        bytes += unquoted;
+    }
+    return bytes;
+}
+
+void rewriteRoster(const zelk::Roster& roster) {
+    zelk::RosterOutput::open();
+    for (const zelk::PlayerEntry& entry : roster.entries) zelk::RosterOutput::writeEntry(entry);
+    zelk::RosterOutput::close();
+}
+
+// The same bytes, line by line through stdio's buffer; with `durable`, flushed to the disk
+// and renamed into place like a safe replacement.
+void plainWrite(const std::vector<std::string>& lines, bool durable) {
+    const char* name = durable ? "PLAIN.NEW" : "PLAIN.DAT";
+    std::FILE* file = std::fopen(name, "wb");
+    if (!file) {
+        std::perror("zelk bench: plain write");
+        std::exit(2);
+    }
+    for (const std::string& line : lines) std::fwrite(line.data(), 1, line.size(), file);
+    if (durable && (std::fflush(file) != 0 || ::fsync(fileno(file)) != 0)) {
+        std::perror("zelk bench: plain write");
+        std::exit(2);
+    }
+    if (std::fclose(file) != 0 || (durable && std::rename(name, "PLAIN.DAT") != 0)) {
+        std::perror("zelk bench: plain write");
+        std::exit(2);
+    }
+}
+
+std::string sizeName(int count) { return count == Small ? "51" : "50,000"; }
+
+// Per-entry seconds by measurement name and roster size, for the flatness verdicts.
+std::map<std::string, std::map<int, double>>& perEntry() {
+    static std::map<std::string, std::map<int, double>> figures;
+    return figures;
+}
+
+void recordFlatness(const std::string& name, const std::string& what, bool budget) {
+    auto& sizes = perEntry()[name];
+    if (!sizes.count(Small) || !sizes.count(Large)) return;
+    const double ratio = sizes[Large] / sizes[Small];
+    const std::string text = what + ": " + zelkbench::fixed(sizes[Small] * 1e9, 0) +
+                             " ns per entry at 51, " + zelkbench::fixed(sizes[Large] * 1e9, 0) +
+                             " ns at 50,000";
+    zelkbench::recordFigure("roster.flat." + name + ".figure", text);
+    if (budget)
+        zelkbench::recordBudget("roster.flat." + name,
+                                what + ", per-entry cost at 50,000 vs at 51", ratio,
+                                FlatnessLimit, "x");
+    else
+        zelkbench::recordFigure("roster.flat." + name,
+                                what + ", per-entry cost at 50,000 vs at 51: " +
+                                    zelkbench::fixed(ratio, 2) + "x");
+}
+
+void BM_RosterRead(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    zelkbench::BenchFolder folder;
+    writeWhole(zelk::RosterFileName, gameRosterFile(sampleRoster(count)));
+    double total = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        zelk::Roster roster = zelk::readRoster();
+        total += secondsSince(start);
+        if (roster.count() != static_cast<std::size_t>(count)) {
+            state.SkipWithError("the roster read back has the wrong number of entries");
+            return;
+        }
+        benchmark::DoNotOptimize(roster);
+    }
+    state.counters["per_entry"] = benchmark::Counter(
+        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    perEntry()["read"][count] = total / static_cast<double>(state.iterations()) / count;
+    recordFlatness("read", "roster read", true);
+}
+
+void BM_RosterRewrite(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const bool withSync = state.range(1) != 0;
+    zelkbench::BenchFolder folder;
+    const zelk::Roster roster = sampleRoster(count);
+    const std::vector<std::string> lines = quotedLines(roster);
+    writeWhole(zelk::RosterFileName, gameRosterFile(roster));
+
+    // The rewrite must produce exactly the bytes that the plain write writes.
+    skipSync = !withSync;
+    rewriteRoster(roster);
+    std::string expected;
+    for (const std::string& line : lines) expected += line;
+    if (readWhole(zelk::RosterFileName) != expected) {
+        skipSync = false;
+        state.SkipWithError("the rewritten roster differs from the quoted form");
+        return;
+    }
+
+    double rewriteTotal = 0;
+    double plainTotal = 0;      // same durability as the rewrite
+    double unsyncedTotal = 0;   // plain buffered write, no fsync (only measured with fsync)
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        rewriteRoster(roster);
+        const double rewrite = secondsSince(start);
+        start = Clock::now();
+        plainWrite(lines, withSync);
+        plainTotal += secondsSince(start);
+        if (withSync) {
+            start = Clock::now();
+            plainWrite(lines, false);
+            unsyncedTotal += secondsSince(start);
+        }
+        rewriteTotal += rewrite;
+        state.SetIterationTime(rewrite);
+    }
+    skipSync = false;
+
+    const double iterations = static_cast<double>(state.iterations());
+    const double ratio = rewriteTotal / plainTotal;
+    state.counters["per_entry"] = benchmark::Counter(
+        count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["vs_plain"] = ratio;
+    if (withSync) state.counters["vs_unsynced"] = rewriteTotal / unsyncedTotal;
+
+    const std::string mode = withSync ? "with fsync" : "fsync skipped";
+    const std::string key = std::string("roster.rewrite.") + (withSync ? "sync." : "nosync.") +
+                            std::to_string(count);
+    const std::string name = "roster rewrite, " + sizeName(count) + " entries, " + mode;
+    std::string figure = name + ": " + zelkbench::fixed(rewriteTotal / iterations * 1e3, 3) +
+                         " ms, plain write " +
+                         (withSync ? "with fsync and rename " : "") +
+                         zelkbench::fixed(plainTotal / iterations * 1e3, 3) + " ms";
+    if (withSync)
+        figure += ", plain write without fsync " +
+                  zelkbench::fixed(unsyncedTotal / iterations * 1e3, 3) + " ms (" +
+                  zelkbench::fixed(rewriteTotal / unsyncedTotal, 1) + "x)";
+    zelkbench::recordFigure(key + ".figure", figure);
+    zelkbench::recordBudget(
+        key, name + " vs plain buffered write" + (withSync ? " with the same fsync" : ""), ratio,
+        RewriteLimit, "x");
+
+    const std::string flatName = withSync ? "rewrite.sync" : "rewrite.nosync";
+    perEntry()[flatName][count] = rewriteTotal / iterations / count;
+    recordFlatness(flatName, "roster rewrite, " + mode, !withSync);
+}
+
+BENCHMARK(BM_RosterRead)->Arg(Small)->Arg(Large)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RosterRewrite)
+    ->ArgNames({"entries", "fsync"})
+    ->Args({Small, 0})
+    ->Args({Large, 0})
+    ->Args({Small, 1})
+    ->Args({Large, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return zelkbench::runBenchmarks(argc, argv); }

@@ -1,0 +1,201 @@
+// Bytes that the real zelkon writes to its terminal for one typed character in the middle of
+// a 200-character answer, in overwrite mode and in insert mode. The program runs on an 80x25
+// pseudo-terminal; its output is only counted, no terminal emulator is needed.
+// Budget per typed character: the bytes of the line from the cursor to its end, plus 16.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "bench/budget.h"
+
+namespace {
+
+constexpr int AnswerLength = 200;
+constexpr int CursorStart = 100;
+constexpr int MeasuredKeys = 20;
+constexpr int Allowance = 16;
+
+using Clock = std::chrono::steady_clock;
+
+// zelkon on a pseudo-terminal, started in an empty game folder.
+struct Session {
+    pid_t pid = -1;
+    int fd = -1;
+    std::string output;  // everything read so far
+
+    Session(const std::string& folder) {
+        winsize size{};
+        size.ws_row = 25;
+        size.ws_col = 80;
+        pid = ::forkpty(&fd, nullptr, nullptr, &size);
+        if (pid == 0) {
+            if (::chdir(folder.c_str()) != 0) ::_exit(127);
+            ::setenv("TERM", "xterm", 1);
+            ::execl(ZELKON_PATH, ZELKON_PATH, static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+
+    ~Session() {
+        if (pid > 0) {
+            // Ctrl-C ends the program (exit 0); the key after it answers "Hit any key".
+            send("\x03");
+            readFor(200, 100);
+            send("x");
+            for (int waited = 0; waited < 2000; waited += 20) {
+                if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+                    pid = -1;
+                    break;
+                }
+                readFor(20, 20);
+            }
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+        if (fd >= 0) ::close(fd);
+    }
+
+    bool started() const { return pid > 0 && fd >= 0; }
+
+    void send(std::string_view bytes) {
+        while (!bytes.empty()) {
+            const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+            if (put <= 0) return;
+            bytes.remove_prefix(static_cast<std::size_t>(put));
+        }
+    }
+
+    // Reads until nothing has come for `quietMs` (or `firstMs` before the first byte);
+    // returns the number of bytes read.
+    std::size_t readFor(int firstMs, int quietMs) {
+        std::size_t got = 0;
+        char buffer[4096];
+        for (;;) {
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, got == 0 ? firstMs : quietMs) <= 0) return got;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0) return got;
+            output.append(buffer, static_cast<std::size_t>(n));
+            got += static_cast<std::size_t>(n);
+        }
+    }
+
+    bool waitFor(std::string_view text, int timeoutMs) {
+        const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (output.find(text) == std::string::npos) {
+            if (Clock::now() > end) return false;
+            readFor(50, 50);
+        }
+        return true;
+    }
+};
+
+// The answer being edited at the main menu prompt.
+struct Measured {
+    double totalBytes = 0;
+    std::size_t maxBytes = 0;
+    int worstExcess = -1000000;  // bytes over the budget, at the worst key
+    int budgetAtWorst = 0;
+};
+
+void typingInTheMiddle(benchmark::State& state, bool insertMode) {
+    zelkbench::BenchFolder folder;
+    Measured measured;
+    std::string modeName = insertMode ? "insert" : "overwrite";
+    for (auto _ : state) {
+        Session session(folder.path);
+        if (!session.started()) {
+            state.SkipWithError("cannot start zelkon on a pseudo-terminal");
+            return;
+        }
+        if (!session.waitFor("CONTINUE!", 5000)) {
+            state.SkipWithError("zelkon did not show its title screen");
+            return;
+        }
+        session.readFor(100, 100);
+        session.send("\r");
+        if (!session.waitFor("==>", 5000)) {
+            state.SkipWithError("zelkon did not show its main menu");
+            return;
+        }
+        session.readFor(100, 100);
+
+        std::string answer;
+        for (int i = 0; i < AnswerLength; ++i) answer += static_cast<char>('a' + i % 26);
+        session.send(answer);
+        session.readFor(2000, 150);
+        session.send("\x1b[H");  // Home
+        for (int i = 0; i < CursorStart; ++i) session.send("\x1b[C");  // Right
+        session.readFor(1000, 150);
+        if (insertMode) {
+            session.send("\x1b[2~");  // Ins
+            session.readFor(1000, 150);
+        }
+
+        int cursor = CursorStart;
+        int length = AnswerLength;
+        double elapsed = 0;
+        for (int k = 0; k < MeasuredKeys; ++k) {
+            const Clock::time_point start = Clock::now();
+            session.send(std::string(1, static_cast<char>('A' + k)));
+            const std::size_t bytes = session.readFor(1000, 60);
+            elapsed += std::chrono::duration<double>(Clock::now() - start).count();
+            if (insertMode) ++length;
+            // The line from the cursor (before the key) to its end, after the key.
+            const int budget = (length - cursor) + Allowance;
+            ++cursor;
+            measured.totalBytes += static_cast<double>(bytes);
+            measured.maxBytes = std::max(measured.maxBytes, bytes);
+            const int excess = static_cast<int>(bytes) - budget;
+            if (excess > measured.worstExcess) {
+                measured.worstExcess = excess;
+                measured.budgetAtWorst = budget;
+            }
+            if (bytes == 0) {
+                state.SkipWithError("zelkon wrote nothing for a typed character");
+                return;
+            }
+        }
+        state.SetIterationTime(elapsed);
+    }
+    const double keys = static_cast<double>(MeasuredKeys * state.iterations());
+    state.counters["bytes_per_key"] = measured.totalBytes / keys;
+    state.counters["max_bytes"] = static_cast<double>(measured.maxBytes);
+    state.counters["budget_at_worst"] = measured.budgetAtWorst;
+    const std::string name = "typing in the middle of a 200-character answer, " + modeName + " mode";
+    zelkbench::recordFigure("typing." + modeName + ".figure",
+                            name + ": " + zelkbench::fixed(measured.totalBytes / keys, 1) +
+                                " bytes per character on average, " +
+                                std::to_string(measured.maxBytes) + " at most");
+    zelkbench::recordBudget("typing." + modeName,
+                            name + ", bytes of the worst key (its budget " +
+                                std::to_string(measured.budgetAtWorst) + ")",
+                            measured.budgetAtWorst + measured.worstExcess, measured.budgetAtWorst,
+                            " bytes");
+}
+
+void BM_TypingOverwrite(benchmark::State& state) { typingInTheMiddle(state, false); }
+void BM_TypingInsert(benchmark::State& state) { typingInTheMiddle(state, true); }
+
+BENCHMARK(BM_TypingOverwrite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingInsert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::signal(SIGPIPE, SIG_IGN);
+    return zelkbench::runBenchmarks(argc, argv);
+}
