@@ -10,18 +10,10 @@
 namespace e2e {
 namespace {
 
-const std::string Blank14 = "              ";
-const std::string BoxTop = Blank14 + "█" + [] {
-    std::string s;
-    for (int i = 0; i < 43; ++i) s += "▀";
-    return s;
-}() + "█";
-const std::string BoxBottom = Blank14 + "█" + [] {
-    std::string s;
-    for (int i = 0; i < 43; ++i) s += "▄";
-    return s;
-}() + "█";
-const std::string BoxEmpty = Blank14 + "█" + std::string(43, ' ') + "█";
+// Edges and empty lines of the title box: 14 spaces, the frame, 43 inner characters, the frame.
+const std::string BoxTop = "              █▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀▀█";
+const std::string BoxEmpty = "              █                                           █";
+const std::string BoxBottom = "              █▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄▄█";
 
 const std::string TitlePrompt = "                  PRESS <ENTER> TO CONTINUE!? ";
 const std::string MenuPrompt = "                           ==>";
