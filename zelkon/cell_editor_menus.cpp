@@ -1,8 +1,127 @@
+// The way into the cell editor: caution screen, game-size screen and maintenance menu.
+#include <string>
+
+#include "common/console/conversions.h"
+#include "common/console/program_end.h"
+#include "common/console/prompted_input.h"
+#include "common/console/screen.h"
+#include "common/console/text_file.h"
 #include "zelkon/zelkon.h"
 
 namespace zelk {
+
 float gameSize = 0;
 CellEditorMode cellEditorMode = CellEditorMode::View;
 
-void runCellEditor() {}
+namespace {
+
+constexpr int LightBlue = 9;
+constexpr int LightCyan = 11;
+constexpr int LightRed = 12;
+constexpr int Yellow = 14;
+constexpr int BrightWhite = 15;
+
+void showCautionScreen() {
+    clearScreen();
+    setColour(LightRed);
+    printLine("");
+    printLine("                              ZELK EDITOR");
+    printLine("                              -----------");
+    printLine("");
+    printLine("");
+    setColour(Yellow);
+    printLine("                                CAUTION!!");
+    setColour(LightCyan);
+    printLine("");
+    printLine("  THIS PROGRAM WILL ALLOW YOU TO VIEW OR ALTER THE PLAY AREA OF ZELK TAVOX.");
+    printLine("  USE OF THIS PROGRAM CAN NEGATIVELY IMPACT ON THE GAME PLAY OF ZELK");
+    printLine("  TAVOX!!.  I WOULD RECOMMEND NOT USING THIS UNLESS ABSOLUTLY NEEDED.  ALSO");
+    printLine("  CAREFUL ADHERENCE TO THE INSTRUCTIONS THAT CAME WITH THE GAME IS NEEDED.");
+    printLine("");
+    printLine("");
+    setColour(LightBlue);
+    printLine("");
+    promptedInput("                         <PRESS ENTER TO CONTINUE>", PromptStyle::Plain);
+}
+
+// Asks until the answer is exactly "1" (500 cells) or "2" (1000 cells). Answers whose
+// value lies from 1 to 2 but that are neither (1.5, 01, 2.0, 1X) redraw the screen too, so
+// the rest of the cell editor always has a size.
+void chooseGameSize() {
+    for (;;) {
+        clearScreen();
+        printLine("");
+        printLine("");
+        printLine("");
+        setColour(LightBlue);
+        printLine("");
+        printLine("");
+        printLine("                           ZELK TAVOX VERSION");
+        printLine("");
+        setColour(BrightWhite);
+        printLine("                          1. 500 CELL VERSION");
+        printLine("                          2. 1000 CELL VERSION");
+        const std::string answer =
+            promptedInput("                          ==>", PromptStyle::WithQuestionMark);
+        const double value = numericValue(answer);
+        if (value > 2) continue;
+        if (value < 1) continue;
+        if (textEqual(answer, "1")) {
+            gameSize = 500;
+            return;
+        }
+        if (textEqual(answer, "2")) {
+            gameSize = 1000;
+            return;
+        }
+    }
+}
+
+enum class MenuChoice { View, Edit, Quit, Leave };
+
+MenuChoice askMaintenanceMenu() {
+    clearScreen();
+    setColour(Yellow);  // stays in force on the cell view and field editing screens
+    printLine("");
+    printLine("");
+    printLine("                            ZELK MAINTENANCE MENU");
+    printLine("                            ---------------------");
+    printLine("");
+    printLine("                             1.  VIEW CELL BLOCK                     ");
+    printLine("                             2.  EDIT CELL BLOCK");
+    printLine("                             3.  QUIT PROGRAM");
+    printLine("");
+    const std::string answer =
+        promptedInput("                                    => ", PromptStyle::Plain);
+    if (textEqual(answer, "2")) return MenuChoice::Edit;
+    if (textEqual(answer, "1")) return MenuChoice::View;
+    if (textEqual(answer, "3")) return MenuChoice::Quit;
+    return MenuChoice::Leave;
+}
+
+}  // namespace
+
+void runCellEditor() {
+    showCautionScreen();
+    chooseGameSize();
+    for (;;) {
+        switch (askMaintenanceMenu()) {
+            case MenuChoice::Edit:
+                cellEditorMode = CellEditorMode::Edit;
+                break;
+            case MenuChoice::View:
+                cellEditorMode = CellEditorMode::View;
+                break;
+            case MenuChoice::Quit:
+                endProgram();  // closes every open file; the menu stays on the screen
+            case MenuChoice::Leave:
+                closeAll();
+                return;
+        }
+        clearScreen();
+        CellFile::open();
+        runCellView();  // comes back with every file closed
+    }
+}
+
 }  // namespace zelk

@@ -1,4 +1,584 @@
-// The cell editor of zelkon on a pseudo-terminal.
+// The cell editor of zelkon on a pseudo-terminal: its menus, the cell view and field
+// editing, with the exact bytes of ZELK.DAT afterwards.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/console/answer_items.h"
+#include "common/gamedata/cell_file.h"
 #include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::TempFolder;
+using e2e::TerminalSession;
+using zelk::CellRecord;
+
+template <std::size_t N>
+std::array<char, N> text(std::string_view value) {
+    std::array<char, N> field{};
+    zelk::storeFixedText(field, value);
+    return field;
+}
+
+// Record 3 of the fixture: every field set, a negative path, an empty other person, a
+// control byte and trailing zero bytes.
+CellRecord fullCell() {
+    CellRecord r;
+    r.cellNumber = 3;
+    r.lastPerson = text<30>("BRUNO THE BRUTE");
+    r.path1 = 12;
+    r.path2 = 13;
+    r.path3 = 0;
+    r.path4 = -1;
+    r.weapon = 4;
+    r.guard = {};
+    std::memcpy(r.guard.data(), "OFFICER KRUPKE", 14);  // the rest zero bytes
+    r.money = -250;
+    r.store = text<20>(
+        "\x03"
+        "CANTEEN");
+    r.otherPerson1 = text<30>("SLICK WILLIE");
+    r.otherPerson2 = text<30>("");
+    r.otherPerson3 = text<30>("MOUSE");
+    r.bombInCell = text<5>("YES");
+    r.bombOwner = text<30>("MAD MAX");
+    r.prisonIndustry = text<30>("LAUNDRY");
+    r.industryOwner = text<30>("BIG SAL");
+    r.guardCount = 5;
+    r.guardOwner = text<30>("ROCKY");
+    r.guardGang = 2;
+    return r;
+}
+
+// The fixture cell file: 500 records, record n numbered n and named "PERSON n", except
+// record 3 (fullCell).
+std::vector<CellRecord> fixtureCells() {
+    std::vector<CellRecord> cells(500);
+    for (int n = 1; n <= 500; ++n) {
+        CellRecord& r = cells[n - 1];
+        r.cellNumber = static_cast<std::int16_t>(n);
+        r.lastPerson = text<30>("PERSON " + std::to_string(n));
+    }
+    cells[2] = fullCell();
+    return cells;
+}
+
+std::string fileBytes(const std::vector<CellRecord>& cells) {
+    std::string bytes;
+    for (const CellRecord& r : cells) {
+        const zelk::CellRecordBytes b = zelk::encodeCellRecord(r);
+        bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
+    }
+    return bytes;
+}
+
+// Prompts as the screen shows them (trailing blanks are not told apart from empty cells).
+const char* const CautionPrompt = "                         <PRESS ENTER TO CONTINUE>";
+const char* const MenuPrompt = "                                    =>";
+const char* const FieldPrompt = "         EDIT WHICH FIELD (1 - 6) =>";
+
+// Types the answer and waits until `shown` is on the screen and the output has settled.
+void answer(TerminalSession& term, std::string_view typed, std::string_view shown) {
+    term.typeLine(typed);
+    ASSERT_TRUE(term.waitForText(shown)) << term.screenText();
+    term.settle();
+}
+
+// From the start of zelkon through the title screen and the main menu to the caution screen.
+void reachCaution(TerminalSession& term) {
+    ASSERT_TRUE(term.waitForText("PRESS <ENTER> TO CONTINUE!")) << term.screenText();
+    answer(term, "", "1. ZELK CELL EDITOR");
+    answer(term, "1", "CAUTION!!");
+}
+
+// On to the maintenance menu with the given game-size answer.
+void reachMenu(TerminalSession& term, std::string_view size) {
+    reachCaution(term);
+    answer(term, "", "ZELK TAVOX VERSION");
+    answer(term, size, "ZELK MAINTENANCE MENU");
+}
+
+// A game folder holding the fixture cell file and zelkon running in it.
+struct Editor {
+    TempFolder folder;
+    std::string original;
+    std::unique_ptr<TerminalSession> term;
+    explicit Editor(e2e::RunOptions options = {}) {
+        original = fileBytes(fixtureCells());
+        folder.write("ZELK.DAT", original);
+        term = std::make_unique<TerminalSession>(e2e::zelkonPath(), folder.path, options);
+    }
+    // The fixture with record n replaced.
+    std::string originalWith(int n, const CellRecord& r) const {
+        std::string bytes = original;
+        const zelk::CellRecordBytes b = zelk::encodeCellRecord(r);
+        bytes.replace((n - 1) * 313, 313, reinterpret_cast<const char*>(b.data()), 313);
+        return bytes;
+    }
+};
+
+void expectLines(const TerminalSession& term, int firstRow, const std::vector<std::string>& lines) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE("row " + std::to_string(firstRow + i));
+        EXPECT_EQ(term.line(firstRow + static_cast<int>(i)), lines[i]);
+    }
+}
+
+const std::vector<std::string> FullCellLines = {
+    "        CELL # 3",
+    "",
+    "        1.   LAST PERSON HERE: BRUNO THE BRUTE",
+    "        2.   PATH(S) =  12, 13, 0,-1",
+    "        3.   WEAPON  =  4",
+    "        4.   GUARD   = OFFICER KRUPKE",
+    "        5.   MONEY   = -250",
+    "        6.   STORE   = ♥CANTEEN",
+    "        7.   OTHERS IN CELL = SLICK WILLIE, , MOUSE",
+    "        8.   BOMB IN CELL = YES",
+    "        9.   WHO PLACED THE BOMB : MAD MAX",
+    "       10.   PRISON INDUSTRY: LAUNDRY",
+    "       11.   OWNER OF INDUSTRY: BIG SAL",
+    "       12.   # OF INMATES GUARDING CELL :  5",
+    "       13.   WHO GUARDS BELONG TO: ROCKY",
+    "       14.   GANG INMATE GUARDS BELONG TO:  2",
+    "       15.   CELL BLOCK NUMBER :  3",
+};
+
+// ---------------------------------------------------------------------------------------
+// Caution screen, game-size screen, maintenance menu
+// ---------------------------------------------------------------------------------------
+
+TEST(CellEditorMenus, CautionGameSizeAndMaintenanceMenuScreens) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachCaution(term);
+    expectLines(term, 0,
+                {
+                    "",
+                    "                              ZELK EDITOR",
+                    "                              -----------",
+                    "",
+                    "",
+                    "                                CAUTION!!",
+                    "",
+                    "  THIS PROGRAM WILL ALLOW YOU TO VIEW OR ALTER THE PLAY AREA OF ZELK TAVOX.",
+                    "  USE OF THIS PROGRAM CAN NEGATIVELY IMPACT ON THE GAME PLAY OF ZELK",
+                    "  TAVOX!!.  I WOULD RECOMMEND NOT USING THIS UNLESS ABSOLUTLY NEEDED.  ALSO",
+                    "  CAREFUL ADHERENCE TO THE INSTRUCTIONS THAT CAME WITH THE GAME IS NEEDED.",
+                    "",
+                    "",
+                    "",
+                    CautionPrompt,
+                    "",
+                });
+    EXPECT_EQ(term.foreground(1, 30), e2e::LightRed);
+    EXPECT_EQ(term.foreground(5, 32), e2e::Yellow);
+    EXPECT_EQ(term.foreground(7, 2), e2e::LightCyan);
+    EXPECT_EQ(term.foreground(14, 25), e2e::LightBlue);
+    EXPECT_EQ(term.background(14, 25), e2e::Black);
+    EXPECT_EQ(term.cursorRow(), 14);
+    EXPECT_EQ(term.cursorColumn(), 50);
+
+    answer(term, "ignored", "ZELK TAVOX VERSION");
+    const std::vector<std::string> sizeScreen = {
+        "",
+        "",
+        "",
+        "",
+        "",
+        "                           ZELK TAVOX VERSION",
+        "",
+        "                          1. 500 CELL VERSION",
+        "                          2. 1000 CELL VERSION",
+        "                          ==>?",
+        "",
+    };
+    expectLines(term, 0, sizeScreen);
+    EXPECT_EQ(term.foreground(5, 27), e2e::LightBlue);
+    EXPECT_EQ(term.foreground(7, 26), e2e::BrightWhite);
+    EXPECT_EQ(term.cursorRow(), 9);
+    EXPECT_EQ(term.cursorColumn(), 31);
+
+    // Each of these redraws the screen: the answer does not stay behind the prompt.
+    for (const char* rejected : {"", "0", "3", "ABC", "1.5", "01", "2.0", "1X"}) {
+        SCOPED_TRACE(rejected);
+        term.typeLine(rejected);
+        term.settle(150);
+        expectLines(term, 0, sizeScreen);
+        EXPECT_EQ(term.cursorRow(), 9);
+        EXPECT_EQ(term.cursorColumn(), 31);
+    }
+
+    answer(term, "1", "ZELK MAINTENANCE MENU");
+    expectLines(term, 0,
+                {
+                    "",
+                    "",
+                    "                            ZELK MAINTENANCE MENU",
+                    "                            ---------------------",
+                    "",
+                    "                             1.  VIEW CELL BLOCK",
+                    "                             2.  EDIT CELL BLOCK",
+                    "                             3.  QUIT PROGRAM",
+                    "",
+                    MenuPrompt,
+                    "",
+                });
+    EXPECT_NE(term.output().find("1.  VIEW CELL BLOCK" + std::string(21, ' ')), std::string::npos);
+    EXPECT_EQ(term.foreground(2, 28), e2e::Yellow);
+    EXPECT_EQ(term.cursorRow(), 9);
+    EXPECT_EQ(term.cursorColumn(), 39);
+
+    answer(term, "1", "ENTER THE CELL BLOCK");
+    EXPECT_EQ(term.line(0), " ENTER THE CELL BLOCK TO VIEW (1 TO 500)");
+    EXPECT_EQ(term.line(1), " ==> ?");
+    EXPECT_EQ(term.cursorRow(), 1);
+    EXPECT_EQ(term.cursorColumn(), 7);
+    EXPECT_EQ(term.foreground(0, 1), e2e::Yellow);
+
+    answer(term, "0", "ZELK MAINTENANCE MENU");
+    answer(term, "3", "");
+    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_EQ(term.line(2), "                            ZELK MAINTENANCE MENU");  // not cleared
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
+}
+
+TEST(CellEditorMenus, OtherAnswersLeaveForTheMainMenuAndTheSizeCanChange) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachMenu(term, "2");
+    answer(term, "1", "ENTER THE CELL BLOCK");
+    EXPECT_EQ(term.line(0), " ENTER THE CELL BLOCK TO VIEW (1 TO 1000)");
+    answer(term, "", "ZELK MAINTENANCE MENU");
+    for (const char* leave : {"0", "4", "1.0", "Y", ""}) {
+        SCOPED_TRACE(leave);
+        answer(term, leave, "1. ZELK CELL EDITOR");
+        answer(term, "1", "CAUTION!!");
+        answer(term, "", "ZELK TAVOX VERSION");
+        answer(term, "1", "ZELK MAINTENANCE MENU");
+    }
+    answer(term, "2", "ENTER THE CELL BLOCK");
+    EXPECT_EQ(term.line(0), " ENTER THE CELL BLOCK TO VIEW (1 TO 500)");
+    answer(term, "", "ZELK MAINTENANCE MENU");
+    answer(term, "3", "");
+    EXPECT_EQ(term.waitExit(), 0);
+}
+
+TEST(CellEditorMenus, MissingCellFileIsCreatedEmpty) {
+    TempFolder folder;
+    TerminalSession term(e2e::zelkonPath(), folder.path);
+    reachMenu(term, "1");
+    EXPECT_FALSE(folder.exists("ZELK.DAT"));
+    answer(term, "1", "ENTER THE CELL BLOCK");
+    EXPECT_TRUE(folder.exists("ZELK.DAT"));
+    answer(term, "7", "<PRESS ENTER TO CONTINUE>");
+    EXPECT_EQ(term.line(4), "        CELL # 0");
+    answer(term, "", "ENTER THE CELL BLOCK");
+    answer(term, "", "ZELK MAINTENANCE MENU");
+    answer(term, "3", "");
+    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_EQ(folder.read("ZELK.DAT"), "");
+}
+
+// ---------------------------------------------------------------------------------------
+// Cell view
+// ---------------------------------------------------------------------------------------
+
+TEST(CellView, ShowsTheFifteenLinesAndPausesInViewMode) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachMenu(term, "1");
+    answer(term, "1", "ENTER THE CELL BLOCK");
+    answer(term, "3", "<PRESS ENTER TO CONTINUE>");
+    expectLines(term, 0, {" ENTER THE CELL BLOCK TO VIEW (1 TO 500)", " ==> ? 3", "", ""});
+    expectLines(term, 4, FullCellLines);
+    expectLines(term, 21, {"", "", "                <PRESS ENTER TO CONTINUE>", ""});
+    EXPECT_EQ(term.cursorRow(), 23);
+    EXPECT_EQ(term.cursorColumn(), 41);
+    EXPECT_EQ(term.foreground(6, 8), e2e::Yellow);
+
+    // Enter clears the screen and asks again, with the file still open.
+    answer(term, "", "ENTER THE CELL BLOCK");
+    expectLines(term, 0, {" ENTER THE CELL BLOCK TO VIEW (1 TO 500)", " ==> ?", ""});
+    answer(term, "", "ZELK MAINTENANCE MENU");
+    answer(term, "3", "");
+    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
+}
+
+TEST(CellView, ZeroByteRecordBeyondTheEnd) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachMenu(term, "1");
+    answer(term, "1", "ENTER THE CELL BLOCK");
+    answer(term, "500.7", "<PRESS ENTER TO CONTINUE>");
+    // Line 7 is 124 characters long and runs on over the next screen line, so everything
+    // after it sits one row lower.
+    const std::string blanks(30, ' ');
+    expectLines(term, 4,
+                {
+                    "        CELL # 0",
+                    "",
+                    "        1.   LAST PERSON HERE:",
+                    "        2.   PATH(S) =  0, 0, 0, 0",
+                    "        3.   WEAPON  =  0",
+                    "        4.   GUARD   =",
+                    "        5.   MONEY   =  0",
+                    "        6.   STORE   =",
+                    "        7.   OTHERS IN CELL = " + blanks + ",",
+                    std::string(12, ' ') + ",",
+                    "        8.   BOMB IN CELL =",
+                    "        9.   WHO PLACED THE BOMB :",
+                    "       10.   PRISON INDUSTRY:",
+                    "       11.   OWNER OF INDUSTRY:",
+                    "       12.   # OF INMATES GUARDING CELL :  0",
+                    "       13.   WHO GUARDS BELONG TO:",
+                    "       14.   GANG INMATE GUARDS BELONG TO:  0",
+                    "       15.   CELL BLOCK NUMBER :  0",
+                    "",
+                    "",
+                    "                <PRESS ENTER TO CONTINUE>",
+                });
+    answer(term, "", "ENTER THE CELL BLOCK");
+    answer(term, "0", "ZELK MAINTENANCE MENU");
+    answer(term, "3", "");
+    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);  // reading never grows it
+}
+
+TEST(CellView, CellNumberAnswers) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachMenu(term, "1");
+    struct Case {
+        const char* typed;
+        const char* heading;  // the record shown, or nullptr for the way back to the menu
+        bool improper;        // " NOT A PROPER SELECTION!" printed on the way back
+    };
+    const Case cases[] = {
+        {"1", "        CELL # 1", false},
+        {"500", "        CELL # 500", false},
+        {"1.5", "        CELL # 2", false},
+        {"2.5", "        CELL # 2", false},
+        {"0.7", "        CELL # 1", false},
+        {"500.7", "        CELL # 0", false},
+        {"501", nullptr, true},
+        {"-3", nullptr, true},
+        {"0.3", nullptr, true},
+        {"0.5", nullptr, true},
+        {"0", nullptr, false},
+        {"", nullptr, false},
+    };
+    answer(term, "1", "ENTER THE CELL BLOCK");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const std::size_t mark = term.output().size();
+        if (c.heading) {
+            answer(term, c.typed, "<PRESS ENTER TO CONTINUE>");
+            EXPECT_EQ(term.line(4), c.heading);
+            answer(term, "", "ENTER THE CELL BLOCK");
+        } else {
+            answer(term, c.typed, "ZELK MAINTENANCE MENU");
+            const bool printed =
+                term.output().find("NOT A PROPER SELECTION!", mark) != std::string::npos;
+            EXPECT_EQ(printed, c.improper);
+            answer(term, "1", "ENTER THE CELL BLOCK");
+        }
+    }
+    answer(term, "ABC", "Redo from start");
+    expectLines(term, 0,
+                {" ENTER THE CELL BLOCK TO VIEW (1 TO 500)", " ==> ? ABC", "", "Redo from start",
+                 " ==> ?"});
+    answer(term, "0", "ZELK MAINTENANCE MENU");
+    answer(term, "3", "");
+    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
+}
+
+// ---------------------------------------------------------------------------------------
+// Field editing
+// ---------------------------------------------------------------------------------------
+
+// Edit mode on record 3: answer the field question, answer each prompt, say no to more.
+struct EditCase {
+    const char* field;
+    std::vector<std::pair<const char*, const char*>> prompts;  // {shown text, answer}
+    std::function<void(CellRecord&)> change;
+};
+
+TEST(FieldEditing, EachKindOfFieldIsStoredAndWrittenBack) {
+    const std::string name35 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345678";
+    const EditCase cases[] = {
+        {"1",
+         {{"NEW LAST PERSON?", name35.c_str()}},
+         [&](CellRecord& r) { r.lastPerson = text<30>(name35); }},
+        {"1",
+         {{"NEW LAST PERSON?", "SMITH, JOHN"}, {"Redo from start", "\"SMITH, JOHN\""}},
+         [](CellRecord& r) { r.lastPerson = text<30>("SMITH, JOHN"); }},
+        {"2",
+         {{"NEW PATH1", "5"}, {"NEW PATH2", "-6"}, {"NEW PATH3", "32767"}, {"NEW PATH4", ""}},
+         [](CellRecord& r) {
+             r.path1 = 5;
+             r.path2 = -6;
+             r.path3 = 32767;
+             r.path4 = 0;
+         }},
+        {"3", {{"NEW WEAPON?", "9"}}, [](CellRecord& r) { r.weapon = 9; }},
+        {"4",
+         {{"NEW GUARD?", "SGT. HAMMOND"}},
+         [](CellRecord& r) { r.guard = text<30>("SGT. HAMMOND"); }},
+        {"5",
+         {{"NEW MONEY?", "40000"}, {"Overflow", ""}},  // refused, then empty gives 0
+         [](CellRecord& r) { r.money = 0; }},
+        {"6",
+         {{"NEW STORE?", "TWENTY-ONE CHARACTERS"}},
+         [](CellRecord& r) { r.store = text<20>("TWENTY-ONE CHARACTER"); }},
+        {"7",
+         {{"NEW OTHER PERSON #1?", "LEFTY"},
+          {"NEW OTHER PERSON #2?", ""},
+          {"NEW OTHER PERSON #3?", "TINY"}},
+         [](CellRecord& r) {
+             r.otherPerson1 = text<30>("LEFTY");
+             r.otherPerson2 = text<30>("");
+             r.otherPerson3 = text<30>("TINY");
+         }},
+        {"8", {{"BOMB IN CELL?", "ABC"}}, [](CellRecord& r) { r.bombInCell = text<5>("ABC"); }},
+        {"9", {{"WHO OWNS BOMB?", "SHIV"}}, [](CellRecord& r) { r.bombOwner = text<30>("SHIV"); }},
+        {"10",
+         {{"PRISON INDUSTRY?", "KITCHEN"}},
+         [](CellRecord& r) { r.prisonIndustry = text<30>("KITCHEN"); }},
+        {"11",
+         {{"OWNER OF INDUSTRY?", "TINY"}},
+         [](CellRecord& r) { r.industryOwner = text<30>("TINY"); }},
+        {"12",
+         {{"# OF INMATES GUARDING CELL?", "-32768"}},
+         [](CellRecord& r) { r.guardCount = -32768; }},
+        {"13",
+         {{"WHO OWNS THE GUARDS IN CELL?", ""}},
+         [](CellRecord& r) { r.guardOwner = text<30>(""); }},
+        {"14", {{"GANG INMATE GUARDS BELONG TO:", "2.5"}}, [](CellRecord& r) { r.guardGang = 2; }},
+        {"15", {{"NEW CELLBLOCK # (BE CAREFUL!):", "7"}}, [](CellRecord& r) { r.cellNumber = 7; }},
+        {"", {}, [](CellRecord&) {}},
+        {"01", {}, [](CellRecord&) {}},
+        {"1.0", {}, [](CellRecord&) {}},
+        {"16", {}, [](CellRecord&) {}},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(std::string("field ") + c.field);
+        Editor editor;
+        TerminalSession& term = *editor.term;
+        reachMenu(term, "1");
+        answer(term, "2", "ENTER THE CELL BLOCK");
+        answer(term, "3", "EDIT WHICH FIELD");
+        EXPECT_EQ(term.line(22), FieldPrompt);
+        term.typeLine(c.field);
+        for (const auto& [shown, typed] : c.prompts) {
+            ASSERT_TRUE(term.waitForText(shown)) << term.screenText();
+            term.settle();
+            term.typeLine(typed);
+        }
+        ASSERT_TRUE(term.waitForText("DO YOU WISH TO EDIT MORE")) << term.screenText();
+        term.settle();
+        // On disk before the question is answered.
+        CellRecord changed = fullCell();
+        c.change(changed);
+        EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.originalWith(3, changed));
+        answer(term, "N", "ZELK MAINTENANCE MENU");
+        answer(term, "3", "");
+        EXPECT_EQ(term.waitExit(), 0);
+        EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.originalWith(3, changed));
+    }
+}
+
+TEST(FieldEditing, EditingMoreShowsTheChangedRecord) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachMenu(term, "1");
+    answer(term, "2", "ENTER THE CELL BLOCK");
+    answer(term, "3", "EDIT WHICH FIELD");
+    answer(term, "2", "NEW PATH1");
+    answer(term, "5", "NEW PATH2");
+    answer(term, "6", "NEW PATH3");
+    answer(term, "7", "NEW PATH4");
+    answer(term, "8", "DO YOU WISH TO EDIT MORE");
+    EXPECT_EQ(term.line(term.cursorRow()), "DO YOU WISH TO EDIT MORE IN THIS CELL? (Y/N) => ?");
+    EXPECT_EQ(term.line(term.cursorRow() - 1), "");
+    answer(term, "y", "EDIT WHICH FIELD");
+    answer(term, "15", "NEW CELLBLOCK #");
+    answer(term, "7", "DO YOU WISH TO EDIT MORE");
+    answer(term, "Y", "EDIT WHICH FIELD");
+    // The screen was cleared: the record from memory, then the field question.
+    std::vector<std::string> shown = FullCellLines;
+    shown[0] = "        CELL # 7";
+    shown[3] = "        2.   PATH(S) =  5, 6, 7, 8";
+    shown[16] = "       15.   CELL BLOCK NUMBER :  7";
+    expectLines(term, 0, {"", ""});
+    expectLines(term, 2, shown);
+    expectLines(term, 19, {"", FieldPrompt, ""});
+    EXPECT_EQ(term.cursorRow(), 20);
+    EXPECT_EQ(term.cursorColumn(), 37);
+    answer(term, "", "DO YOU WISH TO EDIT MORE");
+    answer(term, "YES", "ZELK MAINTENANCE MENU");
+    answer(term, "3", "");
+    EXPECT_EQ(term.waitExit(), 0);
+    CellRecord changed = fullCell();
+    changed.path1 = 5;
+    changed.path2 = 6;
+    changed.path3 = 7;
+    changed.path4 = 8;
+    changed.cellNumber = 7;  // record 7 itself is not touched
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.originalWith(3, changed));
+}
+
+TEST(FieldEditing, RewritingARecordBeyondTheEndGrowsTheFile) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachMenu(term, "1");
+    answer(term, "2", "ENTER THE CELL BLOCK");
+    answer(term, "501", "ZELK MAINTENANCE MENU");  // out of range for 500 cells
+    answer(term, "2", "ENTER THE CELL BLOCK");
+    answer(term, "500.6", "EDIT WHICH FIELD");
+    answer(term, "", "DO YOU WISH TO EDIT MORE");
+    answer(term, "", "ZELK MAINTENANCE MENU");
+    answer(term, "3", "");
+    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original + std::string(313, '\0'));
+}
+
+TEST(FieldEditing, ReadOnlyCellFileIsViewedAndTheFirstWriteFails) {
+    e2e::RunOptions asNobody;
+    asNobody.inChild = [] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(120);
+    };
+    Editor editor(asNobody);  // the folder and the file belong to root: readable, not writable
+    chmod(editor.folder.file("ZELK.DAT").c_str(), 0644);
+    TerminalSession& term = *editor.term;
+    reachMenu(term, "1");
+    answer(term, "1", "ENTER THE CELL BLOCK");
+    answer(term, "3", "<PRESS ENTER TO CONTINUE>");
+    expectLines(term, 4, FullCellLines);
+    answer(term, "", "ENTER THE CELL BLOCK");
+    answer(term, "0", "ZELK MAINTENANCE MENU");
+    answer(term, "2", "ENTER THE CELL BLOCK");
+    answer(term, "3", "EDIT WHICH FIELD");
+    answer(term, "5", "NEW MONEY?");
+    answer(term, "250", "Hit any key to return to system");
+    const int row = term.cursorRow();
+    EXPECT_EQ(term.line(row - 4), "         NEW MONEY? 250");
+    EXPECT_EQ(term.line(row - 3), "");
+    EXPECT_EQ(term.line(row - 2), "Path/File access error in module ZELKON   at address 2000:0060");
+    EXPECT_EQ(term.line(row - 1), "");
+    EXPECT_EQ(term.line(row), "Hit any key to return to system");
+    term.type("x");
+    EXPECT_EQ(term.waitExit(), 255);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
+}
+
+}  // namespace
