@@ -1,6 +1,8 @@
 // Reading and rewriting the roster TAVOX.DAT at 51 and at 50,000 entries.
-// - The cost per entry stays flat: per-entry time at 50,000 entries at most 1.5 times the
+// - The cost per entry stays flat: per-entry time at 50,000 entries at most 2 times the
 //   per-entry time at 51 (which carries the fixed cost of opening and replacing the file).
+//   The margin is for the caches that 50,000 entries (7 MB of text) outgrow; growth worse than
+//   linear fails it clearly (n log n would give about 2.7 times, n squared about 1000 times).
 // - The rewrite (RosterOutput open, writeEntry per entry, close) takes at most 2 times a plain
 //   buffered write of the same bytes, timed in the same iterations.
 //
@@ -45,7 +47,7 @@ extern "C" int fdatasync(int fd) {
 
 namespace {
 
-constexpr double FlatnessLimit = 1.5;
+constexpr double FlatnessLimit = 2.0;
 constexpr double RewriteLimit = 2.0;
 constexpr int Small = 51;
 constexpr int Large = 50000;

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release, build/bench) and runs them, then prints the figures and the
+# budget verdicts. Exit status 0 when every budget passed, 1 when one failed.
+# Usage: tools/bench.sh [benchmark options...]   e.g. --benchmark_repetitions=3
+# The benchmarks work in a temporary folder under $TMPDIR (default /tmp): put it on the kind
+# of disk the game's folder lives on, since the roster figures include fsync.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash tools/install-deps.sh
+if ! dpkg-query -W -f='${Status}' libbenchmark-dev 2>/dev/null | grep -q 'install ok installed'; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo=sudo
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends libbenchmark-dev
+fi
+
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELK_BENCHMARKS=ON -DZELK_TESTS=OFF
+cmake --build build/bench --target zelk_bench_cells zelk_bench_roster zelk_bench_typing
+
+verdicts=$(mktemp)
+trap 'rm -f "$verdicts"' EXIT
+for bench in cells roster typing; do
+    echo
+    echo "==== zelk_bench_$bench"
+    # The table goes to the terminal; the FIGURE/PASS/FAIL lines are also kept for the summary.
+    ./build/bench/bench/zelk_bench_$bench "$@" | tee -a "$verdicts" || true
+done
+
+echo
+echo "==== Figures and budgets"
+grep -E '^(FIGURE|PASS|FAIL) ' "$verdicts" || true
+passed=$(grep -c '^PASS ' "$verdicts" || true)
+failed=$(grep -c '^FAIL ' "$verdicts" || true)
+echo
+if [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]; then
+    echo "All $passed budgets passed."
+    exit 0
+fi
+echo "$failed of $((passed + failed)) budgets failed."
+exit 1
