@@ -311,7 +311,7 @@ TEST(OccupantClearing, FiveHundredOnALongerFileClearsOnlyTheFirstFiveHundred) {
     TerminalSession session(e2e::zelkfixPath(), game.path);
     startAtMenu(session);
     session.typeLine("1");
-    ASSERT_TRUE(session.waitForText("(Y OR N)? ")) << session.screenText();
+    ASSERT_TRUE(session.waitForText("(Y OR N)?")) << session.screenText();
     session.settle();
     expectScreen(session, concat({ClearingExplanation, {"RUN THIS PROGRAM (Y OR N)?"}}));
     EXPECT_EQ(session.cursorRow(), 3);
@@ -378,7 +378,7 @@ TEST(OccupantClearing, DeclinedOnTheTerminal) {
     TerminalSession session(e2e::zelkfixPath(), game.path);
     startAtMenu(session);
     session.typeLine("2");
-    ASSERT_TRUE(session.waitForText("(Y OR N)? ")) << session.screenText();
+    ASSERT_TRUE(session.waitForText("(Y OR N)?")) << session.screenText();
     session.typeLine("N");
     EXPECT_EQ(session.waitExit(), 0);
     session.settle();
@@ -421,7 +421,7 @@ TEST(OccupantClearing, FullDiskEndsWithTheReport) {
     TerminalSession session(e2e::zelkfixPath(), game.path, options);
     startAtMenu(session);
     session.typeLine("1");
-    ASSERT_TRUE(session.waitForText("(Y OR N)? ")) << session.screenText();
+    ASSERT_TRUE(session.waitForText("(Y OR N)?")) << session.screenText();
     session.typeLine("Y");
     ASSERT_TRUE(session.waitForText("Hit any key to return to system")) << session.screenText();
     session.settle();
@@ -547,7 +547,7 @@ TEST(CellRenumbering, ScreenRedrawAndQuit) {
     TerminalSession session(e2e::zelkfixPath(), game.path);
     startAtMenu(session);
     session.typeLine("4");
-    ASSERT_TRUE(session.waitForText("=> ? ")) << session.screenText();
+    ASSERT_TRUE(session.waitForText("=> ?")) << session.screenText();
     session.settle();
     expectScreen(session, RenumberLines);
     EXPECT_EQ(session.rawLine(9).substr(0, 42), "                          RENUMBER WHICH? ");
@@ -593,7 +593,7 @@ TEST(CellRenumbering, ThousandOnAShorterFile) {
     TerminalSession session(e2e::zelkfixPath(), game.path);
     startAtMenu(session);
     session.typeLine("4");
-    ASSERT_TRUE(session.waitForText("=> ? ")) << session.screenText();
+    ASSERT_TRUE(session.waitForText("=> ?")) << session.screenText();
     session.typeLine("1");
     EXPECT_EQ(session.waitExit(10000), 0);
     session.settle();
