@@ -1,1 +1,12 @@
-# Tests of this area: add_executable(...) + gtest_discover_tests(...)
+# Text files, the roster, the news and mail files, and zelkon's player deletion.
+add_executable(text_file_test unit/text_file_test.cpp)
+target_link_libraries(text_file_test PRIVATE zelkcommon GTest::gtest_main)
+gtest_discover_tests(text_file_test)
+
+add_executable(roster_test unit/roster_test.cpp unit/headed_text_file_test.cpp)
+target_link_libraries(roster_test PRIVATE zelkcommon GTest::gtest_main)
+gtest_discover_tests(roster_test)
+
+add_executable(player_deletion_e2e_test e2e/player_deletion_test.cpp)
+target_link_libraries(player_deletion_e2e_test PRIVATE zelkcommon zelk_e2e_harness GTest::gtest_main)
+gtest_discover_tests(player_deletion_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

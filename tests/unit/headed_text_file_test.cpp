@@ -1,0 +1,43 @@
+// The news and mail files written anew with their two heading records.
+#include "common/gamedata/headed_text_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace zelk {
+namespace {
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(WriteHeadedTextFile, ExactlyTheTwoHeadingRecords) {
+    char pattern[] = "/tmp/zelk-headed-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string news = std::string(pattern) + "/ZELK.TXT";
+    const std::string mail = std::string(pattern) + "/MAIL.TXT";
+    std::string oldNews;
+    for (int i = 0; i < 200; ++i) oldNews += "\"SOME NEWS\",\"12\"\r\n";
+    std::ofstream(news, std::ios::binary) << oldNews;
+
+    const std::string indent(30, ' ');
+    const std::string underline = "\"" + indent + "---------\",\"12\"\r\n";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        writeHeadedTextFile(news, "ZELK NEWS");
+        writeHeadedTextFile(mail, "USER MAIL");  // missing the first time
+        EXPECT_EQ(readFile(news), "\"" + indent + "ZELK NEWS\",\"12\"\r\n" + underline);
+        EXPECT_EQ(readFile(mail), "\"" + indent + "USER MAIL\",\"12\"\r\n" + underline);
+        EXPECT_EQ(readFile(news).size(), 96u);
+    }
+    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
+}
+
+}  // namespace
+}  // namespace zelk

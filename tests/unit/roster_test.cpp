@@ -1,0 +1,131 @@
+// The roster file TAVOX.DAT read and written back, on real files.
+#include "common/gamedata/roster.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/console/program_end.h"
+
+namespace zelk {
+namespace {
+
+// Runs each test in a fresh temporary folder, the roster's home.
+class RosterTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(previous_, sizeof previous_), nullptr);
+        char pattern[] = "/tmp/zelk-roster-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        ASSERT_EQ(chdir(folder_.c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(previous_), 0);
+        std::system(("rm -rf '" + folder_ + "'").c_str());
+    }
+    static void writeRoster(const std::string& bytes) {
+        std::ofstream(RosterFileName, std::ios::binary) << bytes;
+    }
+    static std::string readBytes() {
+        std::ifstream in(RosterFileName, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+  private:
+    char previous_[PATH_MAX] = {};
+    std::string folder_;
+};
+
+// One entry as this system writes it: eleven quoted fields.
+std::string entryLine(int k) {
+    std::string line = "\"P" + std::to_string(k) + "\",\"01-0" + std::to_string(k % 10) + "-92\"";
+    for (int i = 3; i <= 10; ++i) line += ",\"" + std::to_string(k * 100 + i) + "\"";
+    return line + ",\"REAL " + std::to_string(k) + "\"\r\n";
+}
+
+void writeBack(const Roster& roster) {
+    RosterOutput::open();
+    for (const PlayerEntry& entry : roster.entries) RosterOutput::writeEntry(entry);
+    RosterOutput::close();
+}
+
+TEST_F(RosterTest, EntriesAreReadWholeAndWrittenBackByteForByte) {
+    for (int count : {0, 1, 51, 52, 130}) {
+        SCOPED_TRACE(count);
+        std::string bytes;
+        for (int k = 1; k <= count; ++k) bytes += entryLine(k);
+        writeRoster(bytes);
+        Roster roster = readRoster();
+        ASSERT_EQ(roster.count(), static_cast<std::size_t>(count));
+        if (count > 0) {
+            const PlayerEntry& last = roster.entries.back();
+            EXPECT_EQ(last.playerName, "P" + std::to_string(count));
+            EXPECT_EQ(last.carried[7], std::to_string(count * 100 + 10));
+            EXPECT_EQ(last.realName, "REAL " + std::to_string(count));
+        }
+        writeBack(roster);
+        EXPECT_EQ(readBytes(), bytes);
+    }
+}
+
+TEST_F(RosterTest, GameFormsAreWrittenBackQuoted) {
+    struct Case {
+        std::string file;
+        std::string rewritten;
+    };
+    const Case cases[] = {
+        // Bare numbers, as the game writes them.
+        {"\"A\",\"B\",1,2,-3,4.5,5,6,7,8,\"R\"\r\n",
+         "\"A\",\"B\",\"1\",\"2\",\"-3\",\"4.5\",\"5\",\"6\",\"7\",\"8\",\"R\"\r\n"},
+        // A quoted comma stays in its field.
+        {"\"A\",\"B\",\"1,2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"SMITH, JO\"\r\n",
+         "\"A\",\"B\",\"1,2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"SMITH, JO\"\r\n"},
+        // An entry spread over lines; Ctrl-Z after the last entry ends the data.
+        {"\"A\",\"B\"\r\n1,2,3,4\r\n5,6,7,8,\"R\"\r\n\x1a\"X\",\"Y\"\r\n",
+         "\"A\",\"B\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"R\"\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.file));
+        writeRoster(c.file);
+        writeBack(readRoster());
+        EXPECT_EQ(readBytes(), c.rewritten);
+    }
+}
+
+TEST_F(RosterTest, DoubleQuoteInAFieldIsFound) {
+    writeRoster("\"A\",\"B\",1,2,3,4,5,6,7,8,\"R\"\r\n\"C\",\"D\",1,2,3,4,5,6,7,X\"Y,\"R\"\r\n");
+    Roster roster = readRoster();
+    ASSERT_EQ(roster.count(), 2u);
+    EXPECT_FALSE(holdsDoubleQuote(roster.entries[0]));
+    EXPECT_TRUE(holdsDoubleQuote(roster.entries[1]));
+}
+
+using RosterDeathTest = RosterTest;
+
+TEST_F(RosterDeathTest, MissingFileAndShortLastEntryAreFatal) {
+    auto fatal = testing::ExitedWithCode(ExitFatal);
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            readRoster();
+        },
+        fatal, "File not found");
+    const std::string shortLast = entryLine(1) + "\"A\",\"B\",1,2,3,4,5,6,7,8\r\n";
+    writeRoster(shortLast);
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            readRoster();
+        },
+        fatal, "Input past end of file");
+    EXPECT_EQ(readBytes(), shortLast);
+}
+
+}  // namespace
+}  // namespace zelk

@@ -1,0 +1,223 @@
+// Field reading and writing of the sequential text files, on real files.
+#include "common/console/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/console/program_end.h"
+
+using namespace std::string_literals;
+
+namespace zelk {
+namespace {
+
+constexpr int N = 1;
+
+struct TempFolder {
+    TempFolder() {
+        char pattern[] = "/tmp/zelk-text-file-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string file(const std::string& name) const { return path + "/" + name; }
+    void write(const std::string& name, const std::string& bytes) const {
+        std::ofstream(file(name), std::ios::binary) << bytes;
+    }
+    std::string read(const std::string& name) const {
+        std::ifstream in(file(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> result;
+        std::string list = path + "/.list";
+        std::system(("ls -A '" + path + "' > '" + list + "'").c_str());
+        std::ifstream in(list);
+        for (std::string name; std::getline(in, name);)
+            if (name != ".list") result.push_back(name);
+        std::remove(list.c_str());
+        return result;
+    }
+    std::string path;
+};
+
+// Reads fields until the end-of-file test is true.
+std::vector<std::string> readAll(const std::string& path) {
+    openForReading(path, N);
+    std::vector<std::string> fields;
+    while (!atEnd(N)) fields.push_back(readField(N));
+    close(N);
+    return fields;
+}
+
+TEST(ReadField, ByteRules) {
+    struct Case {
+        std::string bytes;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {"\"A\",\"B\"\r\n", {"A", "B"}},
+        {"\"A, B\"", {"A, B"}},
+        {"\" A \"", {" A "}},
+        {"A , B", {"A", "B"}},
+        {"\"AB\"CD,E", {"AB", "CD", "E"}},
+        {"\r\n\"X\"\r\n", {"", "X"}},
+        {"\"A\"\r\n\x1a\"B\"\r\n", {"A"}},
+        {"\"A\"\x1a", {"A"}},
+        {"\t\tA  \r\n", {"A"}},
+        {"A\nB,C", {"AB", "C"}},
+        {"A\"B,C", {"A\"B", "C"}},
+        {"\"A\0B\"\0,\0C"s, {"AB", "C"}},
+        {"\"A\r\nB\",C", {"A\r\nB", "C"}},
+        {"\"A\"  ,  \"B\"   \r\n", {"A", "B"}},
+        {"\"unclosed", {"unclosed"}},
+        {"12,-3.5,\"X\"\r\n", {"12", "-3.5", "X"}},
+        {",,\r\n", {"", "", ""}},
+        {"", {}},
+        {"\x1a\"A\"", {}},
+        {"\"" + std::string(300, 'x') + "\"", {std::string(300, 'x')}},
+        {std::string(5000, 'y') + "," + std::string(5000, 'z'),
+         {std::string(5000, 'y'), std::string(5000, 'z')}},
+    };
+    TempFolder folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        folder.write("F.TXT", c.bytes);
+        EXPECT_EQ(readAll(folder.file("F.TXT")), c.fields);
+    }
+}
+
+TEST(ReadField, EndOfFileTestConsumesNothing) {
+    TempFolder folder;
+    folder.write("F.TXT", "\"A\"\r\n");
+    openForReading(folder.file("F.TXT"), N);
+    EXPECT_FALSE(atEnd(N));
+    EXPECT_FALSE(atEnd(N));
+    EXPECT_EQ(readField(N), "A");
+    EXPECT_TRUE(atEnd(N));
+    close(N);
+}
+
+TEST(WriteQuotedRecord, Bytes) {
+    TempFolder folder;
+    folder.write("F.TXT", std::string(1000, 'o'));
+    openForWriting(folder.file("F.TXT"), N);
+    const std::vector<std::string> first{"ABC", "", " X "};
+    const std::vector<std::string> second{"", "X"};
+    const std::vector<std::string> third{"A\"B"};
+    writeQuotedRecord(N, first);
+    writeQuotedRecord(N, second);
+    writeQuotedRecord(N, third);
+    close(N);
+    EXPECT_EQ(folder.read("F.TXT"), "\"ABC\",\"\",\" X \"\r\n\"\",\"X\"\r\n\"A\"B\"\r\n");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"F.TXT"});
+}
+
+TEST(WriteQuotedRecord, OneRecordReplacesALongerFile) {
+    TempFolder folder;
+    folder.write("F.TXT", std::string(1000, 'o'));
+    openForWriting(folder.file("F.TXT"), N);
+    const std::vector<std::string> fields{"ABCDEF"};
+    writeQuotedRecord(N, fields);
+    close(N);
+    EXPECT_EQ(folder.read("F.TXT"), "\"ABCDEF\"\r\n");
+}
+
+TEST(OpenForWriting, KeepsModeAndFollowsSymbolicLinks) {
+    TempFolder folder;
+    folder.write("REAL.TXT", "old");
+    chmod(folder.file("REAL.TXT").c_str(), 0640);
+    ASSERT_EQ(symlink("REAL.TXT", folder.file("LINK.TXT").c_str()), 0);
+    openForWriting(folder.file("LINK.TXT"), N);
+    const std::vector<std::string> fields{"new"};
+    writeQuotedRecord(N, fields);
+    close(N);
+    struct stat st;
+    ASSERT_EQ(lstat(folder.file("LINK.TXT").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(folder.file("REAL.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(folder.read("REAL.TXT"), "\"new\"\r\n");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"LINK.TXT", "REAL.TXT"}));
+}
+
+TEST(OpenForWriting, HardLinkedFileIsWrittenInPlace) {
+    TempFolder folder;
+    folder.write("A.TXT", "old contents");
+    ASSERT_EQ(link(folder.file("A.TXT").c_str(), folder.file("B.TXT").c_str()), 0);
+    openForWriting(folder.file("A.TXT"), N);
+    const std::vector<std::string> fields{"x"};
+    writeQuotedRecord(N, fields);
+    close(N);
+    EXPECT_EQ(folder.read("A.TXT"), "\"x\"\r\n");
+    EXPECT_EQ(folder.read("B.TXT"), "\"x\"\r\n");
+}
+
+TEST(OpenForWriting, CreatesAMissingFile) {
+    TempFolder folder;
+    openForWriting(folder.file("NEW.TXT"), N);
+    const std::vector<std::string> fields{"1", "2"};
+    writeQuotedRecord(N, fields);
+    close(N);
+    EXPECT_EQ(folder.read("NEW.TXT"), "\"1\",\"2\"\r\n");
+}
+
+TEST(CloseAll, AbandonsAFileOpenForWriting) {
+    TempFolder folder;
+    folder.write("F.TXT", "old");
+    openForWriting(folder.file("F.TXT"), N);
+    const std::vector<std::string> fields{"new"};
+    writeQuotedRecord(N, fields);
+    closeAll();
+    EXPECT_EQ(folder.read("F.TXT"), "old");
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"F.TXT"});
+    close(N);  // no longer open: ignored
+}
+
+// The fatal report goes to standard output; the death test reads standard error.
+#define EXPECT_FATAL(statement, text)           \
+    EXPECT_EXIT(                                \
+        {                                       \
+            dup2(STDERR_FILENO, STDOUT_FILENO); \
+            statement;                          \
+        },                                      \
+        testing::ExitedWithCode(ExitFatal), text)
+
+TEST(TextFileDeathTest, FailuresEndTheProgram) {
+    TempFolder folder;
+    folder.write("F.TXT", "\"A\"  ");
+    folder.write("W.TXT", "old");
+    const std::string f = folder.file("F.TXT");
+    const std::string w = folder.file("W.TXT");
+    const std::vector<std::string> record{"x"};
+    EXPECT_FATAL(openForReading(folder.file("NONE.TXT"), N), "File not found");
+    EXPECT_FATAL(openForReading(folder.file("NO/F.TXT"), N), "Path not found");
+    EXPECT_FATAL(openForReading(folder.path, N), "Path/File access error");
+    EXPECT_FATAL(openForReading(f, 0), "Bad file name or number");
+    EXPECT_FATAL(openForReading(f, 256), "Bad file name or number");
+    EXPECT_FATAL(readField(N), "Bad file name or number");
+    EXPECT_FATAL(atEnd(N), "Bad file name or number");
+    EXPECT_FATAL(openForReading(f, N); openForReading(f, N), "File already open");
+    // Only spaces remain after the first field.
+    EXPECT_FATAL(openForReading(f, N); readField(N); readField(N), "Input past end of file");
+    EXPECT_FATAL(openForReading(f, N); writeQuotedRecord(N, record), "Bad file mode");
+    EXPECT_FATAL(openForWriting(w, N); atEnd(N), "Bad file mode");
+    EXPECT_FATAL(openForWriting(w, N); readField(N), "Input past end of file");
+    EXPECT_FATAL(openForWriting(w, N); writeQuotedRecord(N, record);
+                 openForWriting(w, N), "File already open");
+    EXPECT_FATAL(openForWriting(folder.path, N), "Path/File access error");
+    EXPECT_FATAL(openForWriting(folder.file("NO/W.TXT"), N), "Path not found");
+    // Every failure left the written file as it was and no temporary file behind.
+    EXPECT_EQ(folder.read("W.TXT"), "old");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"F.TXT", "W.TXT"}));
+}
+
+}  // namespace
+}  // namespace zelk
