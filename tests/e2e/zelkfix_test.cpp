@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <initializer_list>
@@ -534,6 +536,29 @@ TEST(NewsAndMailReset, FullDiskKeepsTheOldNewsFile) {
     EXPECT_EQ(game.read("ZELK.TXT"), OldNews);
     EXPECT_EQ(game.read("MAIL.TXT"), OldMail);
     // No temporary file is left behind.
+    EXPECT_EQ(game.names(),
+              (std::vector<std::string>{"MAIL.TXT", "TAVOX.DAT", "ZELK.DAT", "ZELK.TXT"}));
+}
+
+TEST(NewsAndMailReset, ReadOnlyNewsFileIsRefusedAndKept) {
+    TempFolder game;
+    writeGame(game, cellFile(3));
+    // The folder is open to everyone, the news file may only be read: an operator who may not
+    // write it gets a report, and the file is neither replaced nor emptied.
+    ASSERT_EQ(chmod(game.path.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(game.file("ZELK.TXT").c_str(), 0444), 0);
+    RunOptions options;
+    options.inChild = [] {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    };
+    const PipeResult run = e2e::runPiped(e2e::zelkfixPath(), game.path, "3\ny\n", options);
+    EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
+    EXPECT_TRUE(std::regex_search(
+        run.out, std::regex("\nPath/File access error in module ZELKFIX  at address "
+                            "[0-9A-F]{4}:[0-9A-F]{4}\n")))
+        << run.out;
+    EXPECT_EQ(game.read("ZELK.TXT"), OldNews);
+    EXPECT_EQ(game.read("MAIL.TXT"), OldMail);
     EXPECT_EQ(game.names(),
               (std::vector<std::string>{"MAIL.TXT", "TAVOX.DAT", "ZELK.DAT", "ZELK.TXT"}));
 }
