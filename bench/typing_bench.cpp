@@ -79,8 +79,8 @@ struct Session {
     }
 
     // Reads until nothing has come for `quietMs` (or `firstMs` before the first byte);
-    // returns the number of bytes read.
-    std::size_t readFor(int firstMs, int quietMs) {
+    // returns the number of bytes read. `firstByte` is when the first of them arrived.
+    std::size_t readFor(int firstMs, int quietMs, Clock::time_point* firstByte = nullptr) {
         std::size_t got = 0;
         char buffer[4096];
         for (;;) {
@@ -88,6 +88,7 @@ struct Session {
             if (::poll(&ready, 1, got == 0 ? firstMs : quietMs) <= 0) return got;
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n <= 0) return got;
+            if (got == 0 && firstByte) *firstByte = Clock::now();
             output.append(buffer, static_cast<std::size_t>(n));
             got += static_cast<std::size_t>(n);
         }
@@ -109,6 +110,7 @@ struct Measured {
     std::size_t maxBytes = 0;
     int worstExcess = -1000000;  // bytes over the budget, at the worst key
     int budgetAtWorst = 0;
+    double echoSeconds = 0;  // key sent to the first byte of its echo, summed
 };
 
 void typingInTheMiddle(benchmark::State& state, bool insertMode) {
@@ -150,9 +152,10 @@ void typingInTheMiddle(benchmark::State& state, bool insertMode) {
         double elapsed = 0;
         for (int k = 0; k < MeasuredKeys; ++k) {
             const Clock::time_point start = Clock::now();
+            Clock::time_point echoed = start;
             session.send(std::string(1, static_cast<char>('A' + k)));
-            const std::size_t bytes = session.readFor(1000, 60);
-            elapsed += std::chrono::duration<double>(Clock::now() - start).count();
+            const std::size_t bytes = session.readFor(1000, 60, &echoed);
+            elapsed += std::chrono::duration<double>(echoed - start).count();
             if (insertMode) ++length;
             // The line from the cursor (before the key) to its end, after the key.
             const int budget = (length - cursor) + Allowance;
@@ -169,17 +172,22 @@ void typingInTheMiddle(benchmark::State& state, bool insertMode) {
                 return;
             }
         }
+        // The time shown is the sum of the echo delays (key sent to first byte back).
         state.SetIterationTime(elapsed);
+        measured.echoSeconds += elapsed;
     }
     const double keys = static_cast<double>(MeasuredKeys * state.iterations());
     state.counters["bytes_per_key"] = measured.totalBytes / keys;
     state.counters["max_bytes"] = static_cast<double>(measured.maxBytes);
     state.counters["budget_at_worst"] = measured.budgetAtWorst;
+    state.counters["echo_us"] = measured.echoSeconds / keys * 1e6;
     const std::string name = "typing in the middle of a 200-character answer, " + modeName + " mode";
     zelkbench::recordFigure("typing." + modeName + ".figure",
                             name + ": " + zelkbench::fixed(measured.totalBytes / keys, 1) +
                                 " bytes per character on average, " +
-                                std::to_string(measured.maxBytes) + " at most");
+                                std::to_string(measured.maxBytes) + " at most, echoed after " +
+                                zelkbench::fixed(measured.echoSeconds / keys * 1e6, 0) +
+                                " us on average");
     zelkbench::recordBudget("typing." + modeName,
                             name + ", bytes of the worst key (its budget " +
                                 std::to_string(measured.budgetAtWorst) + ")",
@@ -190,8 +198,8 @@ void typingInTheMiddle(benchmark::State& state, bool insertMode) {
 void BM_TypingOverwrite(benchmark::State& state) { typingInTheMiddle(state, false); }
 void BM_TypingInsert(benchmark::State& state) { typingInTheMiddle(state, true); }
 
-BENCHMARK(BM_TypingOverwrite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TypingInsert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingOverwrite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypingInsert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
