@@ -1,9 +1,11 @@
 // The cell editor of zelkon on a pseudo-terminal: its menus, the cell view and field
 // editing, with the exact bytes of ZELK.DAT afterwards.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -576,6 +578,27 @@ TEST(FieldEditing, ReadOnlyCellFileIsViewedAndTheFirstWriteFails) {
     EXPECT_EQ(term.line(row - 2), "Path/File access error in module ZELKON   at address 2000:0060");
     EXPECT_EQ(term.line(row - 1), "");
     EXPECT_EQ(term.line(row), "Hit any key to return to system");
+    term.type("x");
+    EXPECT_EQ(term.waitExit(), 255);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
+}
+
+TEST(FieldEditing, FullDiskOnWriteIsReportedAndTheFileStaysWhole) {
+    const rlim_t size = 500 * 313;  // exactly the fixture: no room for record 501
+    e2e::RunOptions fullDisk;
+    fullDisk.inChild = [size] {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{size, size};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    Editor editor(fullDisk);
+    TerminalSession& term = *editor.term;
+    reachMenu(term, "1");
+    answer(term, "2", "ENTER THE CELL BLOCK");
+    answer(term, "500.6", "EDIT WHICH FIELD");
+    answer(term, "3", "NEW WEAPON?");
+    answer(term, "1", "Hit any key to return to system");
+    EXPECT_EQ(term.line(term.cursorRow() - 2), "Disk full in module ZELKON   at address 2000:0060");
     term.type("x");
     EXPECT_EQ(term.waitExit(), 255);
     EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
