@@ -259,6 +259,8 @@ void openForWriting(std::string_view fileName, int fileNumber) {
         int probe = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         if (probe < 0) failAt(openError(errno, target, false), 0x0040);
         ::close(probe);
+        // Without any write permission bit it is read-only for every user, root included.
+        if (S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0) failAt(ErrPathFileAccess, 0x0040);
         // Only a regular file of one name may be replaced by a rename.
         inPlace = !S_ISREG(st.st_mode) || st.st_nlink > 1;
     }

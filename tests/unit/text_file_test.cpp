@@ -160,6 +160,35 @@ TEST(OpenForWriting, HardLinkedFileIsWrittenInPlace) {
     EXPECT_EQ(folder.read("B.TXT"), "\"x\"\r\n");
 }
 
+TEST(OpenForWriting, KeepsOwnerAndGroup) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file away";
+    TempFolder folder;
+    folder.write("F.TXT", "old");
+    ASSERT_EQ(chown(folder.file("F.TXT").c_str(), 65534, 65534), 0);
+    openForWriting(folder.file("F.TXT"), N);
+    const std::vector<std::string> fields{"new"};
+    writeQuotedRecord(N, fields);
+    close(N);
+    struct stat st;
+    ASSERT_EQ(stat(folder.file("F.TXT").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(folder.read("F.TXT"), "\"new\"\r\n");
+}
+
+TEST(OpenForWriting, LinkToADeviceNeverReplacesTheDevice) {
+    TempFolder folder;
+    ASSERT_EQ(symlink("/dev/null", folder.file("F.TXT").c_str()), 0);
+    openForWriting(folder.file("F.TXT"), N);
+    const std::vector<std::string> fields{"x"};
+    writeQuotedRecord(N, fields);
+    close(N);
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(folder.names(), std::vector<std::string>{"F.TXT"});
+}
+
 TEST(OpenForWriting, CreatesAMissingFile) {
     TempFolder folder;
     openForWriting(folder.file("NEW.TXT"), N);
@@ -213,6 +242,11 @@ TEST(TextFileDeathTest, FailuresEndTheProgram) {
     EXPECT_FATAL(openForWriting(w, N); writeQuotedRecord(N, record);
                  openForWriting(w, N), "File already open");
     EXPECT_FATAL(openForWriting(folder.path, N), "Path/File access error");
+    folder.write("RO.TXT", "read-only");
+    chmod(folder.file("RO.TXT").c_str(), 0444);
+    EXPECT_FATAL(openForWriting(folder.file("RO.TXT"), N), "Path/File access error");
+    EXPECT_EQ(folder.read("RO.TXT"), "read-only");
+    std::remove(folder.file("RO.TXT").c_str());
     EXPECT_FATAL(openForWriting(folder.file("NO/W.TXT"), N), "Path not found");
     // Every failure left the written file as it was and no temporary file behind.
     EXPECT_EQ(folder.read("W.TXT"), "old");
