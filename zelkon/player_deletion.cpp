@@ -41,8 +41,8 @@ void printListHeader() {
 
 // "  9  date    name", " 10  date    name": the number three characters wide.
 std::string entryLine(std::size_t number, const PlayerEntry& entry) {
-    std::string line = " " + std::to_string(number);
-    if (number < 10) line.insert(0, " ");
+    std::string line(number < 10 ? 2 : 1, ' ');
+    line += std::to_string(number);
     return line + "  " + entry.lastPlayed + "    " + entry.playerName;
 }
 
