@@ -177,4 +177,6 @@ BENCHMARK(BM_CellRenumbering)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) { return zelkbench::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return zelkbench::runBenchmarks(argc, argv);
+}

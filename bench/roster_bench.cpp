@@ -62,9 +62,14 @@ zelk::PlayerEntry sampleEntry(int k) {
     zelk::PlayerEntry entry;
     entry.playerName = "PLAYER " + std::to_string(k);
     entry.lastPlayed = "12-" + std::to_string(10 + k % 18) + "-94";
-    entry.carried = {std::to_string(100 + k % 900),  std::to_string(k % 7), "0",
-                     std::to_string(k % 500 + 1),    "SHIV",               std::to_string(k % 3),
-                     "THE " + std::to_string(k % 9) + "S", std::to_string(k * 13 % 1000)};
+    entry.carried = {std::to_string(100 + k % 900),
+                     std::to_string(k % 7),
+                     "0",
+                     std::to_string(k % 500 + 1),
+                     "SHIV",
+                     std::to_string(k % 3),
+                     "THE " + std::to_string(k % 9) + "S",
+                     std::to_string(k * 13 % 1000)};
     entry.realName = "OPERATOR NUMBER " + std::to_string(k);
     return entry;
 }
@@ -169,7 +174,9 @@ void plainWrite(const std::vector<std::string>& lines, bool durable) {
     }
 }
 
-std::string sizeName(int count) { return count == Small ? "51" : "50,000"; }
+std::string sizeName(int count) {
+    return count == Small ? "51" : "50,000";
+}
 
 // Per-entry seconds by measurement name and roster size, for the flatness verdicts.
 std::map<std::string, std::map<int, double>>& perEntry() {
@@ -186,13 +193,12 @@ void recordFlatness(const std::string& name, const std::string& what, bool budge
                              " ns at 50,000";
     zelkbench::recordFigure("roster.flat." + name + ".figure", text);
     if (budget)
-        zelkbench::recordBudget("roster.flat." + name,
-                                what + ", per-entry cost at 50,000 vs at 51", ratio,
-                                FlatnessLimit, "x");
+        zelkbench::recordBudget("roster.flat." + name, what + ", per-entry cost at 50,000 vs at 51",
+                                ratio, FlatnessLimit, "x");
     else
-        zelkbench::recordFigure("roster.flat." + name,
-                                what + ", per-entry cost at 50,000 vs at 51: " +
-                                    zelkbench::fixed(ratio, 2) + "x");
+        zelkbench::recordFigure(
+            "roster.flat." + name,
+            what + ", per-entry cost at 50,000 vs at 51: " + zelkbench::fixed(ratio, 2) + "x");
 }
 
 void BM_RosterRead(benchmark::State& state) {
@@ -236,8 +242,8 @@ void BM_RosterRewrite(benchmark::State& state) {
     }
 
     double rewriteTotal = 0;
-    double plainTotal = 0;      // same durability as the rewrite
-    double unsyncedTotal = 0;   // plain buffered write, no fsync (only measured with fsync)
+    double plainTotal = 0;     // same durability as the rewrite
+    double unsyncedTotal = 0;  // plain buffered write, no fsync (only measured with fsync)
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         rewriteRoster(roster);
@@ -263,12 +269,11 @@ void BM_RosterRewrite(benchmark::State& state) {
     if (withSync) state.counters["vs_unsynced"] = rewriteTotal / unsyncedTotal;
 
     const std::string mode = withSync ? "with fsync" : "fsync skipped";
-    const std::string key = std::string("roster.rewrite.") + (withSync ? "sync." : "nosync.") +
-                            std::to_string(count);
+    const std::string key =
+        std::string("roster.rewrite.") + (withSync ? "sync." : "nosync.") + std::to_string(count);
     const std::string name = "roster rewrite, " + sizeName(count) + " entries, " + mode;
     std::string figure = name + ": " + zelkbench::fixed(rewriteTotal / iterations * 1e3, 3) +
-                         " ms, plain write " +
-                         (withSync ? "with fsync and rename " : "") +
+                         " ms, plain write " + (withSync ? "with fsync and rename " : "") +
                          zelkbench::fixed(plainTotal / iterations * 1e3, 3) + " ms";
     if (withSync)
         figure += ", plain write without fsync " +
@@ -296,4 +301,6 @@ BENCHMARK(BM_RosterRewrite)
 
 }  // namespace
 
-int main(int argc, char** argv) { return zelkbench::runBenchmarks(argc, argv); }
+int main(int argc, char** argv) {
+    return zelkbench::runBenchmarks(argc, argv);
+}

@@ -139,7 +139,7 @@ void typingInTheMiddle(benchmark::State& state, bool insertMode) {
         for (int i = 0; i < AnswerLength; ++i) answer += static_cast<char>('a' + i % 26);
         session.send(answer);
         session.readFor(2000, 150);
-        session.send("\x1b[H");  // Home
+        session.send("\x1b[H");                                        // Home
         for (int i = 0; i < CursorStart; ++i) session.send("\x1b[C");  // Right
         session.readFor(1000, 150);
         if (insertMode) {
@@ -181,7 +181,8 @@ void typingInTheMiddle(benchmark::State& state, bool insertMode) {
     state.counters["max_bytes"] = static_cast<double>(measured.maxBytes);
     state.counters["budget_at_worst"] = measured.budgetAtWorst;
     state.counters["echo_us"] = measured.echoSeconds / keys * 1e6;
-    const std::string name = "typing in the middle of a 200-character answer, " + modeName + " mode";
+    const std::string name =
+        "typing in the middle of a 200-character answer, " + modeName + " mode";
     zelkbench::recordFigure("typing." + modeName + ".figure",
                             name + ": " + zelkbench::fixed(measured.totalBytes / keys, 1) +
                                 " bytes per character on average, " +
@@ -195,8 +196,12 @@ void typingInTheMiddle(benchmark::State& state, bool insertMode) {
                             " bytes");
 }
 
-void BM_TypingOverwrite(benchmark::State& state) { typingInTheMiddle(state, false); }
-void BM_TypingInsert(benchmark::State& state) { typingInTheMiddle(state, true); }
+void BM_TypingOverwrite(benchmark::State& state) {
+    typingInTheMiddle(state, false);
+}
+void BM_TypingInsert(benchmark::State& state) {
+    typingInTheMiddle(state, true);
+}
 
 BENCHMARK(BM_TypingOverwrite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypingInsert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
