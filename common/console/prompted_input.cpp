@@ -56,12 +56,14 @@ Key readKey() {
     for (;;) {
         const KeyDecode decoded = decodeKey(bytes, false);
         if (decoded.used > 0) {
-            // Only whole keys are decoded here: the bytes are read one by one, so the
-            // first key always takes all of them.
+            // A byte that ended a sequence without belonging to it is the next key.
+            giveBack(std::string_view(bytes).substr(decoded.used));
             return decoded.key;
         }
         if (!nextByte(byte, EscapeWaitMs, KeyPastEndOfInput)) {
-            return decodeKey(bytes, true).key;
+            const KeyDecode last = decodeKey(bytes, true);
+            giveBack(std::string_view(bytes).substr(last.used));
+            return last.key;
         }
         bytes += static_cast<char>(byte);
     }

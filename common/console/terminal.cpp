@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <initializer_list>
+#include <string>
 
 namespace zelk {
 
@@ -30,6 +31,7 @@ termios rawSettings{};
 // Raw mode is in force (read by the crash handler, so sig_atomic_t).
 volatile sig_atomic_t rawActive = 0;
 bool outputBroken = false;
+bool coloursReset = false;  // the colour reset has been sent since raw mode was entered
 
 volatile sig_atomic_t pendingTerminationSignal = 0;
 volatile sig_atomic_t pendingStop = 0;
@@ -38,6 +40,8 @@ volatile sig_atomic_t pendingStop = 0;
 unsigned char inputBuffer[4096];
 std::size_t inputStart = 0;
 std::size_t inputEnd = 0;
+// Bytes given back by the key reader (read past the end of a key), served first.
+std::string givenBack;
 
 // Async-signal-safe restore: tcsetattr and write only.
 void restoreFromHandler() {
@@ -78,6 +82,7 @@ void install(int signal, void (*handler)(int), int flags) {
 void enterRaw() {
     if (!haveSavedSettings) return;
     if (tcsetattr(STDIN_FILENO, TCSADRAIN, &rawSettings) == 0) rawActive = 1;
+    coloursReset = false;
 }
 
 void restoreAtExit() {
@@ -138,7 +143,10 @@ void restoreTerminal() {
         tcsetattr(STDIN_FILENO, TCSADRAIN, &savedSettings);
         rawActive = 0;
     }
-    if (stdoutTerminal) writeOutput(ColourReset, sizeof ColourReset - 1);
+    if (stdoutTerminal && !coloursReset) {
+        coloursReset = true;
+        writeOutput(ColourReset, sizeof ColourReset - 1);
+    }
 }
 
 void resumeRawMode() {
@@ -146,6 +154,11 @@ void resumeRawMode() {
 }
 
 ReadStatus readByte(unsigned char& byte, int timeoutMs) {
+    if (!givenBack.empty()) {
+        byte = static_cast<unsigned char>(givenBack.front());
+        givenBack.erase(0, 1);
+        return ReadStatus::Byte;
+    }
     if (inputStart < inputEnd) {
         byte = inputBuffer[inputStart++];
         return ReadStatus::Byte;
@@ -169,7 +182,12 @@ ReadStatus readByte(unsigned char& byte, int timeoutMs) {
     return ReadStatus::Byte;
 }
 
+void giveBack(std::string_view bytes) {
+    givenBack.insert(0, bytes);
+}
+
 void emptyKeyboardBuffer() {
+    givenBack.clear();
     inputStart = inputEnd = 0;
     if (stdinTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace zelk {
 
@@ -30,6 +31,9 @@ enum class ReadStatus {
 
 // Reads one byte; timeoutMs < 0 waits for ever.
 ReadStatus readByte(unsigned char& byte, int timeoutMs);
+
+// Puts bytes back in front of the input (read ahead, not used).
+void giveBack(std::string_view bytes);
 
 // Discards typed-ahead input, the terminal's and the program's own.
 void emptyKeyboardBuffer();

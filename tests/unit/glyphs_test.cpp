@@ -1,0 +1,58 @@
+#include "common/console/glyphs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "common/console/screen.h"
+
+namespace zelk {
+namespace {
+
+TEST(Glyphs, EveryByteHasOneGlyphThatMapsBack) {
+    for (int b = 128; b < 256; ++b) {
+        SCOPED_TRACE(b);
+        EXPECT_EQ(cp437FromCodePoint(glyphOf(static_cast<unsigned char>(b))), b);
+    }
+    for (int b = 32; b < 127; ++b) EXPECT_EQ(glyphOf(static_cast<unsigned char>(b)), char32_t(b));
+}
+
+TEST(Glyphs, ShownText) {
+    const struct {
+        std::string bytes;
+        std::string shown;
+    } rows[] = {
+        {"\xdb\xdf\xdc\x82", "█▀▄é"},
+        {std::string("A\0B", 3), "A B"},  // byte 0 is a blank cell
+        {"A\aB", "AB"},                   // byte 7 beeps instead
+        {"\t\n\x0b\x0c\r", "○◙♂♀♪"},
+        {"\x1b\x1c\x1d\x1e\x1f\x7f", "←∟↔▲▼⌂"},
+        {"\x01\x08\x0e", "☺◘♫"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.bytes));
+        EXPECT_EQ(glyphText(row.bytes), row.shown);
+    }
+}
+
+TEST(Glyphs, PlainLineInputBecomesCodePage437) {
+    const struct {
+        std::string utf8;
+        std::string cp437;
+    } rows[] = {
+        {"abc", "abc"},
+        {"caf\xc3\xa9", "caf\x82"},
+        {"\xe2\x96\x88", "\xdb"},
+        {"\xe2\x82\xac", "?"},             // no code page 437 byte
+        {"\x82x", "\x82x"},                // not UTF-8: taken as it is
+        {"\xc3", "\xc3"},                  // cut sequence at the end
+        {"\xe0\x80\x80", "\xe0\x80\x80"},  // overlong form
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.utf8));
+        EXPECT_EQ(cp437FromUtf8(row.utf8), row.cp437);
+    }
+}
+
+}  // namespace
+}  // namespace zelk

@@ -1,0 +1,133 @@
+#include "common/console/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace zelk {
+namespace {
+
+struct KeyRow {
+    std::string bytes;
+    KeyCode code;
+    unsigned char byte;  // for characters
+};
+
+TEST(DecodeKey, EveryAcceptedSequence) {
+    const KeyRow rows[] = {
+        {"a", KeyCode::Character, 'a'},
+        {" ", KeyCode::Character, ' '},
+        {"~", KeyCode::Character, '~'},
+        {"\xc3\xa9", KeyCode::Character, 130},      // é
+        {"\xe2\x96\x88", KeyCode::Character, 219},  // █
+        {"\xc2\xa0", KeyCode::Character, 255},      // no-break space
+        {"\xe2\x82\xac", KeyCode::Refused, 0},      // € has no code page 437 byte
+        {"\xe2\x98\xba", KeyCode::Refused, 0},      // ☺ is byte 1, not a character key
+        {"\xff", KeyCode::Refused, 0},              // not UTF-8
+        {"\r", KeyCode::Enter, 0},
+        {"\x7f", KeyCode::Backspace, 0},
+        {"\b", KeyCode::Backspace, 0},
+        {"\t", KeyCode::Tab, 0},
+        {"\x03", KeyCode::Interrupt, 0},
+        {"\n", KeyCode::Ignored, 0},
+        {"\x02", KeyCode::WordLeft, 0},
+        {"\x06", KeyCode::WordRight, 0},
+        {"\x0b", KeyCode::Home, 0},
+        {"\x0e", KeyCode::End, 0},
+        {"\x15", KeyCode::EraseLine, 0},
+        {"\x05", KeyCode::EraseToEnd, 0},
+        {"\x12", KeyCode::InsertToggle, 0},
+        {"\x1d", KeyCode::Left, 0},
+        {"\x1c", KeyCode::Right, 0},
+        {"\x07", KeyCode::Refused, 0},
+        {"\x0c", KeyCode::Refused, 0},
+        {"\x01", KeyCode::Refused, 0},
+        {"\x04", KeyCode::Refused, 0},
+        {"\x0f", KeyCode::Refused, 0},
+        {"\x10", KeyCode::Refused, 0},
+        {"\x11", KeyCode::Refused, 0},  // Ctrl-Q
+        {"\x13", KeyCode::Refused, 0},  // Ctrl-S
+        {"\x14", KeyCode::Refused, 0},
+        {"\x16", KeyCode::Refused, 0},
+        {"\x1a", KeyCode::Refused, 0},  // Ctrl-Z
+        {std::string(1, '\0'), KeyCode::Refused, 0},
+        {"\x1b[D", KeyCode::Left, 0},
+        {"\x1b[C", KeyCode::Right, 0},
+        {"\x1bOD", KeyCode::Left, 0},
+        {"\x1bOC", KeyCode::Right, 0},
+        {"\x1b[H", KeyCode::Home, 0},
+        {"\x1b[1~", KeyCode::Home, 0},
+        {"\x1b[7~", KeyCode::Home, 0},
+        {"\x1bOH", KeyCode::Home, 0},
+        {"\x1b[F", KeyCode::End, 0},
+        {"\x1b[4~", KeyCode::End, 0},
+        {"\x1b[8~", KeyCode::End, 0},
+        {"\x1bOF", KeyCode::End, 0},
+        {"\x1b[2~", KeyCode::InsertToggle, 0},
+        {"\x1b[3~", KeyCode::Delete, 0},
+        {"\x1b[1;5D", KeyCode::WordLeft, 0},
+        {"\x1b[1;5C", KeyCode::WordRight, 0},
+        {"\x1b[5D", KeyCode::WordLeft, 0},
+        {"\x1b[1;2D", KeyCode::Left, 0},  // Shift-Left moves as Left
+        {"\x1b[1;5F", KeyCode::EraseToEnd, 0},
+        {"\x1b[4;5~", KeyCode::EraseToEnd, 0},
+        {"\x1b[1;5H", KeyCode::Refused, 0},  // Ctrl-Home
+        {"\x1b[6;5~", KeyCode::Refused, 0},  // Ctrl-PgDn
+        {"\x1b[A", KeyCode::Refused, 0},
+        {"\x1b[B", KeyCode::Refused, 0},
+        {"\x1bOA", KeyCode::Refused, 0},
+        {"\x1b[15~", KeyCode::Refused, 0},  // F5
+        {"\x1b[?1;2c", KeyCode::Refused, 0},
+        {"\x1bOP", KeyCode::Refused, 0},  // F1
+        {"\x1bOM", KeyCode::Enter, 0},    // keypad Enter
+    };
+    for (const KeyRow& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.bytes));
+        const KeyDecode d = decodeKey(row.bytes, false);
+        EXPECT_EQ(d.used, row.bytes.size());
+        EXPECT_EQ(d.key.code, row.code);
+        if (row.code == KeyCode::Character) {
+            EXPECT_EQ(d.key.byte, row.byte);
+        }
+    }
+}
+
+struct SplitRow {
+    std::string bytes;
+    bool final;
+    std::size_t used;  // 0: wait for more
+    KeyCode code;
+};
+
+TEST(DecodeKey, SplitInputAndTimeout) {
+    const SplitRow rows[] = {
+        {"\x1b", false, 0, KeyCode::Refused},
+        {"\x1b", true, 1, KeyCode::EraseLine},  // a lone Esc once nothing follows
+        {"\x1b[", false, 0, KeyCode::Refused},
+        {"\x1b[1;", false, 0, KeyCode::Refused},
+        {"\x1b[1;", true, 4, KeyCode::Refused},
+        {"\x1bO", false, 0, KeyCode::Refused},
+        {"\x1bO", true, 2, KeyCode::Refused},
+        {"\xc3", false, 0, KeyCode::Refused},
+        {"\xc3", true, 1, KeyCode::Refused},
+        {"\xe2\x96", false, 0, KeyCode::Refused},
+        {"\x1b"
+         "a",
+         false, 1, KeyCode::EraseLine},  // Esc, then "a" is its own key
+        {"\x1b\x1b[D", false, 1, KeyCode::EraseLine},
+        {"\x1b[Dx", false, 3, KeyCode::Left},  // the rest stays for the next key
+        {"ab", false, 1, KeyCode::Character},
+        {"\x1b[1\r", false, 3, KeyCode::Refused},  // a cut sequence; Enter still counts
+    };
+    for (const SplitRow& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.bytes) + (row.final ? " final" : ""));
+        const KeyDecode d = decodeKey(row.bytes, row.final);
+        EXPECT_EQ(d.used, row.used);
+        if (row.used > 0) {
+            EXPECT_EQ(d.key.code, row.code);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace zelk
