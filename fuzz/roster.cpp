@@ -1,0 +1,85 @@
+// The roster reader on arbitrary file bytes, and the writer's round trip. The input is
+// written as TAVOX.DAT and read whole (a roster that ends inside an entry ends the program
+// with "Input past end of file"; inputs that might are tried in a child process first). The
+// entries without double quotes are then written back and read again.
+//   - no field read holds a NUL or a byte 26, and the fields are never longer than the file;
+//   - what the writer wrote reads back the same, entry for entry and field for field.
+#include "common/gamedata/roster.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/console/text_file.h"
+#include "fuzz/scratch_folder.h"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+std::vector<const std::string*> fieldsOf(const zelk::PlayerEntry& entry) {
+    std::vector<const std::string*> fields = {&entry.playerName, &entry.lastPlayed};
+    for (const std::string& field : entry.carried) fields.push_back(&field);
+    fields.push_back(&entry.realName);
+    return fields;
+}
+
+bool sameEntry(const zelk::PlayerEntry& a, const zelk::PlayerEntry& b) {
+    const auto fa = fieldsOf(a), fb = fieldsOf(b);
+    for (std::size_t i = 0; i < fa.size(); ++i)
+        if (*fa[i] != *fb[i]) return false;
+    return true;
+}
+
+// Counts the fields of TAVOX.DAT; only for data that cannot end inside a field's search.
+std::size_t countFields() {
+    constexpr int FileNumber = 7;
+    std::size_t count = 0;
+    zelk::openForReading(zelk::RosterFileName, FileNumber);
+    while (!zelk::atEnd(FileNumber)) {
+        zelk::readField(FileNumber);
+        ++count;
+    }
+    zelk::close(FileNumber);
+    return count;
+}
+
+// True when the roster reader takes the whole file: its fields form whole entries.
+bool readsWhole(const std::uint8_t* data, std::size_t size) {
+    if (zelk::fuzz::endsWithoutSpace(data, size)) return countFields() % 11 == 0;
+    return zelk::fuzz::completesInChild([] { zelk::readRoster(); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zelk::fuzz::enterScratchFolder();
+    zelk::fuzz::writeScratchFile(zelk::RosterFileName, data, size);
+    if (!readsWhole(data, size)) return 0;
+
+    const zelk::Roster roster = zelk::readRoster();
+    std::size_t total = 0;
+    std::vector<zelk::PlayerEntry> kept;
+    for (const zelk::PlayerEntry& entry : roster.entries) {
+        const auto fields = fieldsOf(entry);
+        check(fields.size() == 11);
+        for (const std::string* field : fields) {
+            total += field->size();
+            check(field->find('\0') == std::string::npos);
+            check(field->find('\x1a') == std::string::npos);
+        }
+        if (!zelk::holdsDoubleQuote(entry)) kept.push_back(entry);
+    }
+    check(total <= size);
+
+    zelk::RosterOutput::open();
+    for (const zelk::PlayerEntry& entry : kept) zelk::RosterOutput::writeEntry(entry);
+    zelk::RosterOutput::close();
+    const zelk::Roster again = zelk::readRoster();
+    check(again.count() == kept.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) check(sameEntry(again.entries[i], kept[i]));
+    return 0;
+}
