@@ -100,6 +100,9 @@ void setUpTerminal() {
 
     // A closed reader of our output must not kill the program: writes fail instead.
     install(SIGPIPE, SIG_IGN, 0);
+    // A file-size limit must not kill the program half-way through a write either: the
+    // write then fails with EFBIG and is reported as a full disk, the files left whole.
+    install(SIGXFSZ, SIG_IGN, 0);
     for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) install(s, onTermination, 0);
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         install(s, onCrash, SA_RESETHAND | SA_NODEFER);

@@ -10,7 +10,7 @@
 #include "tools/sample/sample.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
         std::fprintf(stderr, "usage: zelk-sample FOLDER\n");
         return 2;
     }
