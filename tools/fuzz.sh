@@ -15,6 +15,7 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds < 1)); then
     exit 2
 fi
 build=$root/build/fuzz
+bash tools/install-deps.sh fuzz
 targets=(numeric_text answer_items cell_record line_editor text_fields roster)
 
 CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
