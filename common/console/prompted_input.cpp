@@ -153,13 +153,18 @@ void drawCharacter(AnswerDisplay& d, int position, unsigned char byte) {
     ++d.column;  // 80 after the last column: the break stays pending
 }
 
-// Brings the screen from `d.shown` to `line`: only the characters from the first
-// difference on are written, blanks over what has gone, then the cursor is placed.
+// Brings the screen from `d.shown` to `line`: only the characters from the first to the
+// last difference are written (to the end when the length changed and the tail moved),
+// blanks over what has gone, then the cursor is placed.
 void redraw(AnswerDisplay& d, const LineEdit& line) {
     const std::string& now = line.text;
     std::size_t first = 0;
     while (first < now.size() && first < d.shown.size() && now[first] == d.shown[first]) ++first;
-    for (std::size_t i = first; i < now.size(); ++i) {
+    std::size_t last = now.size();
+    if (now.size() == d.shown.size()) {
+        while (last > first && now[last - 1] == d.shown[last - 1]) --last;
+    }
+    for (std::size_t i = first; i < last; ++i) {
         drawCharacter(d, d.start + static_cast<int>(i), static_cast<unsigned char>(now[i]));
     }
     for (std::size_t i = std::max(first, now.size()); i < d.shown.size(); ++i) {
