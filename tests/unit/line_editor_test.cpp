@@ -16,9 +16,9 @@ Key key(KeyCode code) {
 }
 
 // Keys in a compact form: letters and digits type themselves, the rest name keys.
-std::vector<Key> keys(std::string_view spec) {
+std::vector<Key> keys(std::string_view typed) {
     std::vector<Key> out;
-    for (char c : spec) {
+    for (char c : typed) {
         switch (c) {
             case '<':
                 out.push_back(key(KeyCode::Left));
