@@ -1,7 +1,4 @@
 // The sample cell block: 500 cells on a 25 by 20 grid, each linked to its neighbours.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -116,28 +113,7 @@ bool writeSampleCells(const std::string& folder, std::string& error) {
         const zelk::CellRecordBytes record = zelk::encodeCellRecord(r);
         bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
     }
-    const std::string path = folder + "/" + zelk::CellFileName;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) {
-            error = path + ": " + (wrote < 0 ? std::strerror(errno) : "short write");
-            ::close(fd);
-            return false;
-        }
-        done += static_cast<std::size_t>(wrote);
-    }
-    if (::close(fd) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return writeWholeFile(folder + "/" + zelk::CellFileName, bytes, error);
 }
 
 }  // namespace sample

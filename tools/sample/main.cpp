@@ -9,6 +9,26 @@
 
 #include "tools/sample/sample.h"
 
+namespace sample {
+
+bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const int savedErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        error = path + ": " + std::strerror(written ? errno : savedErrno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sample
+
 int main(int argc, char** argv) {
     if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
         std::fprintf(stderr, "usage: zelk-sample FOLDER\n");

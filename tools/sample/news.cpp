@@ -34,22 +34,6 @@ std::string headingRecords(const std::string& title) {
     return quotedRecord({indent + title, "12"}) + quotedRecord({indent + "---------", "12"});
 }
 
-bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int savedErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = path + ": " + std::strerror(written ? errno : savedErrno);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 bool writeSampleNewsAndMail(const std::string& folder, std::string& error) {

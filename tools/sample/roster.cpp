@@ -72,20 +72,7 @@ bool writeSampleRoster(const std::string& folder, std::string& error) {
         roster += playerLine(player, index, index % 8 == 3);
         ++index;
     }
-    const std::string path = folder + "/TAVOX.DAT";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(roster.data(), 1, roster.size(), file) == roster.size();
-    const int savedErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        error = path + ": " + std::strerror(written ? errno : savedErrno);
-        return false;
-    }
-    return true;
+    return writeWholeFile(folder + "/TAVOX.DAT", roster, error);
 }
 
 }  // namespace sample
