@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -111,6 +112,16 @@ constexpr FailurePlace WriteFailed{0x2000, 0x0060};
 int openFile = -1;  // the descriptor of ZELK.DAT, -1 while closed
 bool closerRegistered = false;
 
+// The record last read, kept only to undo a write that fails part-way (never to answer a
+// read): its bytes as they were on disk, and the file's length when the record reached
+// past the end of the file (-1 when it lay wholly inside).
+struct LastRead {
+    std::int32_t number = 0;
+    CellRecordBytes bytes{};
+    off_t fileLength = -1;
+};
+LastRead lastRead;
+
 // The report for a refused open.
 int openFailure(int err) {
     switch (err) {
@@ -195,6 +206,30 @@ off_t recordOffset(std::int32_t n) {
     return static_cast<off_t>(n - 1) * static_cast<off_t>(CellRecordSize);
 }
 
+// A write of record n stopped after `done` of its bytes (the disk took no more): puts back
+// what the record held when it was read, so that no record is left half old and half new.
+void undoPartialWrite(std::int32_t n, off_t start, std::size_t done) {
+    if (done == 0 || lastRead.number != n) return;
+    std::size_t restore = done;
+    if (lastRead.fileLength >= 0) {
+        const off_t inside = lastRead.fileLength > start ? lastRead.fileLength - start : 0;
+        restore = std::min(done, static_cast<std::size_t>(inside));
+        // The write made the file longer: cut it back to where it ended.
+        struct stat info;
+        if (fstat(openFile, &info) == 0 && info.st_size == start + static_cast<off_t>(done)) {
+            if (ftruncate(openFile, lastRead.fileLength) != 0) return;
+        }
+    }
+    std::size_t put = 0;
+    while (put < restore) {
+        const ssize_t wrote = pwrite(openFile, lastRead.bytes.data() + put, restore - put,
+                                     start + static_cast<off_t>(put));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return;  // nothing more can be done; the report follows
+        put += static_cast<std::size_t>(wrote);
+    }
+}
+
 }  // namespace
 
 namespace CellFile {
@@ -234,6 +269,11 @@ CellRecord readRecord(std::int32_t n) {
         if (got == 0) break;  // end of the file
         done += static_cast<std::size_t>(got);
     }
+    lastRead.number = n;
+    lastRead.bytes = bytes;
+    lastRead.fileLength = -1;
+    struct stat info;
+    if (done < bytes.size() && fstat(openFile, &info) == 0) lastRead.fileLength = info.st_size;
     return decodeCellRecord(bytes);
 }
 
@@ -248,14 +288,20 @@ void writeRecord(std::int32_t n, const CellRecord& record) {
                                    start + static_cast<off_t>(done));
         if (put < 0) {
             if (errno == EINTR) continue;
-            failTransfer(transferFailure(errno), WriteFailed);
+            const int err = errno;
+            undoPartialWrite(n, start, done);
+            failTransfer(transferFailure(err), WriteFailed);
         }
-        if (put == 0) failTransfer(ErrDiskFull, WriteFailed);
+        if (put == 0) {
+            undoPartialWrite(n, start, done);
+            failTransfer(ErrDiskFull, WriteFailed);
+        }
         done += static_cast<std::size_t>(put);
     }
 }
 
 void close() {
+    lastRead.number = 0;
     if (openFile < 0) return;
     ::close(openFile);  // never retried: the descriptor is gone either way
     openFile = -1;

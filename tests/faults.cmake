@@ -1,0 +1,4 @@
+# Faults, signals and a keystroke soak, end to end through both programs.
+add_executable(faults_e2e_test e2e/faults_test.cpp)
+target_link_libraries(faults_e2e_test PRIVATE zelkcommon zelk_e2e_harness GTest::gtest_main)
+gtest_discover_tests(faults_e2e_test DISCOVERY_TIMEOUT 30)
