@@ -1,0 +1,348 @@
+// Both programs under signals: SIGKILL in the middle of a roster rewrite, SIGTERM and SIGHUP
+// at a prompt and in the middle of a repair, and a terminal that goes away. The data files are
+// always whole (old or new, never a mixture inside a record or a roster), the terminal gets its
+// settings back, and the exit status tells which signal ended the program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::TempFolder;
+using e2e::TerminalSession;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t RecordSize = 313;
+
+// ---- fixtures ----
+
+std::string entryOf(int k) {
+    std::string line = "\"PLAYER " + std::to_string(k) + "\",\"03-14-92\"";
+    for (int i = 3; i <= 10; ++i) line += ",\"" + std::to_string(k * i % 997) + "\"";
+    return line + ",\"REAL NAME " + std::to_string(k) + "\"\r\n";
+}
+
+// The roster of `count` entries, without entry `without` (0: all of them).
+std::string rosterOf(int count, int without = 0) {
+    std::string bytes;
+    for (int k = 1; k <= count; ++k) {
+        if (k != without) bytes += entryOf(k);
+    }
+    return bytes;
+}
+
+// 1000 records, each with an occupant and a wrong cell number.
+std::string cellFile() {
+    std::string bytes;
+    for (int r = 1; r <= 1000; ++r) {
+        std::string record(RecordSize, 'x');
+        record[0] = static_cast<char>(0xFF);
+        record[1] = static_cast<char>(0x7F);
+        record.replace(94, 90, "OCCUPANT " + std::to_string(r) + std::string(90, ' '), 0, 90);
+        bytes += record;
+    }
+    return bytes;
+}
+
+std::string clearedRecord(std::string record, int) {
+    record.replace(94, 90, std::string(90, ' '));
+    return record;
+}
+std::string renumberedRecord(std::string record, int r) {
+    record[0] = static_cast<char>(r & 0xFF);
+    record[1] = static_cast<char>(r >> 8);
+    return record;
+}
+
+const std::string Roster =
+    "\"SNAKE\",\"01-02-92\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"JOHN\"\r\n";
+
+// The settings of a pseudo-terminal that no program has touched: what the programs must leave.
+termios untouchedSettings() {
+    int master = -1, slave = -1;
+    termios settings{};
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+        tcgetattr(master, &settings);
+        close(master);
+        close(slave);
+    }
+    return settings;
+}
+
+void expectSettingsRestored(const termios& now) {
+    const termios start = untouchedSettings();
+    EXPECT_EQ(now.c_iflag, start.c_iflag);
+    EXPECT_EQ(now.c_oflag, start.c_oflag);
+    EXPECT_EQ(now.c_cflag, start.c_cflag);
+    EXPECT_EQ(now.c_lflag, start.c_lflag);
+    EXPECT_EQ(std::memcmp(now.c_cc, start.c_cc, sizeof now.c_cc), 0);
+}
+
+bool reach(TerminalSession& s, std::string_view typed, std::string_view shown) {
+    s.typeLine(typed);
+    const bool shownUp = s.waitForText(shown, 10000);
+    s.settle(30);
+    return shownUp;
+}
+
+// Title screen, main menu "2": the delete screen.
+bool reachPlayerDeletion(TerminalSession& s) {
+    return s.waitForText("PRESS <ENTER> TO CONTINUE!") && reach(s, "", "3. EXIT") &&
+           reach(s, "2", "==>?");
+}
+
+double childCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+ino_t inodeOf(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// ---- SIGKILL during a roster rewrite ----
+
+TEST(RosterRewrite, KilledAtAnyMomentLeavesTheOldOrTheNewRoster) {
+    constexpr int Entries = 10000;
+    constexpr int Deleted = 6789;
+    const std::string before = rosterOf(Entries);
+    const std::string after = rosterOf(Entries, Deleted);
+    TempFolder game;
+    const std::string roster = game.file("TAVOX.DAT");
+
+    // Up to the answer Y; returns the moment it was typed.
+    auto startDeletion = [&](TerminalSession& s) {
+        EXPECT_TRUE(reachPlayerDeletion(s)) << s.screenText();
+        EXPECT_TRUE(reach(s, std::to_string(Deleted), "(Y OR N) ===>?")) << s.screenText();
+        s.typeLine("Y");
+        return Clock::now();
+    };
+
+    // One whole rewrite first: how long it takes until the new roster is in place.
+    game.write("TAVOX.DAT", before);
+    int rewriteMs = 0;
+    {
+        const ino_t old = inodeOf(roster);
+        TerminalSession s(e2e::zelkonPath(), game.path);
+        const auto typed = startDeletion(s);
+        ASSERT_TRUE(s.waitUntil([&] { return inodeOf(roster) != old; }, 20000));
+        rewriteMs = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed).count());
+        ASSERT_TRUE(s.waitForText("PLAYER 6789 WAS DELETED!", 10000)) << s.screenText();
+        ASSERT_EQ(game.read("TAVOX.DAT"), after);
+    }
+
+    // Then kills: half of them anywhere in the rewrite, half close to the moment of the
+    // replacement, where the new file is written out, flushed and renamed.
+    std::mt19937 random(20240607);
+    int oldSeen = 0, newSeen = 0, leftBehind = 0;
+    const auto testEnd = Clock::now() + std::chrono::seconds(15);
+    for (int run = 0; run < 30 && Clock::now() < testEnd; ++run) {
+        const int spread = std::max(rewriteMs / 5, 4);
+        const int delayMs = run % 2 == 0
+                                ? static_cast<int>(random() % (rewriteMs + spread))
+                                : rewriteMs - spread / 2 + static_cast<int>(random() % spread);
+        SCOPED_TRACE("run " + std::to_string(run) + ", kill after " + std::to_string(delayMs) +
+                     " ms of " + std::to_string(rewriteMs));
+        game.write("TAVOX.DAT", before);
+        {
+            TerminalSession s(e2e::zelkonPath(), game.path);
+            startDeletion(s);
+            s.waitUntil([] { return false; }, std::max(delayMs, 0));  // reads output meanwhile
+            kill(s.pid(), SIGKILL);
+            EXPECT_EQ(s.waitExit(), 128 + SIGKILL);
+        }
+        const std::string now = game.read("TAVOX.DAT");
+        const bool isOld = now == before, isNew = now == after;
+        EXPECT_TRUE(isOld || isNew) << "a roster of " << now.size() << " bytes";
+        oldSeen += isOld;
+        newSeen += isNew;
+        // A kill can leave the new roster's temporary file behind, beside the roster and
+        // under its own name; it never takes the roster's place.
+        for (const std::string& name : game.names()) {
+            if (name == "TAVOX.DAT") continue;
+            EXPECT_TRUE(name.starts_with("TAVOX.DAT.new-")) << name;
+            ++leftBehind;
+            unlink(game.file(name).c_str());
+        }
+    }
+    std::printf(
+        "rewrite %d ms; kills: %d left the old roster, %d the new one, %d a temporary file\n",
+        rewriteMs, oldSeen, newSeen, leftBehind);
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
+}
+
+// ---- SIGTERM and SIGHUP at a prompt ----
+
+TEST(TerminationSignals, AtAPromptEndWithTheSignalAndTouchNothing) {
+    struct Case {
+        const char* name;
+        bool zelkon;
+        std::vector<std::pair<std::string, std::string>> steps;  // typed, then shown
+        std::string typedLast;                                   // half an answer, no Enter
+    };
+    const Case cases[] = {
+        {"zelkfix's repair menu", false, {}, "2"},
+        {"zelkfix's clearing confirmation", false, {{"2", "(Y OR N)?"}}, "Y"},
+        {"zelkfix's reset confirmation", false, {{"3", "(Y OR N)"}}, "y"},
+        {"zelkon's deletion confirmation",
+         true,
+         {{"", "3. EXIT"}, {"2", "==>?"}, {"1", "(Y OR N) ===>?"}},
+         "Y"},
+    };
+    const std::string cells = cellFile();
+    for (int signal : {SIGTERM, SIGHUP}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal));
+            TempFolder game;
+            game.write("ZELK.DAT", cells);
+            game.write("TAVOX.DAT", Roster);
+            game.write("ZELK.TXT", "news");
+            game.write("MAIL.TXT", "mail");
+            TerminalSession s(c.zelkon ? e2e::zelkonPath() : e2e::zelkfixPath(), game.path);
+            ASSERT_TRUE(s.waitForText(c.zelkon ? "PRESS <ENTER> TO CONTINUE!" : "WHICH?"))
+                << s.screenText();
+            for (const auto& [typed, shown] : c.steps) ASSERT_TRUE(reach(s, typed, shown));
+            s.type(c.typedLast);
+            s.settle(50);
+            kill(s.pid(), signal);
+            EXPECT_EQ(s.waitExit(), 128 + signal);
+            expectSettingsRestored(s.terminalSettings());
+            EXPECT_TRUE(game.read("ZELK.DAT") == cells);
+            EXPECT_EQ(game.read("TAVOX.DAT"), Roster);
+            EXPECT_EQ(game.read("ZELK.TXT"), "news");
+            EXPECT_EQ(game.read("MAIL.TXT"), "mail");
+            EXPECT_EQ(game.names(),
+                      (std::vector<std::string>{"MAIL.TXT", "TAVOX.DAT", "ZELK.DAT", "ZELK.TXT"}));
+        }
+    }
+}
+
+// ---- SIGTERM and SIGHUP during a repair ----
+
+TEST(TerminationSignals, DuringARepairStopBetweenRecords) {
+    struct Case {
+        const char* name;
+        const char* choice;
+        const char* confirmation;  // empty: the choice starts the repair
+        const char* shown;
+        std::string (*change)(std::string, int);
+    };
+    const Case cases[] = {
+        {"clearing 1000 cells", "2", "Y", "(Y OR N)?", clearedRecord},
+        {"renumbering 1000 cells", "4", "", "=> ?", renumberedRecord},
+    };
+    const std::string cells = cellFile();
+    for (int signal : {SIGTERM, SIGHUP}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal));
+            TempFolder game;
+            game.write("ZELK.DAT", cells);
+            const int watch = open(game.file("ZELK.DAT").c_str(), O_RDONLY);
+            ASSERT_GE(watch, 0);
+            TerminalSession s(e2e::zelkfixPath(), game.path);
+            ASSERT_TRUE(s.waitForText("WHICH?")) << s.screenText();
+            ASSERT_TRUE(reach(s, c.choice, c.shown)) << s.screenText();
+            if (*c.confirmation != '\0') {
+                s.typeLine(c.confirmation);
+            } else {
+                s.typeLine("1");
+            }
+            // The signal comes as soon as the first record has been written back.
+            char first[RecordSize];
+            const auto deadline = Clock::now() + std::chrono::seconds(10);
+            while (Clock::now() < deadline && (pread(watch, first, RecordSize, 0) != RecordSize ||
+                                               std::memcmp(first, cells.data(), RecordSize) == 0)) {
+            }
+            kill(s.pid(), signal);
+            close(watch);
+            EXPECT_EQ(s.waitExit(), 128 + signal) << s.screenText();
+            expectSettingsRestored(s.terminalSettings());
+            EXPECT_EQ(s.screenText().find("COMPLETE!!!!"), std::string::npos) << s.screenText();
+
+            // The records 1 to k are new, the others old, none half one and half the other.
+            const std::string now = game.read("ZELK.DAT");
+            ASSERT_EQ(now.size(), cells.size());
+            int done = 0;
+            while (done < 1000 && now.compare(done * RecordSize, RecordSize,
+                                              c.change(cells.substr(done * RecordSize, RecordSize),
+                                                       done + 1)) == 0) {
+                ++done;
+            }
+            EXPECT_GE(done, 1);
+            EXPECT_LT(done, 1000);
+            EXPECT_TRUE(now.compare(done * RecordSize, std::string::npos, cells, done * RecordSize,
+                                    std::string::npos) == 0)
+                << "record " << done + 1 << " or a later one is neither old nor the next new one";
+        }
+    }
+}
+
+// ---- a terminal that goes away ----
+
+TEST(HangUp, EndsTheProgramWithoutSpinning) {
+    struct Case {
+        const char* name;
+        bool zelkon;
+        bool roster;  // TAVOX.DAT present
+        std::vector<std::pair<std::string, std::string>> steps;
+    };
+    const Case cases[] = {
+        {"zelkon's main menu", true, true, {{"", "3. EXIT"}}},
+        {"zelkon's fatal report waiting for a key",
+         true,
+         false,
+         {{"", "3. EXIT"}, {"2", "Hit any key to return to system"}}},
+        {"zelkon's deletion confirmation",
+         true,
+         true,
+         {{"", "3. EXIT"}, {"2", "==>?"}, {"1", "(Y OR N) ===>?"}}},
+        {"zelkfix's clearing confirmation", false, true, {{"1", "(Y OR N)?"}}},
+    };
+    const std::string cells = cellFile();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder game;
+        game.write("ZELK.DAT", cells);
+        if (c.roster) game.write("TAVOX.DAT", Roster);
+        const double cpuBefore = childCpuSeconds();
+        {
+            TerminalSession s(c.zelkon ? e2e::zelkonPath() : e2e::zelkfixPath(), game.path);
+            ASSERT_TRUE(s.waitForText(c.zelkon ? "PRESS <ENTER> TO CONTINUE!" : "WHICH?"));
+            for (const auto& [typed, shown] : c.steps) ASSERT_TRUE(reach(s, typed, shown));
+            s.hangUp();
+            const auto start = Clock::now();
+            const int code = s.waitExit(3000);
+            EXPECT_NE(code, -1) << "still running after the terminal went away";
+            EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+            // The terminal's end comes as SIGHUP, or as the end of the input.
+            EXPECT_TRUE(code == 128 + SIGHUP || code == 255) << code;
+        }
+        // All the processor time of the whole run, start-up included: no busy loop.
+        EXPECT_LT(childCpuSeconds() - cpuBefore, 0.5);
+        EXPECT_TRUE(game.read("ZELK.DAT") == cells);
+        if (c.roster) {
+            EXPECT_EQ(game.read("TAVOX.DAT"), Roster);
+        }
+        EXPECT_EQ(game.names().size(), c.roster ? 2u : 1u);
+    }
+}
+
+}  // namespace
