@@ -236,14 +236,13 @@ std::vector<std::string> outputLines(const std::string& out) {
     return lines;
 }
 
-// True when `wanted` appear among the lines of `out`, in this order (others may lie between).
-// A wanted line may also close an output line that begins with a prompt: redirected input is
-// not echoed, so what follows a prompt can share its line.
+// True when `wanted` appear as whole lines of `out`, in this order (others may lie between).
+// Redirected answers are echoed after their prompt with a line end, as on the screen.
 bool hasLinesInOrder(const std::string& out, const std::vector<std::string>& wanted) {
     const std::vector<std::string> lines = outputLines(out);
     std::size_t next = 0;
     for (const std::string& line : lines) {
-        if (next < wanted.size() && line.ends_with(wanted[next])) ++next;
+        if (next < wanted.size() && line == wanted[next]) ++next;
     }
     return next == wanted.size();
 }
@@ -367,6 +366,12 @@ TEST(OccupantClearing, ScriptedThousandOnAShorterFileGrowsIt) {
 
 TEST(OccupantClearing, MissingCellFileIsCreated) {
     TempFolder game;
+    // Declining, or quitting the renumbering screen, opens no cell file: none is created.
+    for (const char* input : {"1\nN\n", "4\n3\n"}) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(e2e::runPiped(e2e::zelkfixPath(), game.path, input).exitCode, 0);
+        EXPECT_EQ(game.names(), std::vector<std::string>{});
+    }
     const PipeResult run = e2e::runPiped(e2e::zelkfixPath(), game.path, "1\nY\n");
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(game.read("ZELK.DAT"), clearedCells("", 500));
