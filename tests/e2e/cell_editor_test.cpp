@@ -388,8 +388,9 @@ TEST(CellView, CellNumberAnswers) {
             answer(term, "", "ENTER THE CELL BLOCK");
         } else {
             answer(term, c.typed, "ZELK MAINTENANCE MENU");
-            const bool printed =
-                term.output().find("NOT A PROPER SELECTION!", mark) != std::string::npos;
+            // After the answer's line end, an empty line, then the message.
+            const bool printed = term.output().find("\r\n\r\n NOT A PROPER SELECTION!\r\n", mark) !=
+                                 std::string::npos;
             EXPECT_EQ(printed, c.improper);
             answer(term, "1", "ENTER THE CELL BLOCK");
         }

@@ -187,16 +187,25 @@ TEST_F(CellFileTest, WriteInsideChangesOnlyThatRecord) {
 
 using CellFileDeathTest = CellFileTest;
 
+// The fatal report goes to standard output; the death test reads standard error.
+#define EXPECT_FATAL(statement, text)           \
+    EXPECT_EXIT(                                \
+        {                                       \
+            dup2(STDERR_FILENO, STDOUT_FILENO); \
+            statement;                          \
+        },                                      \
+        ::testing::ExitedWithCode(255), text)
+
 TEST_F(CellFileDeathTest, RecordZeroIsABadRecordNumber) {
     CellFile::open();
-    EXPECT_EXIT(CellFile::readRecord(0), ::testing::ExitedWithCode(255), "");
-    EXPECT_EXIT(CellFile::writeRecord(-1, CellRecord{}), ::testing::ExitedWithCode(255), "");
-    EXPECT_EXIT(CellFile::open(), ::testing::ExitedWithCode(255), "");
+    EXPECT_FATAL(CellFile::readRecord(0), "Bad record number in module");
+    EXPECT_FATAL(CellFile::writeRecord(-1, CellRecord{}), "Bad record number in module");
+    EXPECT_FATAL(CellFile::open(), "File already open in module");
 }
 
 TEST_F(CellFileDeathTest, DirectoryOfThatNameIsRefused) {
     std::filesystem::create_directory(CellFileName);
-    EXPECT_EXIT(CellFile::open(), ::testing::ExitedWithCode(255), "");
+    EXPECT_FATAL(CellFile::open(), "Path/File access error in module");
 }
 
 }  // namespace
