@@ -283,8 +283,11 @@ void waitForAnyKey() {
         if (status != ReadStatus::Byte) return;  // the terminal has gone: nothing to wait for
         break;
     }
-    // The rest of a key's sequence belongs to the same key.
-    while (readByte(byte, EscapeWaitMs) == ReadStatus::Byte) {
+    // The rest of a key's sequence belongs to the same key; the keys typed after it do not,
+    // so that a held key or a stream of keys cannot keep the program from ending.
+    std::string bytes(1, static_cast<char>(byte));
+    while (decodeKey(bytes, false).used == 0 && readByte(byte, EscapeWaitMs) == ReadStatus::Byte) {
+        bytes += static_cast<char>(byte);
     }
 }
 
