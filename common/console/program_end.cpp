@@ -125,7 +125,12 @@ void interruptProgram() {
 
 void actOnPendingSignal() {
     const int signal = pendingTermination();
-    if (signal == 0 || ending) return;
+    if (ending) return;
+    if (signal == 0) {
+        // Ctrl-C on a terminal outside raw mode arrives as a signal: it is the operator's.
+        if (keyboardInterruptPending()) interruptProgram();
+        return;
+    }
     ending = true;
     closeFiles();
     flushOutput();

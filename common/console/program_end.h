@@ -54,8 +54,10 @@ std::string_view errorText(int errorNumber);
 [[noreturn]] void endProgram();
 // Ends the program as an interruption does when a termination signal (SIGTERM, SIGHUP,
 // SIGQUIT, SIGINT from outside) has arrived since the last call; the signal is then raised
-// again so the exit status says so. Returns at once otherwise. Long loops call it between
-// steps so that a signal never cuts a record in half.
+// again so the exit status says so. A Ctrl-C typed on a terminal that is not in raw mode
+// (so sent as SIGINT by the terminal itself) is the operator's interruption instead
+// (interruptProgram). Returns at once otherwise. Long loops call it between steps so
+// that a signal never cuts a record in half.
 void actOnPendingSignal();
 // Interruption by the operator (Ctrl-C): notice, files closed, pause, exit code 0.
 [[noreturn]] void interruptProgram();

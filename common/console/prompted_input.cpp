@@ -277,7 +277,7 @@ void waitForAnyKey() {
         const ReadStatus status = readByte(byte, -1);
         if (status == ReadStatus::Interrupted) {
             if (actOnPendingStop()) reassertColour();
-            if (pendingTermination() != 0) return;
+            if (pendingTermination() != 0 || keyboardInterruptPending()) return;
             continue;
         }
         if (status != ReadStatus::Byte) return;  // the terminal has gone: nothing to wait for

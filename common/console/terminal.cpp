@@ -34,6 +34,9 @@ bool outputBroken = false;
 bool coloursReset = false;  // the colour reset has been sent since raw mode was entered
 
 volatile sig_atomic_t pendingTerminationSignal = 0;
+// Ctrl-C typed on a terminal that is not in raw mode (the other side redirected): the
+// terminal itself sends SIGINT, and that is the operator's interruption.
+volatile sig_atomic_t pendingKeyboardInterrupt = 0;
 volatile sig_atomic_t pendingStop = 0;
 
 // Input read ahead of the caller (pipes are read in blocks, the terminal byte by byte).
@@ -57,6 +60,16 @@ void restoreFromHandler() {
 
 void onTermination(int signal) {
     if (pendingTerminationSignal == 0) pendingTerminationSignal = signal;
+}
+
+// SIGINT: from the terminal's keyboard (sent by the kernel) it is the operator's Ctrl-C;
+// sent by a process it ends the program like the other termination signals.
+void onInterruptSignal(int signal, siginfo_t* info, void*) {
+    if (info != nullptr && info->si_code == SI_KERNEL) {
+        pendingKeyboardInterrupt = 1;
+    } else {
+        onTermination(signal);
+    }
 }
 
 void onStop(int) {
@@ -103,7 +116,14 @@ void setUpTerminal() {
     // A file-size limit must not kill the program half-way through a write either: the
     // write then fails with EFBIG and is reported as a full disk, the files left whole.
     install(SIGXFSZ, SIG_IGN, 0);
-    for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) install(s, onTermination, 0);
+    for (int s : {SIGTERM, SIGHUP, SIGQUIT}) install(s, onTermination, 0);
+    {
+        struct sigaction action {};
+        action.sa_sigaction = onInterruptSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_SIGINFO;  // no SA_RESTART, as above
+        sigaction(SIGINT, &action, nullptr);
+    }
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         install(s, onCrash, SA_RESETHAND | SA_NODEFER);
     }
@@ -166,7 +186,8 @@ ReadStatus readByte(unsigned char& byte, int timeoutMs) {
         byte = inputBuffer[inputStart++];
         return ReadStatus::Byte;
     }
-    if (pendingTerminationSignal != 0 || pendingStop != 0) return ReadStatus::Interrupted;
+    if (pendingTerminationSignal != 0 || pendingStop != 0 || pendingKeyboardInterrupt != 0)
+        return ReadStatus::Interrupted;
     if (timeoutMs >= 0) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
         const int ready = poll(&p, 1, timeoutMs);
@@ -210,6 +231,10 @@ void writeOutput(const char* data, std::size_t size) {
 
 int pendingTermination() {
     return pendingTerminationSignal;
+}
+
+bool keyboardInterruptPending() {
+    return pendingKeyboardInterrupt != 0;
 }
 
 bool actOnPendingStop() {

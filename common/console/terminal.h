@@ -44,6 +44,9 @@ void writeOutput(const char* data, std::size_t size);
 
 // The termination signal (SIGTERM, SIGHUP, SIGQUIT, SIGINT) that has arrived, or 0.
 int pendingTermination();
+// Ctrl-C has been typed on a terminal that is not in raw mode (its SIGINT came from the
+// keyboard, not from another process).
+bool keyboardInterruptPending();
 // Stops the program when a SIGTSTP has arrived: terminal restored first, raw mode back
 // after SIGCONT. Returns true when the program was stopped and has continued.
 bool actOnPendingStop();

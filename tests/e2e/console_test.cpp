@@ -1,9 +1,13 @@
 // The console layer seen through zelkon's main menu prompt: the line editor's keys, long
 // answers that wrap, "Redo from start", interruption, signals and the piped mode.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/e2e/harness.h"
@@ -202,6 +206,40 @@ TEST(ConsoleProgramEnd, CtrlCInterruptsWithExitZeroAndRestoresTheTerminal) {
     // The colours are back to the terminal's default; the screen stays.
     EXPECT_NE(z.session.output().rfind("\x1b[0m"), std::string::npos);
     EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + "ab^C");
+}
+
+TEST(ConsoleProgramEnd, CtrlCOnACookedTerminalWithOutputRedirectedIsAnInterruption) {
+    // Standard output goes to a file, so the terminal stays in its own mode and sends
+    // SIGINT for Ctrl-C itself: still the operator's interruption, exit code 0.
+    e2e::TempFolder folder;
+    const std::string outPath = folder.path + "/out.txt";
+    e2e::RunOptions options;
+    options.inChild = [outPath] {
+        const int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, STDOUT_FILENO);
+    };
+    e2e::TerminalSession session(e2e::zelkonPath(), folder.path, options);
+    const auto written = [&] {
+        std::ifstream in(outPath, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto waitForMenuPrompt = [&] {
+        for (int i = 0; i < 250; ++i, usleep(20000)) {
+            const std::string out = written();
+            if (out.size() >= MenuPrompt.size() &&
+                out.compare(out.size() - MenuPrompt.size(), MenuPrompt.size(), MenuPrompt) == 0)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(
+        session.waitUntil([&] { return written().find("PRESS <ENTER>") != std::string::npos; }));
+    session.typeLine("");
+    ASSERT_TRUE(waitForMenuPrompt()) << written();
+    session.type("ab\x03");
+    EXPECT_EQ(session.waitExit(), 0);
+    const std::string out = written();
+    EXPECT_EQ(out.substr(out.rfind('\n') + 1), MenuPrompt + "^C");
 }
 
 TEST(ConsoleProgramEnd, TerminationSignalRestoresTheTerminalAndEndsWithTheSignal) {
