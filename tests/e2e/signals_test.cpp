@@ -13,8 +13,10 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.h"
@@ -118,6 +120,17 @@ ino_t inodeOf(const std::string& path) {
 
 // ---- SIGKILL during a roster rewrite ----
 
+// The size of the new roster's temporary file, -1 while there is none.
+long temporarySize(const TempFolder& game) {
+    for (const std::string& name : game.names()) {
+        struct stat st;
+        if (name.starts_with("TAVOX.DAT.new-") && stat(game.file(name).c_str(), &st) == 0) {
+            return static_cast<long>(st.st_size);
+        }
+    }
+    return -1;
+}
+
 TEST(RosterRewrite, KilledAtAnyMomentLeavesTheOldOrTheNewRoster) {
     constexpr int Entries = 10000;
     constexpr int Deleted = 6789;
@@ -126,47 +139,69 @@ TEST(RosterRewrite, KilledAtAnyMomentLeavesTheOldOrTheNewRoster) {
     TempFolder game;
     const std::string roster = game.file("TAVOX.DAT");
 
-    // Up to the answer Y; returns the moment it was typed.
+    // Up to the answer Y, which starts the rewrite.
     auto startDeletion = [&](TerminalSession& s) {
         EXPECT_TRUE(reachPlayerDeletion(s)) << s.screenText();
         EXPECT_TRUE(reach(s, std::to_string(Deleted), "(Y OR N) ===>?")) << s.screenText();
         s.typeLine("Y");
-        return Clock::now();
+    };
+    // The moments are judged by a watcher of its own, since the session reads the program's
+    // output meanwhile (the screen lines of the rewrite come faster than they can be looked at).
+    auto watch = [](const std::function<bool()>& condition, int timeoutMs) {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!condition() && Clock::now() < deadline) usleep(100);
     };
 
     // One whole rewrite first: how long it takes until the new roster is in place.
     game.write("TAVOX.DAT", before);
-    int rewriteMs = 0;
+    int rewriteUs = 0, tailUs = 0;  // from Y, and from the temporary file's filling
     {
         const ino_t old = inodeOf(roster);
         TerminalSession s(e2e::zelkonPath(), game.path);
-        const auto typed = startDeletion(s);
-        ASSERT_TRUE(s.waitUntil([&] { return inodeOf(roster) != old; }, 20000));
-        rewriteMs = static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - typed).count());
-        ASSERT_TRUE(s.waitForText("PLAYER 6789 WAS DELETED!", 10000)) << s.screenText();
+        startDeletion(s);
+        const auto typed = Clock::now();
+        std::thread watcher([&] {
+            auto since = [](Clock::time_point t) {
+                return static_cast<int>(
+                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t)
+                        .count());
+            };
+            watch([&] { return temporarySize(game) > 0 || inodeOf(roster) != old; }, 20000);
+            const auto filled = Clock::now();
+            watch([&] { return inodeOf(roster) != old; }, 20000);
+            rewriteUs = since(typed);
+            tailUs = since(filled);
+        });
+        const bool deleted = s.waitForText("PLAYER 6789 WAS DELETED!", 20000);
+        watcher.join();
+        ASSERT_TRUE(deleted) << s.screenText();
         ASSERT_EQ(game.read("TAVOX.DAT"), after);
     }
 
-    // Then kills: half of them anywhere in the rewrite, half close to the moment of the
-    // replacement, where the new file is written out, flushed and renamed.
+    // Then kills: half of them at any moment of the rewrite, half once the new roster's
+    // temporary file is being written out, flushed and renamed.
     std::mt19937 random(20240607);
     int oldSeen = 0, newSeen = 0, leftBehind = 0;
     const auto testEnd = Clock::now() + std::chrono::seconds(15);
     for (int run = 0; run < 30 && Clock::now() < testEnd; ++run) {
-        const int spread = std::max(rewriteMs / 5, 4);
-        const int delayMs = run % 2 == 0
-                                ? static_cast<int>(random() % (rewriteMs + spread))
-                                : rewriteMs - spread / 2 + static_cast<int>(random() % spread);
-        SCOPED_TRACE("run " + std::to_string(run) + ", kill after " + std::to_string(delayMs) +
-                     " ms of " + std::to_string(rewriteMs));
+        const bool atTheEnd = run % 2 == 1;
+        const int delayUs = static_cast<int>(
+            random() % static_cast<unsigned>(atTheEnd ? 2 * tailUs + 1 : rewriteUs + 1));
+        SCOPED_TRACE("run " + std::to_string(run) + ", kill " + std::to_string(delayUs) +
+                     " us after " + (atTheEnd ? "the temporary file filled" : "Y"));
         game.write("TAVOX.DAT", before);
         {
             TerminalSession s(e2e::zelkonPath(), game.path);
             startDeletion(s);
-            s.waitUntil([] { return false; }, std::max(delayMs, 0));  // reads output meanwhile
-            kill(s.pid(), SIGKILL);
-            EXPECT_EQ(s.waitExit(), 128 + SIGKILL);
+            const pid_t pid = s.pid();
+            std::thread killer([&] {
+                if (atTheEnd) watch([&] { return temporarySize(game) > 0; }, 20000);
+                usleep(static_cast<useconds_t>(delayUs));
+                kill(pid, SIGKILL);
+            });
+            const int code = s.waitExit(20000);
+            killer.join();
+            EXPECT_TRUE(code == 128 + SIGKILL) << code;
         }
         const std::string now = game.read("TAVOX.DAT");
         const bool isOld = now == before, isNew = now == after;
@@ -183,8 +218,9 @@ TEST(RosterRewrite, KilledAtAnyMomentLeavesTheOldOrTheNewRoster) {
         }
     }
     std::printf(
-        "rewrite %d ms; kills: %d left the old roster, %d the new one, %d a temporary file\n",
-        rewriteMs, oldSeen, newSeen, leftBehind);
+        "rewrite %d us, the last %d us from the filled temporary file; kills: %d left the old "
+        "roster, %d the new one, %d a temporary file\n",
+        rewriteUs, tailUs, oldSeen, newSeen, leftBehind);
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);
 }
