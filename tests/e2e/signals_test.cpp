@@ -190,12 +190,16 @@ TEST(RosterRewrite, KilledAtAnyMomentLeavesTheOldOrTheNewRoster) {
         SCOPED_TRACE("run " + std::to_string(run) + ", kill " + std::to_string(delayUs) +
                      " us after " + (atTheEnd ? "the temporary file filled" : "Y"));
         game.write("TAVOX.DAT", before);
+        const ino_t old = inodeOf(roster);
         {
             TerminalSession s(e2e::zelkonPath(), game.path);
             startDeletion(s);
             const pid_t pid = s.pid();
             std::thread killer([&] {
-                if (atTheEnd) watch([&] { return temporarySize(game) > 0; }, 20000);
+                // (A rewrite may also be over before the watcher has seen the file.)
+                if (atTheEnd) {
+                    watch([&] { return temporarySize(game) > 0 || inodeOf(roster) != old; }, 20000);
+                }
                 usleep(static_cast<useconds_t>(delayUs));
                 kill(pid, SIGKILL);
             });
