@@ -293,44 +293,57 @@ TEST(TerminationSignals, DuringARepairStopBetweenRecords) {
     for (int signal : {SIGTERM, SIGHUP}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal));
-            TempFolder game;
-            game.write("ZELK.DAT", cells);
-            const int watch = open(game.file("ZELK.DAT").c_str(), O_RDONLY);
-            ASSERT_GE(watch, 0);
-            TerminalSession s(e2e::zelkfixPath(), game.path);
-            ASSERT_TRUE(s.waitForText("WHICH?")) << s.screenText();
-            ASSERT_TRUE(reach(s, c.choice, c.shown)) << s.screenText();
-            if (*c.confirmation != '\0') {
-                s.typeLine(c.confirmation);
-            } else {
-                s.typeLine("1");
-            }
-            // The signal comes as soon as the first record has been written back.
-            char first[RecordSize];
-            const auto deadline = Clock::now() + std::chrono::seconds(10);
-            while (Clock::now() < deadline && (pread(watch, first, RecordSize, 0) != RecordSize ||
-                                               std::memcmp(first, cells.data(), RecordSize) == 0)) {
-            }
-            kill(s.pid(), signal);
-            close(watch);
-            EXPECT_EQ(s.waitExit(), 128 + signal) << s.screenText();
-            expectSettingsRestored(s.terminalSettings());
-            EXPECT_EQ(s.screenText().find("COMPLETE!!!!"), std::string::npos) << s.screenText();
+            // A pass over 1000 records takes a few milliseconds, so on a busy machine the
+            // signal may come after the last one: such a run must have ended in order with
+            // every record new, and another run is made, until one is cut between records.
+            bool cut = false;
+            for (int attempt = 0; attempt < 20 && !cut; ++attempt) {
+                TempFolder game;
+                game.write("ZELK.DAT", cells);
+                const int watch = open(game.file("ZELK.DAT").c_str(), O_RDONLY);
+                ASSERT_GE(watch, 0);
+                TerminalSession s(e2e::zelkfixPath(), game.path);
+                ASSERT_TRUE(s.waitForText("WHICH?")) << s.screenText();
+                ASSERT_TRUE(reach(s, c.choice, c.shown)) << s.screenText();
+                s.typeLine(*c.confirmation != '\0' ? c.confirmation : "1");
+                // The signal comes as soon as the first record has been written back.
+                char first[RecordSize];
+                const auto deadline = Clock::now() + std::chrono::seconds(10);
+                while (Clock::now() < deadline &&
+                       (pread(watch, first, RecordSize, 0) != RecordSize ||
+                        std::memcmp(first, cells.data(), RecordSize) == 0)) {
+                }
+                kill(s.pid(), signal);
+                close(watch);
+                const int status = s.waitExit();
+                expectSettingsRestored(s.terminalSettings());
 
-            // The records 1 to k are new, the others old, none half one and half the other.
-            const std::string now = game.read("ZELK.DAT");
-            ASSERT_EQ(now.size(), cells.size());
-            int done = 0;
-            while (done < 1000 && now.compare(done * RecordSize, RecordSize,
-                                              c.change(cells.substr(done * RecordSize, RecordSize),
-                                                       done + 1)) == 0) {
-                ++done;
+                // The records 1 to k are new, the others old, none half one and half the other.
+                const std::string now = game.read("ZELK.DAT");
+                ASSERT_EQ(now.size(), cells.size());
+                int done = 0;
+                while (done < 1000 &&
+                       now.compare(
+                           done * RecordSize, RecordSize,
+                           c.change(cells.substr(done * RecordSize, RecordSize), done + 1)) == 0) {
+                    ++done;
+                }
+                if (status == 0) {
+                    EXPECT_EQ(done, 1000) << "an orderly end left records unchanged";
+                    EXPECT_NE(s.screenText().find("COMPLETE!!!!"), std::string::npos);
+                    continue;
+                }
+                cut = true;
+                EXPECT_EQ(status, 128 + signal) << s.screenText();
+                EXPECT_EQ(s.screenText().find("COMPLETE!!!!"), std::string::npos) << s.screenText();
+                EXPECT_GE(done, 1);
+                EXPECT_LT(done, 1000);
+                EXPECT_TRUE(now.compare(done * RecordSize, std::string::npos, cells,
+                                        done * RecordSize, std::string::npos) == 0)
+                    << "record " << done + 1
+                    << " or a later one is neither old nor the next new one";
             }
-            EXPECT_GE(done, 1);
-            EXPECT_LT(done, 1000);
-            EXPECT_TRUE(now.compare(done * RecordSize, std::string::npos, cells, done * RecordSize,
-                                    std::string::npos) == 0)
-                << "record " << done + 1 << " or a later one is neither old nor the next new one";
+            EXPECT_TRUE(cut) << "every run ended before the signal came";
         }
     }
 }
