@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
-cmake --preset default -DZELK_TESTS=OFF >/dev/null
+cmake --preset default >/dev/null
 cmake --build --preset default --target zelkon zelkfix zelk-sample
 rm -rf sample
 build/default/zelk-sample sample

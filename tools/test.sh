@@ -5,6 +5,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-default}
 bash tools/install-deps.sh
-cmake --preset "$preset"
+cmake --preset "$preset" -DZELK_TESTS=ON
 cmake --build --preset "$preset"
 ctest --preset "$preset"
