@@ -19,16 +19,20 @@
 #include <vector>
 
 #include "common/gamedata/cell_file.h"
+#include "tests/e2e/game_files.h"
 #include "tests/e2e/harness.h"
 
 namespace {
 
+using e2e::clearedRecord;
 using e2e::PipeResult;
+using e2e::RecordSize;
+using e2e::renumberedRecord;
+using e2e::ResetNews;
 using e2e::RunOptions;
 using e2e::TempFolder;
 using e2e::TerminalSession;
 
-constexpr std::size_t RecordSize = 313;
 constexpr int Records = 1000;
 
 // ---- fixtures ----
@@ -59,17 +63,6 @@ std::string cellFile(int count) {
     return bytes;
 }
 
-// Record r (from 1) as occupant clearing and as renumbering leave it.
-std::string clearedRecord(std::string record, int) {
-    record.replace(94, 90, std::string(90, ' '));
-    return record;
-}
-std::string renumberedRecord(std::string record, int r) {
-    record[0] = static_cast<char>(r & 0xFF);
-    record[1] = static_cast<char>(r >> 8);
-    return record;
-}
-
 // `cells` with records 1 to `upTo` changed by `change`.
 std::string changedUpTo(const std::string& cells, int upTo,
                         const std::function<std::string(std::string, int)>& change) {
@@ -93,9 +86,6 @@ const std::string OldMail =
     "\"                              USER MAIL\",\"12\"\r\n"
     "\"                              ---------\",\"12\"\r\n"
     "\"TO RAZOR: WATCH OUT\",\"12\"\r\n";
-const std::string ResetNews =
-    "\"                              ZELK NEWS\",\"12\"\r\n"
-    "\"                              ---------\",\"12\"\r\n";
 
 // A game folder with all four files.
 void writeGame(const TempFolder& game, const std::string& cells) {

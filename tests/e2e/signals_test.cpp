@@ -19,15 +19,17 @@
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/game_files.h"
 #include "tests/e2e/harness.h"
 
 namespace {
 
+using e2e::clearedRecord;
+using e2e::RecordSize;
+using e2e::renumberedRecord;
 using e2e::TempFolder;
 using e2e::TerminalSession;
 using Clock = std::chrono::steady_clock;
-
-constexpr std::size_t RecordSize = 313;
 
 // ---- fixtures ----
 
@@ -57,16 +59,6 @@ std::string cellFile() {
         bytes += record;
     }
     return bytes;
-}
-
-std::string clearedRecord(std::string record, int) {
-    record.replace(94, 90, std::string(90, ' '));
-    return record;
-}
-std::string renumberedRecord(std::string record, int r) {
-    record[0] = static_cast<char>(r & 0xFF);
-    record[1] = static_cast<char>(r >> 8);
-    return record;
 }
 
 const std::string Roster =

@@ -15,16 +15,19 @@
 #include <vector>
 
 #include "common/gamedata/cell_file.h"
+#include "tests/e2e/game_files.h"
 #include "tests/e2e/harness.h"
 
 namespace {
 
 using e2e::PipeResult;
+using e2e::RecordSize;
+using e2e::ResetMail;
+using e2e::ResetNews;
 using e2e::RunOptions;
 using e2e::TempFolder;
 using e2e::TerminalSession;
 
-constexpr std::size_t RecordSize = 313;
 // Offsets of the three other-person fields and the width of each.
 constexpr std::size_t OtherPersonOffsets[] = {94, 124, 154};
 constexpr std::size_t OtherPersonWidth = 30;
@@ -94,14 +97,6 @@ const std::string OldNews =
     "\"                              ---------\",\"12\"\r\n"
     "\"SNAKE ESCAPED\",\"12\"\r\n\"RAZOR BOMBED CELL 9\",\"12\"\r\n";
 const std::string OldMail = "garbled\x1a mail \r\n\"\"\"";
-
-// The exact files written by the reset: two heading records of 48 bytes each.
-const std::string ResetNews =
-    "\"                              ZELK NEWS\",\"12\"\r\n"
-    "\"                              ---------\",\"12\"\r\n";
-const std::string ResetMail =
-    "\"                              USER MAIL\",\"12\"\r\n"
-    "\"                              ---------\",\"12\"\r\n";
 
 // A game folder with all four files; `cells` records in ZELK.DAT.
 void writeGame(const TempFolder& game, const std::string& cells) {
