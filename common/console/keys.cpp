@@ -1,4 +1,5 @@
-// Key decoder: terminal bytes in, editor keys out. Pure; the terminal layer feeds it.
+// Key decoder: terminal bytes in, editor keys out. Pure; the terminal layer feeds it one
+// byte at a time and each byte costs the same, however long the sequence it belongs to.
 //
 // Accepted input, one key each:
 //   byte 32..126                       Character
@@ -27,6 +28,9 @@
 //       anything else                  Refused, the whole sequence consumed
 //     The modifier is the second parameter (ESC[1;5D) or, in the old form, the only one
 //     of a letter-final sequence (ESC[5D).
+//     Longer than 32 bytes (MaxKeyLength), ESC included: Refused whatever it holds, and
+//     taken up to its final byte, so that no part of it is typed. A byte outside 0x20..0x7E
+//     cuts a sequence: Refused, and the byte is the next key.
 //   ESC O final                        SS3: A B C D H F as above, M Enter, other Refused
 //   ESC other                          EraseLine (Esc); the other byte is the next key
 #include "common/console/keys.h"
@@ -119,77 +123,117 @@ Key tildeKey(int number, bool ctrl) {
     }
 }
 
-// bytes[0] is ESC, bytes[1] is '['.
-KeyDecode decodeCsi(std::string_view bytes, bool final) {
-    int params[2] = {-1, -1};
-    int count = 0;
-    bool odd = false;  // private markers or more parameters than we read
-    std::size_t i = 2;
-    for (; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b >= '0' && b <= '9') {
-            if (count == 0) count = 1;
-            if (count <= 2) {
-                int& p = params[count - 1];
-                p = p < 0 ? 0 : p;
-                if (p < 10000) p = p * 10 + (b - '0');
-            }
-        } else if (b == ';') {
-            count = count == 0 ? 2 : count + 1;
-            if (count > 2) odd = true;
-        } else if (b >= 0x20 && b <= 0x3F) {
-            odd = true;  // '?', '<', '=', '>', intermediates
-        } else if (b >= 0x40 && b <= 0x7E) {
-            break;
-        } else {
-            // Not part of a sequence: the sequence was cut; the byte starts the next key.
-            return {key(KeyCode::Refused), i};
+// Ends the key begun: `rest` (inside the reader) begins the next key. The reader is left
+// ready for the next key; its pending bytes stay until it is fed again, for `rest`.
+KeyStep finish(KeyReader& reader, Key k, std::string_view rest = {}) {
+    reader.stage = KeyReader::Stage::Start;
+    reader.length = 0;
+    reader.params[0] = reader.params[1] = -1;
+    reader.count = 0;
+    reader.odd = false;
+    return {true, k, rest};
+}
+
+// The byte that ended a sequence without belonging to it is the next key's first.
+KeyStep finishBefore(KeyReader& reader, Key k, unsigned char byte) {
+    reader.pending[0] = static_cast<char>(byte);
+    return finish(reader, k, std::string_view(reader.pending, 1));
+}
+
+// A byte after ESC [.
+KeyStep csiByte(KeyReader& reader, unsigned char b) {
+    if (reader.length <= MaxKeyLength) ++reader.length;
+    // Longer than any key: refused, and the rest of it is taken up to its final byte.
+    if (reader.length > MaxKeyLength) reader.odd = true;
+    if (b >= '0' && b <= '9') {
+        if (reader.count == 0) reader.count = 1;
+        if (reader.count <= 2) {
+            int& p = reader.params[reader.count - 1];
+            p = p < 0 ? 0 : p;
+            if (p < 10000) p = p * 10 + (b - '0');
         }
+        return {};
     }
-    if (i >= bytes.size()) {
-        if (!final) return {key(KeyCode::Refused), 0};
-        return {key(KeyCode::Refused), bytes.size()};
+    if (b == ';') {
+        reader.count = reader.count == 0 ? 2 : reader.count + 1;
+        if (reader.count > 2) reader.odd = true;
+        return {};
     }
-    const char last = bytes[i];
-    const std::size_t used = i + 1;
-    if (odd) return {key(KeyCode::Refused), used};
-    if (last == '~') return {tildeKey(params[0], hasCtrl(params[1])), used};
-    const int modifier = params[1] >= 0 ? params[1] : params[0];
-    return {letterKey(last, hasCtrl(modifier)), used};
+    if (b >= 0x20 && b <= 0x3F) {
+        reader.odd = true;  // '?', '<', '=', '>', intermediates
+        return {};
+    }
+    if (b < 0x40 || b > 0x7E) {
+        // Not part of a sequence: the sequence was cut; the byte starts the next key.
+        return finishBefore(reader, key(KeyCode::Refused), b);
+    }
+    if (reader.odd) return finish(reader, key(KeyCode::Refused));
+    if (b == '~') return finish(reader, tildeKey(reader.params[0], hasCtrl(reader.params[1])));
+    const int modifier = reader.params[1] >= 0 ? reader.params[1] : reader.params[0];
+    return finish(reader, letterKey(static_cast<char>(b), hasCtrl(modifier)));
+}
+
+// A byte of a UTF-8 character (the first is 128..255).
+KeyStep utf8Byte(KeyReader& reader, unsigned char b) {
+    reader.pending[reader.length++] = static_cast<char>(b);
+    const std::string_view bytes(reader.pending, reader.length);
+    reader.examined += bytes.size();
+    const Utf8Step step = decodeUtf8(bytes);
+    if (step.status == Utf8Step::Incomplete) return {};
+    // Not UTF-8: the first byte is refused, the others begin the next key.
+    if (step.status == Utf8Step::Invalid)
+        return finish(reader, key(KeyCode::Refused), bytes.substr(1));
+    const int byte = cp437FromCodePoint(step.codePoint);
+    if (byte < 128) return finish(reader, key(KeyCode::Refused));
+    return finish(reader, Key{KeyCode::Character, static_cast<unsigned char>(byte)});
 }
 
 }  // namespace
 
-KeyDecode decodeKey(std::string_view bytes, bool final) {
-    if (bytes.empty()) return {key(KeyCode::Refused), 0};
-    const auto first = static_cast<unsigned char>(bytes[0]);
-    if (first == Esc) {
-        if (bytes.size() == 1) {
-            if (!final) return {key(KeyCode::Refused), 0};
-            return {key(KeyCode::EraseLine), 1};
-        }
-        if (bytes[1] == '[') return decodeCsi(bytes, final);
-        if (bytes[1] == 'O') {
-            if (bytes.size() == 2) {
-                if (!final) return {key(KeyCode::Refused), 0};
-                return {key(KeyCode::Refused), 2};
+KeyStep feedKey(KeyReader& reader, unsigned char b) {
+    ++reader.examined;
+    switch (reader.stage) {
+        case KeyReader::Stage::Start:
+            if (b == Esc) {
+                reader.stage = KeyReader::Stage::Esc;
+                reader.length = 1;
+                return {};
             }
-            return {letterKey(bytes[2], false), 3};
-        }
-        // Esc followed by any other byte is the Esc key, and the byte is the next key.
-        return {key(KeyCode::EraseLine), 1};
+            if (b < 32 || b == 127) return finish(reader, controlKey(b));
+            if (b < 127) return finish(reader, Key{KeyCode::Character, b});
+            reader.stage = KeyReader::Stage::Utf8;
+            return utf8Byte(reader, b);
+        case KeyReader::Stage::Esc:
+            if (b == '[' || b == 'O') {
+                reader.stage = b == '[' ? KeyReader::Stage::Csi : KeyReader::Stage::Ss3;
+                reader.length = 2;
+                return {};
+            }
+            // Esc followed by any other byte is the Esc key, and the byte is the next key.
+            return finishBefore(reader, key(KeyCode::EraseLine), b);
+        case KeyReader::Stage::Ss3:
+            return finish(reader, letterKey(static_cast<char>(b), false));
+        case KeyReader::Stage::Csi:
+            return csiByte(reader, b);
+        case KeyReader::Stage::Utf8:
+            return utf8Byte(reader, b);
     }
-    if (first < 32 || first == 127) return {controlKey(first), 1};
-    if (first < 127) return {Key{KeyCode::Character, first}, 1};
-    const Utf8Step step = decodeUtf8(bytes);
-    if (step.status == Utf8Step::Incomplete) {
-        if (!final) return {key(KeyCode::Refused), 0};
-        return {key(KeyCode::Refused), bytes.size()};
+    return finish(reader, key(KeyCode::Refused));
+}
+
+KeyStep endKey(KeyReader& reader) {
+    if (reader.stage == KeyReader::Stage::Esc) return finish(reader, key(KeyCode::EraseLine));
+    return finish(reader, key(KeyCode::Refused));  // a cut sequence or character
+}
+
+KeyDecode decodeKey(std::string_view bytes, bool final) {
+    KeyReader reader;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const KeyStep step = feedKey(reader, static_cast<unsigned char>(bytes[i]));
+        if (step.done) return {step.key, i + 1 - step.rest.size()};
     }
-    if (step.status == Utf8Step::Invalid) return {key(KeyCode::Refused), 1};
-    const int byte = cp437FromCodePoint(step.codePoint);
-    if (byte < 128) return {key(KeyCode::Refused), step.length};
-    return {Key{KeyCode::Character, static_cast<unsigned char>(byte)}, step.length};
+    if (bytes.empty() || !final) return {key(KeyCode::Refused), 0};
+    return {endKey(reader).key, bytes.size()};
 }
 
 }  // namespace zelk

@@ -45,4 +45,37 @@ struct KeyDecode {
 // so a lone Esc is the Esc key and a cut sequence is refused.
 KeyDecode decodeKey(std::string_view bytes, bool final);
 
+// No key a terminal sends is longer; a longer escape sequence is refused as a whole.
+constexpr std::size_t MaxKeyLength = 32;
+
+// The decoder fed byte by byte, as the terminal layer reads: the state of the key begun so
+// far. Every byte is looked at once, but for the bytes of one UTF-8 character which are
+// looked at again as each of them comes (at most four), so the work is linear in the bytes
+// however long a sequence gets, and nothing of a sequence is kept but its parameters.
+struct KeyReader {
+    enum class Stage : unsigned char { Start, Esc, Csi, Ss3, Utf8 };
+    Stage stage = Stage::Start;
+    std::size_t length = 0;    // bytes of the key so far, counted up to MaxKeyLength + 1
+    char pending[4] = {};      // the UTF-8 character so far; the bytes that begin the next key
+    int params[2] = {-1, -1};  // CSI: the first two parameters, -1 where none was given
+    int count = 0;             // CSI: parameters begun
+    bool odd = false;          // CSI: refused whatever its final byte (private marker, more
+                               // parameters than we read, longer than MaxKeyLength)
+    std::size_t examined = 0;  // byte looks in total, over every key: the decoder's work
+};
+
+struct KeyStep {
+    bool done = false;  // false: the bytes so far begin a longer key; feed the next one
+    Key key;            // when done
+    // When done: the last bytes fed that are not part of the key but begin the next one
+    // (at most 3). Points into the reader: valid until it is fed again.
+    std::string_view rest;
+};
+
+// Takes the next byte of the input. A finished key leaves the reader ready for the next.
+KeyStep feedKey(KeyReader& reader, unsigned char byte);
+// Nothing more came in time: finishes the key begun (a lone Esc is the Esc key, a cut
+// sequence is refused). Always done; the rest is empty.
+KeyStep endKey(KeyReader& reader);
+
 }  // namespace zelk

@@ -49,24 +49,17 @@ bool nextByte(unsigned char& byte, int timeoutMs, FailurePlace endPlace) {
 
 // Reads one key from the raw terminal.
 Key readKey() {
-    std::string bytes;
+    KeyReader reader;
     unsigned char byte = 0;
     nextByte(byte, -1, KeyPastEndOfInput);
-    bytes += static_cast<char>(byte);
-    for (;;) {
-        const KeyDecode decoded = decodeKey(bytes, false);
-        if (decoded.used > 0) {
-            // A byte that ended a sequence without belonging to it is the next key.
-            giveBack(std::string_view(bytes).substr(decoded.used));
-            return decoded.key;
-        }
-        if (!nextByte(byte, EscapeWaitMs, KeyPastEndOfInput)) {
-            const KeyDecode last = decodeKey(bytes, true);
-            giveBack(std::string_view(bytes).substr(last.used));
-            return last.key;
-        }
-        bytes += static_cast<char>(byte);
+    KeyStep step = feedKey(reader, byte);
+    while (!step.done) {
+        step = nextByte(byte, EscapeWaitMs, KeyPastEndOfInput) ? feedKey(reader, byte)
+                                                               : endKey(reader);
     }
+    // A byte that ended a sequence without belonging to it is the next key.
+    giveBack(step.rest);
+    return step.key;
 }
 
 // Reads one plain line: LF ends it, a CR before the LF is dropped, a last line without LF
@@ -285,10 +278,10 @@ void waitForAnyKey() {
     }
     // The rest of a key's sequence belongs to the same key; the keys typed after it do not,
     // so that a held key or a stream of keys cannot keep the program from ending.
-    std::string bytes(1, static_cast<char>(byte));
-    while (decodeKey(bytes, false).used == 0 && readByte(byte, EscapeWaitMs) == ReadStatus::Byte) {
-        bytes += static_cast<char>(byte);
-    }
+    KeyReader reader;
+    bool done = feedKey(reader, byte).done;
+    while (!done && readByte(byte, EscapeWaitMs) == ReadStatus::Byte)
+        done = feedKey(reader, byte).done;
 }
 
 }  // namespace zelk

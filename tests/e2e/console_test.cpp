@@ -16,6 +16,11 @@ namespace {
 
 const std::string MenuPrompt = "                           ==>";  // 30 columns
 
+// ESC [ then zeros (a parameter's leading zeros) then `tail`: `length` bytes in all.
+std::string paddedCsi(std::size_t length, const std::string& tail) {
+    return "\x1b[" + std::string(length - 2 - tail.size(), '0') + tail;
+}
+
 struct ZelkonAtMenu {
     e2e::TempFolder folder;
     e2e::TerminalSession session;
@@ -76,6 +81,9 @@ TEST(ConsoleLineEditor, KeysTypedAndLineShownBeforeEnter) {
          "b",
          "ab", 2, 3},
         {"other control keys", "\x01\x04\x0f\x10\x14\x16\x17\x18\x19", "", 0, 9},
+        {"Ctrl-Left of 32 bytes", "one two" + paddedCsi(32, "1;5D") + "X", "one Xwo", 5, 0},
+        {"sequence of 33 bytes", "ab" + paddedCsi(33, "1;5D") + "c", "abc", 3, 1},
+        {"long sequence cut by Ctrl-B", "ab" + paddedCsi(60, "1;1;1;") + "\x02X", "Xb", 1, 1},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -101,6 +109,37 @@ TEST(ConsoleLineEditor, The256thCharacterBeeps) {
     EXPECT_EQ(z.session.line(z.promptRow + 3), std::string(45, 'x'));
     EXPECT_EQ(z.session.cursorRow(), z.promptRow + 3);
     EXPECT_EQ(z.session.cursorColumn(), 45);
+}
+
+// A paste of an endless escape sequence is one refused key, taken up to its final byte or
+// until nothing more comes; none of it is typed, and the next key is read as usual.
+TEST(ConsoleLineEditor, PastedEscapeSequenceOfManyParametersIsOneBeep) {
+    std::string paste = "\x1b[";
+    while (paste.size() < 200 * 1024) paste += "1;";
+    const struct {
+        const char* name;
+        std::string end;  // typed with the paste
+    } rows[] = {
+        {"ended by its final byte", "D"},
+        {"ended when nothing more comes", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ZelkonAtMenu z;
+        z.session.type("ab" + paste + row.end);
+        // The beep comes once the sequence has ended, so the next key is a key of its own.
+        ASSERT_TRUE(z.session.waitUntil([&] { return z.session.bells() > 0; }, 10000))
+            << z.session.screenText();
+        z.session.type("c");
+        ASSERT_TRUE(z.session.waitForText(MenuPrompt + "abc")) << z.session.screenText();
+        z.session.settle();
+        EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + "abc");
+        EXPECT_EQ(z.session.line(z.promptRow + 1), "");
+        EXPECT_EQ(z.session.cursorRow(), z.promptRow);
+        EXPECT_EQ(z.session.cursorColumn(), 33);
+        EXPECT_EQ(z.session.bells(), 1);
+        EXPECT_TRUE(z.session.running());
+    }
 }
 
 TEST(ConsoleLineEditor, LongAnswerWrapsAndEditsAcrossLines) {

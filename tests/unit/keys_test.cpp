@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <type_traits>
+#include <vector>
 
 namespace zelk {
 namespace {
+
+// ESC [ then zeros (a parameter's leading zeros) then `tail`: `length` bytes in all.
+std::string paddedCsi(std::size_t length, const std::string& tail) {
+    return "\x1b[" + std::string(length - 2 - tail.size(), '0') + tail;
+}
 
 struct KeyRow {
     std::string bytes;
@@ -78,8 +86,11 @@ TEST(DecodeKey, EveryAcceptedSequence) {
         {"\x1bOA", KeyCode::Refused, 0},
         {"\x1b[15~", KeyCode::Refused, 0},  // F5
         {"\x1b[?1;2c", KeyCode::Refused, 0},
-        {"\x1bOP", KeyCode::Refused, 0},  // F1
-        {"\x1bOM", KeyCode::Enter, 0},    // keypad Enter
+        {"\x1bOP", KeyCode::Refused, 0},                // F1
+        {"\x1bOM", KeyCode::Enter, 0},                  // keypad Enter
+        {paddedCsi(32, "1;5D"), KeyCode::WordLeft, 0},  // as long as a key may be
+        {paddedCsi(33, "1;5D"), KeyCode::Refused, 0},   // longer than any key
+        {paddedCsi(33, "D"), KeyCode::Refused, 0},
     };
     for (const KeyRow& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.bytes));
@@ -118,6 +129,11 @@ TEST(DecodeKey, SplitInputAndTimeout) {
         {"\x1b[Dx", false, 3, KeyCode::Left},  // the rest stays for the next key
         {"ab", false, 1, KeyCode::Character},
         {"\x1b[1\r", false, 3, KeyCode::Refused},  // a cut sequence; Enter still counts
+        // Longer than any key: taken up to its final byte or the timeout, never typed.
+        {paddedCsi(33, "1;"), false, 0, KeyCode::Refused},
+        {paddedCsi(33, "1;"), true, 33, KeyCode::Refused},
+        {paddedCsi(40, "1;1;1;") + "Cab", false, 41, KeyCode::Refused},
+        {paddedCsi(40, "1;1;1;") + "\rab", false, 40, KeyCode::Refused},
     };
     for (const SplitRow& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.bytes) + (row.final ? " final" : ""));
@@ -125,6 +141,93 @@ TEST(DecodeKey, SplitInputAndTimeout) {
         EXPECT_EQ(d.used, row.used);
         if (row.used > 0) {
             EXPECT_EQ(d.key.code, row.code);
+        }
+    }
+}
+
+// Decodes the whole input as the terminal layer does: byte by byte through one reader, the
+// bytes that begin the next key given back, the last key ended by the timeout.
+struct Decoded {
+    std::vector<KeyCode> keys;
+    std::size_t examined = 0;
+};
+
+Decoded decodeAll(std::string_view input) {
+    Decoded out;
+    KeyReader reader;
+    std::string givenBack;
+    auto take = [&](KeyStep step) {
+        if (!step.done) return;
+        out.keys.push_back(step.key.code);
+        givenBack.insert(0, step.rest);
+    };
+    while (!input.empty() || !givenBack.empty()) {
+        unsigned char byte = 0;
+        if (!givenBack.empty()) {
+            byte = static_cast<unsigned char>(givenBack[0]);
+            givenBack.erase(0, 1);
+        } else {
+            byte = static_cast<unsigned char>(input[0]);
+            input.remove_prefix(1);
+        }
+        take(feedKey(reader, byte));
+    }
+    if (reader.stage != KeyReader::Stage::Start) take(endKey(reader));
+    out.examined = reader.examined;
+    return out;
+}
+
+std::string repeated(std::string_view piece, std::size_t bytes) {
+    std::string s;
+    while (s.size() < bytes) s += piece;
+    return s;
+}
+
+// The decoder's work is linear in its input: however the bytes are cut into keys and however
+// long a sequence runs, it looks at no byte more than five times (once as it comes, and the
+// bytes of a UTF-8 character again as each of its bytes comes).
+TEST(KeyReader, WorkPerByteIsBoundedAndALongSequenceIsOneRefusal) {
+    // The reader owns no memory that could grow with a sequence, so it keeps nothing to go
+    // over again.
+    static_assert(std::is_trivially_copyable_v<KeyReader>);
+    constexpr std::size_t Size = 200 * 1024;
+    std::string allBytes;
+    for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<KeyCode> first;  // the first keys decoded
+        std::size_t keys;            // keys in all
+    } rows[] = {
+        {"a pasted sequence ended by its final byte",
+         "\x1b[" + repeated("1;", Size) + "Dx",
+         {KeyCode::Refused, KeyCode::Character},
+         2},
+        {"a pasted sequence ended by the timeout",
+         "\x1b[" + repeated("1;", Size),
+         {KeyCode::Refused},
+         1},
+        {"a pasted sequence cut by Enter",
+         "\x1b[" + repeated("1;", Size) + "\r",
+         {KeyCode::Refused, KeyCode::Enter},
+         2},
+        {"keys", repeated("\x1b[1;5D", Size), {KeyCode::WordLeft, KeyCode::WordLeft}, Size / 6 + 1},
+        {"cut UTF-8 characters",
+         repeated("\xf0\x9f\x98"
+                  "a",
+                  Size),
+         {KeyCode::Refused, KeyCode::Refused, KeyCode::Refused, KeyCode::Character},
+         Size},
+        {"every byte", repeated(allBytes, Size), {KeyCode::Refused, KeyCode::Refused}, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const Decoded d = decodeAll(row.input);
+        EXPECT_LE(d.examined, 5 * row.input.size());
+        ASSERT_GE(d.keys.size(), row.first.size());
+        EXPECT_TRUE(std::equal(row.first.begin(), row.first.end(), d.keys.begin()));
+        if (row.keys > 0) {
+            EXPECT_EQ(d.keys.size(), row.keys);
         }
     }
 }
