@@ -9,7 +9,7 @@
 //     reported as one is one;
 //   - an accepted character stands just left of the cursor;
 //   - fed byte by byte (the bytes that begin the next key given back, as the terminal layer
-//     does), the decoder finds the same keys and looks at no byte more than five times.
+//     does), the decoder finds the same keys and makes at most six looks per byte in all.
 #include "common/console/line_editor.h"
 
 #include <cstdint>
@@ -48,7 +48,7 @@ std::vector<zelk::Key> keysFedByteByByte(std::string_view input) {
         givenBack.insert(0, step.rest);
     }
     if (reader.stage != zelk::KeyReader::Stage::Start) keys.push_back(zelk::endKey(reader).key);
-    check(reader.examined <= 5 * size);
+    check(reader.examined <= 6 * size);
     return keys;
 }
 

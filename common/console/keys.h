@@ -49,9 +49,12 @@ KeyDecode decodeKey(std::string_view bytes, bool final);
 constexpr std::size_t MaxKeyLength = 32;
 
 // The decoder fed byte by byte, as the terminal layer reads: the state of the key begun so
-// far. Every byte is looked at once, but for the bytes of one UTF-8 character which are
-// looked at again as each of them comes (at most four), so the work is linear in the bytes
-// however long a sequence gets, and nothing of a sequence is kept but its parameters.
+// far. Every byte is looked at as it comes; the bytes of one UTF-8 character are looked at
+// again as each later byte of it comes (four bytes at most), and the bytes of a character
+// found invalid are fed once more, as the next keys. That is at most six looks per byte in
+// all (reached by invalid four-byte characters one after another), so the work is linear
+// in the bytes however long a sequence gets, and nothing of a sequence is kept but its
+// parameters.
 struct KeyReader {
     enum class Stage : unsigned char { Start, Esc, Csi, Ss3, Utf8 };
     Stage stage = Stage::Start;

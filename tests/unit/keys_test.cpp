@@ -184,8 +184,9 @@ std::string repeated(std::string_view piece, std::size_t bytes) {
 }
 
 // The decoder's work is linear in its input: however the bytes are cut into keys and however
-// long a sequence runs, it looks at no byte more than five times (once as it comes, and the
-// bytes of a UTF-8 character again as each of its bytes comes).
+// long a sequence runs, it makes at most six looks per byte in all (once as each byte comes,
+// the bytes of a UTF-8 character again as each later byte of it comes, and once more the
+// bytes of an invalid character, fed again as the next keys).
 TEST(KeyReader, WorkPerByteIsBoundedAndALongSequenceIsOneRefusal) {
     // The reader owns no memory that could grow with a sequence, so it keeps nothing to go
     // over again.
@@ -218,12 +219,18 @@ TEST(KeyReader, WorkPerByteIsBoundedAndALongSequenceIsOneRefusal) {
                   Size),
          {KeyCode::Refused, KeyCode::Refused, KeyCode::Refused, KeyCode::Character},
          Size},
+        // The most work per byte: each character is found invalid only at its fourth byte,
+        // which then begins the next one, and its second and third bytes are fed again.
+        {"four-byte characters cut by the next one",
+         repeated("\xf4\x80\x80", Size),
+         {KeyCode::Refused, KeyCode::Refused, KeyCode::Refused, KeyCode::Refused},
+         0},
         {"every byte", repeated(allBytes, Size), {KeyCode::Refused, KeyCode::Refused}, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const Decoded d = decodeAll(row.input);
-        EXPECT_LE(d.examined, 5 * row.input.size());
+        EXPECT_LE(d.examined, 6 * row.input.size());
         ASSERT_GE(d.keys.size(), row.first.size());
         EXPECT_TRUE(std::equal(row.first.begin(), row.first.end(), d.keys.begin()));
         if (row.keys > 0) {
