@@ -10,11 +10,11 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh bench
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELK_BENCHMARKS=ON -DZELK_TESTS=OFF
-cmake --build build/bench --target zelk_bench_cells zelk_bench_roster zelk_bench_typing
+cmake --build build/bench --target zelk_bench_cells zelk_bench_roster zelk_bench_typing zelk_bench_process
 
 verdicts=$(mktemp)
 trap 'rm -f "$verdicts"' EXIT
-for bench in cells roster typing; do
+for bench in cells roster typing process; do
     echo
     echo "==== zelk_bench_$bench"
     # The table goes to the terminal; the FIGURE/PASS/FAIL lines are also kept for the summary.

@@ -1,0 +1,423 @@
+// The programs measured as a user meets them: whole processes, each beside a floor program
+// that does the least the same task needs, run alternately many times in the same run.
+// - Start-up: `printf '5\n' | zelkfix` (start, repair menu, quit) against a C++ hello world
+//   that writes one prompt line (bench/floor_hello.cpp). Budgets: median wall time at most
+//   1.15 times the floor's, peak memory at most 1.3 times the floor's.
+// - Player deletion: zelkon deleting player 1 of a roster of 51, 1,000 and 50,000 entries
+//   (title, player editor, 1, Y, Enter, E, exit) against a C program that reads TAVOX.DAT,
+//   writes the same bytes to a temporary file, fsyncs, renames, fsyncs the folder and reads the
+//   file again (bench/floor_roster.c). Budgets: median wall time at most 2 times the floor's at
+//   1,000 and 50,000 entries (at 51 the ratio is a figure), and at 50,000 entries peak memory
+//   at most 3 times the roster file's size.
+// - Instructions per roster byte: zelkon's deletion of player 1 of 50,000 under callgrind,
+//   collecting only inside readRoster (the first read and the read after the rewrite), divided
+//   by the bytes of both reads. Budget: at most 15. Skipped when valgrind is not installed.
+//
+// Every run is a separate process started by zelk_bench_runner (bench/process_runner.c), with
+// its input in a pipe and its output to /dev/null; the runner reports wall time, cpu time and
+// ru_maxrss. The order alternates (program first in one pair, floor first in the next). The
+// runs are also cut into blocks, and the ratio of each block's medians is printed as the
+// spread: a wide spread means a noisy figure.
+
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/budget.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr double StartTimeLimit = 1.15;
+constexpr double StartMemoryLimit = 1.3;
+constexpr double DeletionTimeLimit = 2.0;
+constexpr double DeletionMemoryLimit = 3.0;  // times the roster file's size
+constexpr double InstructionsLimit = 15.0;
+constexpr int Blocks = 5;
+
+// Whole process input: the title screen's Enter, 2 (player editor), player 1, Y, the Enter
+// after the deletion, E (back to the main menu), 3 (exit).
+constexpr const char* DeletionInput = "\n2\n1\nY\n\nE\n3\n";
+constexpr const char* StartInput = "5\n";
+
+struct Run {
+    double wall = 0;  // seconds
+    double cpu = 0;   // seconds
+    long maxrssKiB = 0;
+    int status = -1;
+};
+
+// One run of `command` (program and arguments) through the runner, in the current folder.
+Run measure(const std::vector<std::string>& command, const std::string& input) {
+    std::vector<std::string> words{RUNNER_PATH, input};
+    words.insert(words.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        std::perror("zelk bench: pipe");
+        std::exit(2);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    posix_spawn_file_actions_addclose(&actions, ends[1]);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, RUNNER_PATH, &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror("zelk bench: starting the runner");
+        std::exit(2);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    std::string text;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+
+    Run run;
+    long long wall = 0;
+    long long cpu = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text.c_str(), "%lld %lld %ld %d", &wall, &cpu, &run.maxrssKiB, &run.status) !=
+            4) {
+        std::fprintf(stderr, "zelk bench: the runner failed for %s\n", command[0].c_str());
+        std::exit(2);
+    }
+    run.wall = static_cast<double>(wall) * 1e-9;
+    run.cpu = static_cast<double>(cpu) * 1e-9;
+    return run;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::vector<double> field(const std::vector<Run>& runs, double Run::*member) {
+    std::vector<double> values;
+    for (const Run& run : runs) values.push_back(run.*member);
+    return values;
+}
+
+std::vector<double> peaks(const std::vector<Run>& runs) {
+    std::vector<double> values;
+    for (const Run& run : runs) values.push_back(static_cast<double>(run.maxrssKiB));
+    return values;
+}
+
+struct Comparison {
+    std::vector<Run> program;
+    std::vector<Run> floor;
+};
+
+// "min-max" of the ratio of medians in each block of consecutive pairs.
+std::string blockSpread(const Comparison& c, double Run::*member) {
+    const std::size_t pairs = c.program.size();
+    const std::size_t size = std::max<std::size_t>(1, pairs / Blocks);
+    double low = 1e300;
+    double high = 0;
+    for (std::size_t from = 0; from + size <= pairs; from += size) {
+        std::vector<Run> p(c.program.begin() + from, c.program.begin() + from + size);
+        std::vector<Run> f(c.floor.begin() + from, c.floor.begin() + from + size);
+        const double ratio = median(field(p, member)) / median(field(f, member));
+        low = std::min(low, ratio);
+        high = std::max(high, ratio);
+    }
+    return zelkbench::fixed(low, 2) + "-" + zelkbench::fixed(high, 2) + "x";
+}
+
+std::string spread(const std::vector<double>& values, double scale, int decimals) {
+    std::vector<double> sorted = values;
+    std::sort(sorted.begin(), sorted.end());
+    const std::size_t n = sorted.size();
+    return zelkbench::fixed(sorted[n / 4] * scale, decimals) + "-" +
+           zelkbench::fixed(sorted[(3 * n) / 4] * scale, decimals);
+}
+
+// Runs `pairs` alternating pairs (after two of each unmeasured); `prepare` runs before every
+// run (not timed) and `check` after it.
+template <typename Prepare, typename Check>
+bool compare(benchmark::State& state, Comparison& c, int pairs,
+             const std::vector<std::string>& program, const std::vector<std::string>& floor,
+             const std::string& input, Prepare prepare, Check check) {
+    for (int k = -2; k < pairs; ++k) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool programTurn = (turn == 0) == (k % 2 == 0);
+            prepare();
+            const Run run = measure(programTurn ? program : floor, input);
+            const std::string problem = check(programTurn, run);
+            if (!problem.empty()) {
+                state.SkipWithError(problem.c_str());
+                return false;
+            }
+            if (k < 0) continue;
+            (programTurn ? c.program : c.floor).push_back(run);
+        }
+    }
+    return true;
+}
+
+// Figures and verdicts of one comparison: the time ratio with its budget (when `timeLimit` is
+// above zero), cpu, peak memory.
+void report(benchmark::State& state, const std::string& key, const std::string& name,
+            const std::string& floorName, const Comparison& c, double timeLimit) {
+    const double wallP = median(field(c.program, &Run::wall));
+    const double wallF = median(field(c.floor, &Run::wall));
+    const double cpuP = median(field(c.program, &Run::cpu));
+    const double cpuF = median(field(c.floor, &Run::cpu));
+    const double memP = median(peaks(c.program));
+    const double memF = median(peaks(c.floor));
+    state.SetIterationTime(wallP);
+    state.counters["vs_floor"] = wallP / wallF;
+    state.counters["cpu_vs_floor"] = cpuP / cpuF;
+    state.counters["peak_KiB"] = memP;
+    state.counters["floor_peak_KiB"] = memF;
+    const std::string pairs = std::to_string(c.program.size());
+    zelkbench::recordFigure(
+        key + ".figure",
+        name + ", " + pairs + " alternating pairs: median " + zelkbench::fixed(wallP * 1e3, 3) +
+            " ms (middle half " + spread(field(c.program, &Run::wall), 1e3, 3) + "), " +
+            floorName + " " + zelkbench::fixed(wallF * 1e3, 3) + " ms (" +
+            spread(field(c.floor, &Run::wall), 1e3, 3) + "); ratio per block of " +
+            std::to_string(c.program.size() / Blocks) + " pairs " +
+            blockSpread(c, &Run::wall) + "; cpu " + zelkbench::fixed(cpuP * 1e3, 3) + " ms vs " +
+            zelkbench::fixed(cpuF * 1e3, 3) + " ms (" + zelkbench::fixed(cpuP / cpuF, 2) +
+            "x, per block " + blockSpread(c, &Run::cpu) + "); peak memory " +
+            zelkbench::fixed(memP / 1024, 2) + " MiB (" + spread(peaks(c.program), 1.0 / 1024, 2) +
+            ") vs " + zelkbench::fixed(memF / 1024, 2) + " MiB (" +
+            spread(peaks(c.floor), 1.0 / 1024, 2) + ")");
+    if (timeLimit > 0)
+        zelkbench::recordBudget(key + ".time", name + ", median wall time vs " + floorName,
+                                wallP / wallF, timeLimit, "x");
+    else
+        zelkbench::recordFigure(key + ".time", name + ", median wall time vs " + floorName + ": " +
+                                                   zelkbench::fixed(wallP / wallF, 2) + "x");
+}
+
+// ---- start-up ----
+
+void BM_StartUp(benchmark::State& state) {
+    const int pairs = static_cast<int>(state.range(0));
+    zelkbench::BenchFolder folder;
+    Comparison c;
+    for (auto _ : state) {
+        const bool ok = compare(
+            state, c, pairs, {ZELKFIX_PATH}, {FLOOR_HELLO_PATH}, StartInput, [] {},
+            [](bool, const Run& run) -> std::string {
+                if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+                    return "a start-up run did not end with exit code 0";
+                return "";
+            });
+        if (!ok) return;
+        report(state, "process.start", "zelkfix start, menu and quit (printf '5\\n' | zelkfix)",
+               "C++ hello world", c, StartTimeLimit);
+        zelkbench::recordBudget("process.start.memory",
+                                "zelkfix start, menu and quit, peak memory vs C++ hello world",
+                                median(peaks(c.program)) / median(peaks(c.floor)),
+                                StartMemoryLimit, "x");
+    }
+}
+
+// ---- player deletion ----
+
+// Entry k of the sample roster in the game's form (fields 3 and 4 bare numbers), and the same
+// entry as zelkon writes it back (every field quoted).
+std::string entryLine(int k, bool quoted) {
+    const std::string fields[11] = {"PLAYER " + std::to_string(k),
+                                    "12-" + std::to_string(10 + k % 18) + "-94",
+                                    std::to_string(100 + k % 900),
+                                    std::to_string(k % 7),
+                                    "0",
+                                    std::to_string(k % 500 + 1),
+                                    "SHIV",
+                                    std::to_string(k % 3),
+                                    "THE " + std::to_string(k % 9) + "S",
+                                    std::to_string(k * 13 % 1000),
+                                    "OPERATOR NUMBER " + std::to_string(k)};
+    std::string line;
+    for (int i = 0; i < 11; ++i) {
+        if (i > 0) line += ',';
+        const bool bare = !quoted && (i == 2 || i == 3);
+        if (!bare) line += '"';
+        line += fields[i];
+        if (!bare) line += '"';
+    }
+    return line + "\r\n";
+}
+
+void writeFile(const char* name, const std::string& bytes) {
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::fsync(fd) != 0 || ::close(fd) != 0) {
+        std::perror("zelk bench: writing TAVOX.DAT");
+        std::exit(2);
+    }
+    const int here = ::open(".", O_RDONLY | O_DIRECTORY);
+    if (here < 0 || ::fsync(here) != 0) {
+        std::perror("zelk bench: flushing the folder");
+        std::exit(2);
+    }
+    ::close(here);
+}
+
+std::string readFile(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+struct RosterFiles {
+    std::string original;  // as the game writes it
+    std::string afterDeletion;  // entries 2 to n, every field quoted
+};
+
+RosterFiles rosterFiles(int count) {
+    RosterFiles files;
+    for (int k = 1; k <= count; ++k) {
+        files.original += entryLine(k, false);
+        if (k > 1) files.afterDeletion += entryLine(k, true);
+    }
+    return files;
+}
+
+std::string sizeName(int count) {
+    return count == 51 ? "51" : count == 1000 ? "1,000" : "50,000";
+}
+
+std::string sizeText(std::size_t bytes) {
+    return bytes < 1000000 ? zelkbench::fixed(bytes / 1e3, 1) + " kB"
+                           : zelkbench::fixed(bytes / 1e6, 2) + " MB";
+}
+
+void BM_PlayerDeletion(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int pairs = static_cast<int>(state.range(1));
+    zelkbench::BenchFolder folder;
+    const RosterFiles files = rosterFiles(count);
+    Comparison c;
+    for (auto _ : state) {
+        const bool ok = compare(
+            state, c, pairs, {ZELKON_PATH}, {FLOOR_ROSTER_PATH}, DeletionInput,
+            [&files] { writeFile("TAVOX.DAT", files.original); },
+            [&files](bool programTurn, const Run& run) -> std::string {
+                if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+                    return programTurn ? "zelkon did not end with exit code 0"
+                                       : "the floor program failed";
+                if (readFile("TAVOX.DAT") != (programTurn ? files.afterDeletion : files.original))
+                    return programTurn ? "zelkon's TAVOX.DAT is not the roster without player 1"
+                                       : "the floor program changed TAVOX.DAT";
+                return "";
+            });
+        if (!ok) return;
+        const std::string name = "zelkon deleting player 1 of " + sizeName(count) +
+                                 " entries (" + sizeText(files.original.size()) + "), whole process";
+        report(state, "process.delete." + std::to_string(count), name, "C floor", c,
+               count == 51 ? 0.0 : DeletionTimeLimit);
+        if (count == 50000) {
+            const double peakBytes = median(peaks(c.program)) * 1024;
+            zelkbench::recordBudget("process.delete.50000.memory",
+                                    name + ", peak memory vs the roster's size",
+                                    peakBytes / static_cast<double>(files.original.size()),
+                                    DeletionMemoryLimit, "x");
+        }
+    }
+}
+
+// ---- instructions per roster byte (callgrind) ----
+
+std::string valgrindPath() {
+    const char* path = std::getenv("PATH");
+    std::stringstream folders(path ? path : "/usr/bin");
+    for (std::string folder; std::getline(folders, folder, ':');) {
+        const std::string candidate = folder + "/valgrind";
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return "";
+}
+
+void BM_RosterReadInstructions(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const std::string valgrind = valgrindPath();
+    if (valgrind.empty()) {
+        zelkbench::recordFigure("process.read.instructions",
+                                "instructions per roster byte: skipped, valgrind not installed");
+        for (auto _ : state) state.SetIterationTime(0);
+        return;
+    }
+    zelkbench::BenchFolder folder;
+    const RosterFiles files = rosterFiles(count);
+    for (auto _ : state) {
+        writeFile("TAVOX.DAT", files.original);
+        const Run run = measure({valgrind, "--tool=callgrind", "--callgrind-out-file=callgrind.out",
+                                 "--toggle-collect=zelk::readRoster()", ZELKON_PATH},
+                                DeletionInput);
+        state.SetIterationTime(run.wall);
+        if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0 ||
+            readFile("TAVOX.DAT") != files.afterDeletion) {
+            state.SkipWithError("zelkon under callgrind did not delete player 1");
+            return;
+        }
+        // "totals: N" (or "summary: N"): the instructions collected, all inside readRoster.
+        std::istringstream out(readFile("callgrind.out"));
+        double instructions = -1;
+        for (std::string line; std::getline(out, line);)
+            if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
+                instructions = std::strtod(line.c_str() + line.find(':') + 1, nullptr);
+        if (instructions <= 0) {
+            state.SkipWithError("no instruction count in callgrind's output");
+            return;
+        }
+        const double bytes =
+            static_cast<double>(files.original.size() + files.afterDeletion.size());
+        state.counters["instructions_per_byte"] = instructions / bytes;
+        const std::string name = "roster read in zelkon deleting player 1 of " + sizeName(count) +
+                                 " entries (callgrind, both reads)";
+        zelkbench::recordFigure("process.read.instructions.figure",
+                                name + ": " + zelkbench::fixed(instructions / 1e6, 1) +
+                                    " million instructions for " +
+                                    zelkbench::fixed(bytes / 1e6, 2) + " MB read");
+        zelkbench::recordBudget("process.read.instructions", name + ", instructions per byte",
+                                instructions / bytes, InstructionsLimit, "");
+    }
+}
+
+BENCHMARK(BM_StartUp)->Arg(400)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlayerDeletion)
+    ->ArgNames({"entries", "pairs"})
+    ->Args({51, 100})
+    ->Args({1000, 100})
+    ->Args({50000, 30})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RosterReadInstructions)
+    ->Arg(50000)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    return zelkbench::runBenchmarks(argc, argv);
+}
