@@ -10,3 +10,7 @@ gtest_discover_tests(roster_test)
 add_executable(player_deletion_e2e_test e2e/player_deletion_test.cpp)
 target_link_libraries(player_deletion_e2e_test PRIVATE zelkcommon zelk_e2e_harness GTest::gtest_main)
 gtest_discover_tests(player_deletion_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+add_executable(file_lock_test unit/file_lock_test.cpp)
+target_link_libraries(file_lock_test PRIVATE zelkcommon GTest::gtest_main)
+gtest_discover_tests(file_lock_test)
