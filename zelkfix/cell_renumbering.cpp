@@ -68,6 +68,9 @@ void renumberCells() {
     printLine("");
     printLine("                        ( WORKING! BE PATIENT!)");
     CellFile::open();
+    // Held for the whole pass, so that no zelkon write lands between the read and the
+    // write of a record; the records are still read and written one by one.
+    CellFile::lock();
     for (int r = 1; r <= count; ++r) {
         // Between records only, so that a termination signal never cuts one in half.
         actOnPendingSignal();

@@ -41,6 +41,9 @@ void clearOccupants(int gameSize) {
     printLine("");
     printLine("                      FIXING ZELK.DAT FILE ......");
     CellFile::open();
+    // Held for the whole pass, so that no zelkon write lands between the read and the
+    // write of a record; the records are still read and written one by one.
+    CellFile::lock();
     for (int r = 1; r <= gameSize; ++r) {
         // Between records only, so that a termination signal never cuts one in half.
         actOnPendingSignal();

@@ -88,13 +88,15 @@ void showCurrentRecord() {
 void runCellView() {
     for (;;) {
         if (!askCellNumber()) return;
-        currentRecord = CellFile::readRecord(roundToRecordNumber(typedCellNumber));
+        const std::int32_t n = roundToRecordNumber(typedCellNumber);
         if (cellEditorMode == CellEditorMode::View) {
+            currentRecord = CellFile::readRecord(n);  // viewing takes no lock
             showCurrentRecord();
             pauseAfterView();
             continue;  // the cell file stays open for the next cell
         }
         // Edit mode: one cell, shown again after every pass while the operator wants more.
+        currentRecord = readCellForEditing(n);
         do {
             showCurrentRecord();
         } while (editCurrentCell());

@@ -1,4 +1,10 @@
 // Cell field editing: change one field of the shown cell and write the record back.
+//
+// The game keeps writing ZELK.DAT while the operator types (players walk into the cell, pick
+// up money), so the record on the screen may be old by the time an answer is in. At the
+// write the record is read again under the lock and only the fields the operator answered
+// are put onto it; everything else keeps what the file holds at that moment.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -88,15 +94,91 @@ void editField(int line, CellRecord& r) {
     }
 }
 
+// Copies the fields of `line` (all four paths for 2, all three other persons for 7) from the
+// operator's record onto the record from the file; any other line copies nothing.
+void takeOperatorFields(int line, const CellRecord& from, CellRecord& into) {
+    switch (line) {
+        case 1:
+            into.lastPerson = from.lastPerson;
+            break;
+        case 2:
+            into.path1 = from.path1;
+            into.path2 = from.path2;
+            into.path3 = from.path3;
+            into.path4 = from.path4;
+            break;
+        case 3:
+            into.weapon = from.weapon;
+            break;
+        case 4:
+            into.guard = from.guard;
+            break;
+        case 5:
+            into.money = from.money;
+            break;
+        case 6:
+            into.store = from.store;
+            break;
+        case 7:
+            into.otherPerson1 = from.otherPerson1;
+            into.otherPerson2 = from.otherPerson2;
+            into.otherPerson3 = from.otherPerson3;
+            break;
+        case 8:
+            into.bombInCell = from.bombInCell;
+            break;
+        case 9:
+            into.bombOwner = from.bombOwner;
+            break;
+        case 10:
+            into.prisonIndustry = from.prisonIndustry;
+            break;
+        case 11:
+            into.industryOwner = from.industryOwner;
+            break;
+        case 12:
+            into.guardCount = from.guardCount;
+            break;
+        case 13:
+            into.guardOwner = from.guardOwner;
+            break;
+        case 14:
+            into.guardGang = from.guardGang;
+            break;
+        case 15:
+            into.cellNumber = from.cellNumber;
+            break;
+        default:
+            break;
+    }
+}
+
 }  // namespace
+
+CellRecord readCellForEditing(std::int32_t n) {
+    CellFile::lock();
+    const CellRecord record = CellFile::readRecord(n);
+    CellFile::unlock();
+    return record;
+}
 
 bool editCurrentCell() {
     printLine("");
     const std::string answer =
         promptedInput("         EDIT WHICH FIELD (1 - 6) => ", PromptStyle::Plain);
-    editField(fieldLine(answer), currentRecord);
-    // Always written back where it was read from, also when nothing changed.
-    CellFile::writeRecord(roundToRecordNumber(typedCellNumber), currentRecord);
+    const int line = fieldLine(answer);
+    CellRecord edited = currentRecord;
+    editField(line, edited);
+    // Always written back where it was read from, also when nothing changed: the record as
+    // the file holds it now with the operator's fields on it. Where nobody else wrote, that
+    // is the shown record with the answers, byte for byte.
+    const std::int32_t n = roundToRecordNumber(typedCellNumber);
+    CellFile::lock();
+    CellRecord written = CellFile::readRecord(n);
+    takeOperatorFields(line, edited, written);
+    CellFile::writeRecord(n, written);
+    CellFile::unlock();
+    currentRecord = written;  // what "edit more" shows, and the next pass starts from
     printLine("");
     const std::string more = promptedInput("DO YOU WISH TO EDIT MORE IN THIS CELL? (Y/N) => ",
                                            PromptStyle::WithQuestionMark);

@@ -32,6 +32,8 @@ extern float typedCellNumber;
 // mode) or shows one and hands it to field editing (edit mode). Returns to the maintenance
 // menu with every file closed.
 void runCellView();
+// Reads record n of the open cell file for editing, under the cell file's lock.
+CellRecord readCellForEditing(std::int32_t n);
 // Prints the current record: heading and its fifteen field lines.
 void showCurrentRecord();
 // One pass of field editing on the shown record, written back at once. Returns true when

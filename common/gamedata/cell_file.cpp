@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/console/file_lock.h"
 #include "common/console/program_end.h"
 #include "common/console/text_file.h"
 
@@ -108,6 +109,14 @@ constexpr FailurePlace ReadFailed{0x2000, 0x0040};
 constexpr FailurePlace WriteBadNumber{0x2000, 0x0050};
 constexpr FailurePlace WriteNotOpen{0x2000, 0x0058};
 constexpr FailurePlace WriteFailed{0x2000, 0x0060};
+constexpr FailurePlace LockNotOpen{0x2000, 0x0068};
+constexpr FailurePlace LockTimedOut{0x2000, 0x0070};
+constexpr FailurePlace LockFailed{0x2000, 0x0078};
+constexpr FailurePlace LockReopenRefused{0x2000, 0x0080};
+
+// How often a lock is taken again on a name that keeps leading to yet another file before
+// that counts as a lock that cannot be had.
+constexpr int MaxLockReopens = 20;
 
 int openFile = -1;  // the descriptor of ZELK.DAT, -1 while closed
 bool closerRegistered = false;
@@ -196,6 +205,20 @@ bool accessRefused(int err) {
     return err == EACCES || err == EPERM || err == EROFS;
 }
 
+// Opens ZELK.DAT as CellFile::open describes; returns the descriptor or -1 with errno set.
+int openCellFile() {
+    int fd = openAs(O_RDWR, false);
+    if (fd < 0 && errno == ENOENT) {
+        fd = openAs(O_RDWR, true);  // a missing file is created empty
+    } else if (fd < 0 && accessRefused(errno)) {
+        // Reduced access: a file that may only be read can still be viewed, and the first
+        // write then fails; one that may only be written can still take records.
+        fd = openAs(O_WRONLY, false);
+        if (fd < 0 && accessRefused(errno)) fd = openAs(O_RDONLY, false);
+    }
+    return fd;
+}
+
 // Closes the file, then ends the program with the report of the failed transfer.
 [[noreturn]] void failTransfer(int errorNumber, FailurePlace place) {
     CellFile::close();
@@ -240,17 +263,34 @@ void open() {
         registerCloser(&CellFile::close);
         closerRegistered = true;
     }
-    int fd = openAs(O_RDWR, false);
-    if (fd < 0 && errno == ENOENT) {
-        fd = openAs(O_RDWR, true);  // a missing file is created empty
-    } else if (fd < 0 && accessRefused(errno)) {
-        // Reduced access: a file that may only be read can still be viewed, and the first
-        // write then fails; one that may only be written can still take records.
-        fd = openAs(O_WRONLY, false);
-        if (fd < 0 && accessRefused(errno)) fd = openAs(O_RDONLY, false);
-    }
+    const int fd = openCellFile();
     if (fd < 0) fail(openFailure(errno), OpenRefused);
     openFile = fd;
+}
+
+void lock() {
+    if (openFile < 0) fail(ErrBadFileNameOrNumber, LockNotOpen);
+    for (int reopens = 0;; ++reopens) {
+        const LockOutcome outcome =
+            lockFile(openFile, LockKind::Exclusive, AT_FDCWD, CellFileName);
+        if (outcome == LockOutcome::Held) return;
+        // Another holder kept it for the whole wait, or flock itself failed: the report for
+        // a sharing or lock conflict.
+        if (outcome == LockOutcome::TimedOut) failTransfer(ErrPermissionDenied, LockTimedOut);
+        if (outcome == LockOutcome::Failed || reopens == MaxLockReopens)
+            failTransfer(ErrPermissionDenied, LockFailed);
+        // The name leads to another file now (one renamed over it, or none at all): the
+        // records written from here on belong in that one, so it replaces the open file.
+        const int fd = openCellFile();
+        if (fd < 0) failTransfer(openFailure(errno), LockReopenRefused);
+        ::close(openFile);
+        openFile = fd;
+        lastRead.number = 0;  // its record was the old file's
+    }
+}
+
+void unlock() {
+    if (openFile >= 0) unlockFile(openFile);
 }
 
 CellRecord readRecord(std::int32_t n) {

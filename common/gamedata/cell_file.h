@@ -49,6 +49,14 @@ void open();
 CellRecord readRecord(std::int32_t n);
 // Writes the 313 bytes of the record as record n, straight to the file.
 void writeRecord(std::int32_t n, const CellRecord& record);
+// Takes the advisory lock on ZELK.DAT (the bounded wait of lockFile), so that a read and the
+// write that follows it, or a whole repair pass, are not interleaved with another of our
+// programs; closing the file releases it. When the name has meanwhile been given to another
+// file, that file is opened in place of the old one first. A lock that cannot be had is
+// fatal ("Permission denied"), the file closed.
+void lock();
+// Releases the lock; the file stays open.
+void unlock();
 // Closes the file; does nothing when it is not open.
 void close();
 bool isOpen();
