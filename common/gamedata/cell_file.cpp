@@ -11,6 +11,7 @@
 
 #include "common/console/file_lock.h"
 #include "common/console/program_end.h"
+#include "common/console/screen.h"
 #include "common/console/text_file.h"
 
 namespace zelk {
@@ -270,6 +271,8 @@ void open() {
 
 void lock() {
     if (openFile < 0) fail(ErrBadFileNameOrNumber, LockNotOpen);
+    // What the screen has printed so far is shown while the lock is waited for.
+    flushOutput();
     for (int reopens = 0;; ++reopens) {
         const LockOutcome outcome =
             lockFile(openFile, LockKind::Exclusive, AT_FDCWD, CellFileName);

@@ -1,0 +1,518 @@
+// The cell file while the game runs: the game writes ZELK.DAT in place, taking no lock, while
+// zelkon waits for an answer or zelkfix repairs; our own programs lock the file around each
+// read and write. A field write puts only the operator's fields onto the record as the file
+// holds it at that moment; a lock that another holder keeps is waited for, then reported.
+// The other writer is this test, writing into the file while a program waits on a screen.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/console/answer_items.h"
+#include "common/gamedata/cell_file.h"
+#include "tests/e2e/game_files.h"
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::RecordSize;
+using e2e::TempFolder;
+using e2e::TerminalSession;
+using zelk::CellRecord;
+
+// A lock wait (5 s) and the report after it, with room for a busy machine.
+constexpr int AfterTheLockWaitMs = 20000;
+
+template <std::size_t N>
+std::array<char, N> text(std::string_view value) {
+    std::array<char, N> field{};
+    zelk::storeFixedText(field, value);
+    return field;
+}
+
+// Cell 3 of the fixture, every field set.
+CellRecord cell3() {
+    CellRecord r;
+    r.cellNumber = 3;
+    r.lastPerson = text<30>("BRUNO THE BRUTE");
+    r.path1 = 12;
+    r.path2 = 13;
+    r.path3 = 0;
+    r.path4 = -1;
+    r.weapon = 4;
+    r.guard = text<30>("OFFICER KRUPKE");
+    r.money = -250;
+    r.store = text<20>("CANTEEN");
+    r.otherPerson1 = text<30>("SLICK WILLIE");
+    r.otherPerson2 = text<30>("");
+    r.otherPerson3 = text<30>("MOUSE");
+    r.bombInCell = text<5>("YES");
+    r.bombOwner = text<30>("MAD MAX");
+    r.prisonIndustry = text<30>("LAUNDRY");
+    r.industryOwner = text<30>("BIG SAL");
+    r.guardCount = 5;
+    r.guardOwner = text<30>("ROCKY");
+    r.guardGang = 2;
+    return r;
+}
+
+std::string recordBytes(const CellRecord& r) {
+    const zelk::CellRecordBytes b = zelk::encodeCellRecord(r);
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
+
+// Five records, record n numbered n and named "PERSON n", record 3 being cell3().
+std::string fixture() {
+    std::string bytes;
+    for (int n = 1; n <= 5; ++n) {
+        CellRecord r;
+        r.cellNumber = static_cast<std::int16_t>(n);
+        r.lastPerson = text<30>("PERSON " + std::to_string(n));
+        r.otherPerson1 = text<30>("GUEST " + std::to_string(n));
+        bytes += recordBytes(n == 3 ? cell3() : r);
+    }
+    return bytes;
+}
+
+std::string with(std::string bytes, int n, const CellRecord& r) {
+    bytes.replace((n - 1) * RecordSize, RecordSize, recordBytes(r));
+    return bytes;
+}
+
+// How the other writer behaves: the game takes no lock; our own programs do.
+enum class Writer { Game, Locking };
+
+// Writes record n of ZELK.DAT in place, as the game does when a player moves.
+void writeRecordInPlace(const TempFolder& folder, int n, const CellRecord& r, Writer writer) {
+    const int fd = open(folder.file("ZELK.DAT").c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    if (writer == Writer::Locking) {
+        ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    }
+    const std::string bytes = recordBytes(r);
+    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), (n - 1) * RecordSize),
+              static_cast<ssize_t>(RecordSize));
+    close(fd);  // releases the lock
+}
+
+// Another program holding the lock on ZELK.DAT until release() or the end of the scope. Its
+// descriptor is closed on exec, so that the programs started meanwhile do not hold it too.
+struct HeldLock {
+    int fd = -1;
+    explicit HeldLock(const TempFolder& folder) {
+        fd = open(folder.file("ZELK.DAT").c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    }
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void release() {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+};
+
+// ---- zelkon ----
+
+// Types the answer and waits until `shown` is on the screen and the output has settled.
+void answer(TerminalSession& term, std::string_view typed, std::string_view shown,
+            int timeoutMs = 5000) {
+    term.typeLine(typed);
+    ASSERT_TRUE(term.waitForText(shown, timeoutMs)) << term.screenText();
+    term.settle();
+}
+
+// From the start of zelkon to the maintenance menu of the 500-cell game.
+void reachMaintenanceMenu(TerminalSession& term) {
+    ASSERT_TRUE(term.waitForText("PRESS <ENTER> TO CONTINUE!")) << term.screenText();
+    answer(term, "", "1. ZELK CELL EDITOR");
+    answer(term, "1", "CAUTION!!");
+    answer(term, "", "ZELK TAVOX VERSION");
+    answer(term, "1", "ZELK MAINTENANCE MENU");
+}
+
+// On to the field question of cell 3 in edit mode.
+void reachFieldQuestion(TerminalSession& term) {
+    reachMaintenanceMenu(term);
+    answer(term, "2", "ENTER THE CELL BLOCK");
+    answer(term, "3", "EDIT WHICH FIELD");
+}
+
+// Says no to editing more and quits from the maintenance menu.
+void quitEditor(TerminalSession& term) {
+    answer(term, "N", "ZELK MAINTENANCE MENU");
+    term.typeLine("3");
+    EXPECT_EQ(term.waitExit(), 0);
+}
+
+struct Editor {
+    TempFolder folder;
+    std::string original = fixture();
+    std::unique_ptr<TerminalSession> term;
+    Editor() {
+        folder.write("ZELK.DAT", original);
+        term = std::make_unique<TerminalSession>(e2e::zelkonPath(), folder.path);
+    }
+};
+
+// One field pass of cell 3 with another writer changing the record before the last answer.
+struct LiveEdit {
+    const char* name;
+    Writer writer;
+    std::function<void(CellRecord&)> meanwhile;  // what the other writer puts into cell 3
+    const char* field;
+    std::vector<std::pair<const char*, const char*>> prompts;  // {shown text, answer}
+    std::function<void(CellRecord&)> operatorFields;           // what the operator's answers set
+};
+
+TEST(LiveCells, FieldWriteKeepsWhatWasWrittenMeanwhile) {
+    const auto newcomer = [](CellRecord& r) { r.otherPerson2 = text<30>("THE DUTCHMAN"); };
+    const auto money250 = [](CellRecord& r) { r.money = 250; };
+    const LiveEdit cases[] = {
+        {"a new other person, the money edited", Writer::Game, newcomer, "5",
+         {{"NEW MONEY?", "250"}}, money250},
+        {"the same, the writer taking the lock", Writer::Locking, newcomer, "5",
+         {{"NEW MONEY?", "250"}}, money250},
+        {"both changed the money: the operator's value",
+         Writer::Game,
+         [](CellRecord& r) {
+             r.money = 1000;
+             r.lastPerson = text<30>("THE DUTCHMAN");
+         },
+         "5",
+         {{"NEW MONEY?", "250"}},
+         money250},
+        {"line 7 answered: all three persons are the operator's",
+         Writer::Game,
+         [](CellRecord& r) {
+             r.otherPerson2 = text<30>("NEWBIE");
+             r.money = 1000;
+         },
+         "7",
+         {{"NEW OTHER PERSON #1?", "LEFTY"},
+          {"NEW OTHER PERSON #2?", ""},
+          {"NEW OTHER PERSON #3?", "MOUSE"}},
+         [](CellRecord& r) {
+             r.otherPerson1 = text<30>("LEFTY");
+             r.otherPerson2 = text<30>("");
+             r.otherPerson3 = text<30>("MOUSE");
+         }},
+        {"line 2 answered unchanged: all four paths are the operator's",
+         Writer::Game,
+         [](CellRecord& r) {
+             r.path3 = 99;
+             r.weapon = 7;
+         },
+         "2",
+         {{"NEW PATH1", "12"}, {"NEW PATH2", "13"}, {"NEW PATH3", "0"}, {"NEW PATH4", "-1"}},
+         [](CellRecord& r) {
+             r.path1 = 12;
+             r.path2 = 13;
+             r.path3 = 0;
+             r.path4 = -1;
+         }},
+        {"the cell number answered, the last person moved", Writer::Locking,
+         [](CellRecord& r) { r.lastPerson = text<30>("THE DUTCHMAN"); }, "15",
+         {{"NEW CELLBLOCK # (BE CAREFUL!):", "7"}},
+         [](CellRecord& r) { r.cellNumber = 7; }},
+        {"an answer naming no field undoes nothing", Writer::Game,
+         [](CellRecord& r) {
+             r.otherPerson1 = text<30>("THE DUTCHMAN");
+             r.guardCount = 9;
+         },
+         "16", {}, [](CellRecord&) {}},
+        {"an empty answer, the writer taking the lock", Writer::Locking, newcomer, "", {},
+         [](CellRecord&) {}},
+    };
+    for (const LiveEdit& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor editor;
+        TerminalSession& term = *editor.term;
+        reachFieldQuestion(term);
+        CellRecord onDisk = cell3();
+        c.meanwhile(onDisk);
+        if (c.prompts.empty()) writeRecordInPlace(editor.folder, 3, onDisk, c.writer);
+        term.typeLine(c.field);
+        for (std::size_t i = 0; i < c.prompts.size(); ++i) {
+            ASSERT_TRUE(term.waitForText(c.prompts[i].first)) << term.screenText();
+            term.settle();
+            if (i + 1 == c.prompts.size()) writeRecordInPlace(editor.folder, 3, onDisk, c.writer);
+            term.typeLine(c.prompts[i].second);
+        }
+        ASSERT_TRUE(term.waitForText("DO YOU WISH TO EDIT MORE")) << term.screenText();
+        term.settle();
+        CellRecord expected = onDisk;
+        c.operatorFields(expected);
+        EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, expected));
+        quitEditor(term);
+        EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, expected));
+    }
+}
+
+TEST(LiveCells, EditingMoreShowsTheRecordAsWritten) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachFieldQuestion(term);
+    answer(term, "5", "NEW MONEY?");
+    CellRecord moved = cell3();
+    moved.otherPerson2 = text<30>("THE DUTCHMAN");
+    moved.lastPerson = text<30>("THE DUTCHMAN");
+    writeRecordInPlace(editor.folder, 3, moved, Writer::Game);
+    answer(term, "250", "DO YOU WISH TO EDIT MORE");
+    answer(term, "Y", "EDIT WHICH FIELD");
+    const std::vector<std::string> shown = {
+        "",
+        "",
+        "        CELL # 3",
+        "",
+        "        1.   LAST PERSON HERE: THE DUTCHMAN",
+        "        2.   PATH(S) =  12, 13, 0,-1",
+        "        3.   WEAPON  =  4",
+        "        4.   GUARD   = OFFICER KRUPKE",
+        "        5.   MONEY   =  250",
+        "        6.   STORE   = CANTEEN",
+        "        7.   OTHERS IN CELL = SLICK WILLIE, THE DUTCHMAN, MOUSE",
+        "        8.   BOMB IN CELL = YES",
+        "        9.   WHO PLACED THE BOMB : MAD MAX",
+        "       10.   PRISON INDUSTRY: LAUNDRY",
+        "       11.   OWNER OF INDUSTRY: BIG SAL",
+        "       12.   # OF INMATES GUARDING CELL :  5",
+        "       13.   WHO GUARDS BELONG TO: ROCKY",
+        "       14.   GANG INMATE GUARDS BELONG TO:  2",
+        "       15.   CELL BLOCK NUMBER :  3",
+        "",
+        "         EDIT WHICH FIELD (1 - 6) =>",
+    };
+    for (std::size_t row = 0; row < shown.size(); ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        EXPECT_EQ(term.line(static_cast<int>(row)), shown[row]);
+    }
+    // The next pass starts from the record written, not from the one first shown.
+    answer(term, "3", "NEW WEAPON?");
+    answer(term, "9", "DO YOU WISH TO EDIT MORE");
+    quitEditor(term);
+    moved.money = 250;
+    moved.weapon = 9;
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, moved));
+}
+
+TEST(LiveCells, TwoEditorsOnOneCellKeepBothFields) {
+    Editor first;
+    TerminalSession second(e2e::zelkonPath(), first.folder.path);
+    reachFieldQuestion(*first.term);
+    reachFieldQuestion(second);
+    answer(*first.term, "5", "NEW MONEY?");
+    answer(second, "3", "NEW WEAPON?");
+    answer(*first.term, "250", "DO YOU WISH TO EDIT MORE");
+    answer(second, "9", "DO YOU WISH TO EDIT MORE");
+    quitEditor(*first.term);
+    quitEditor(second);
+    CellRecord both = cell3();
+    both.money = 250;
+    both.weapon = 9;
+    EXPECT_EQ(first.folder.read("ZELK.DAT"), with(first.original, 3, both));
+}
+
+TEST(LiveCells, ClearingWhileTheValuePromptWaitsIsNotUndone) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachFieldQuestion(term);
+    answer(term, "5", "NEW MONEY?");
+    const e2e::PipeResult fix = e2e::runPiped(e2e::zelkfixPath(), editor.folder.path, "1\nY\n");
+    ASSERT_EQ(fix.exitCode, 0) << fix.out << fix.err;
+    std::string cleared = editor.original;
+    cleared.resize(500 * RecordSize, '\0');
+    for (int r = 1; r <= 500; ++r) {
+        const std::size_t at = (r - 1) * RecordSize;
+        cleared.replace(at, RecordSize, e2e::clearedRecord(cleared.substr(at, RecordSize), r));
+    }
+    ASSERT_EQ(editor.folder.read("ZELK.DAT"), cleared);
+    answer(term, "250", "DO YOU WISH TO EDIT MORE");
+    quitEditor(term);
+    CellRecord expected = cell3();
+    expected.otherPerson1 = text<30>("");
+    expected.otherPerson3 = text<30>("");
+    expected.money = 250;
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(cleared, 3, expected));
+}
+
+TEST(LiveCells, WriteWaitsForTheLockAndMergesWhatItsHolderWrote) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachFieldQuestion(term);
+    answer(term, "5", "NEW MONEY?");
+    CellRecord moved = cell3();
+    moved.otherPerson2 = text<30>("THE DUTCHMAN");
+    {
+        // The answer comes while another program holds the lock and writes the record:
+        // whether zelkon reaches its lock before or after the release, nothing is lost.
+        HeldLock held(editor.folder);
+        term.typeLine("250");
+        writeRecordInPlace(editor.folder, 3, moved, Writer::Game);  // the holder's write
+    }
+    ASSERT_TRUE(term.waitForText("DO YOU WISH TO EDIT MORE", AfterTheLockWaitMs))
+        << term.screenText();
+    term.settle();
+    quitEditor(term);
+    moved.money = 250;
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, moved));
+}
+
+// The fatal report of a lock that another program kept for the whole wait.
+const char* const ZelkonLockReport = "Permission denied in module ZELKON   at address 2000:0070";
+
+TEST(LiveCells, LockKeptThroughTheWaitEndsTheFieldWriteWithTheReport) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachFieldQuestion(term);
+    answer(term, "5", "NEW MONEY?");
+    HeldLock held(editor.folder);
+    answer(term, "250", "Hit any key to return to system", AfterTheLockWaitMs);
+    const int row = term.cursorRow();
+    EXPECT_EQ(term.line(row - 4), "         NEW MONEY? 250");
+    EXPECT_EQ(term.line(row - 3), "");
+    EXPECT_EQ(term.line(row - 2), ZelkonLockReport);
+    EXPECT_EQ(term.line(row - 1), "");
+    EXPECT_EQ(term.line(row), "Hit any key to return to system");
+    term.type("x");
+    EXPECT_EQ(term.waitExit(), 255);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
+}
+
+TEST(LiveCells, LockKeptThroughTheWaitEndsTheReadForEditingWithTheReport) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachMaintenanceMenu(term);
+    answer(term, "2", "ENTER THE CELL BLOCK");
+    HeldLock held(editor.folder);
+    answer(term, "3", "Hit any key to return to system", AfterTheLockWaitMs);
+    const int row = term.cursorRow();
+    EXPECT_EQ(term.line(row - 4), " ==> ? 3");
+    EXPECT_EQ(term.line(row - 2), ZelkonLockReport);
+    EXPECT_EQ(term.screenText().find("CELL #"), std::string::npos) << term.screenText();
+    term.type("x");
+    EXPECT_EQ(term.waitExit(), 255);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
+}
+
+TEST(LiveCells, ViewingTakesNoLock) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachMaintenanceMenu(term);
+    HeldLock held(editor.folder);
+    answer(term, "1", "ENTER THE CELL BLOCK");
+    answer(term, "3", "<PRESS ENTER TO CONTINUE>");
+    EXPECT_NE(term.screenText().find("        7.   OTHERS IN CELL = SLICK WILLIE, , MOUSE\n"),
+              std::string::npos)
+        << term.screenText();
+    answer(term, "", "ENTER THE CELL BLOCK");
+    answer(term, "0", "ZELK MAINTENANCE MENU");
+    term.typeLine("3");
+    EXPECT_EQ(term.waitExit(), 0);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
+}
+
+TEST(LiveCells, CellFileReplacedWhileEditingTakesTheWrite) {
+    Editor editor;
+    TerminalSession& term = *editor.term;
+    reachFieldQuestion(term);
+    answer(term, "5", "NEW MONEY?");
+    // Another file is renamed over ZELK.DAT: the name leads to it now, and so does the write.
+    CellRecord other = cell3();
+    other.lastPerson = text<30>("FROM THE NEW FILE");
+    const std::string replacement = with(editor.original, 3, other);
+    editor.folder.write("ZELK.NEW", replacement);
+    ASSERT_EQ(std::rename(editor.folder.file("ZELK.NEW").c_str(),
+                          editor.folder.file("ZELK.DAT").c_str()),
+              0);
+    answer(term, "250", "DO YOU WISH TO EDIT MORE");
+    quitEditor(term);
+    other.money = 250;
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, other));
+    EXPECT_EQ(editor.folder.names(), std::vector<std::string>{"ZELK.DAT"});
+}
+
+// ---- zelkfix ----
+
+struct Repair {
+    const char* name;
+    const char* choice;        // on the repair menu
+    const char* shown;         // the end of the next screen's prompt
+    const char* confirmation;  // its answer
+    const char* lastLine;      // the line printed before the pass
+    std::string (*change)(std::string, int);
+    int records;
+};
+
+const Repair Repairs[] = {
+    {"clearing", "1", "(Y OR N)?", "Y", "                      FIXING ZELK.DAT FILE ......",
+     e2e::clearedRecord, 500},
+    {"renumbering", "4", "=> ?", "2", "                        ( WORKING! BE PATIENT!)",
+     e2e::renumberedRecord, 500},
+};
+
+TEST(LiveCells, RepairWithTheLockKeptThroughTheWaitEndsWithTheReport) {
+    for (const Repair& repair : Repairs) {
+        SCOPED_TRACE(repair.name);
+        TempFolder game;
+        const std::string original = fixture();
+        game.write("ZELK.DAT", original);
+        HeldLock held(game);
+        const e2e::PipeResult run =
+            e2e::runPiped(e2e::zelkfixPath(), game.path,
+                          std::string(repair.choice) + "\n" + repair.confirmation + "\n", {},
+                          AfterTheLockWaitMs);
+        EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
+        EXPECT_NE(run.out.find(std::string(repair.lastLine) +
+                               "\n\nPermission denied in module ZELKFIX  at address 2000:0070\n"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_EQ(game.read("ZELK.DAT"), original);
+    }
+}
+
+TEST(LiveCells, RepairWaitingForTheLockRepairsWhatItsHolderWrote) {
+    for (const Repair& repair : Repairs) {
+        SCOPED_TRACE(repair.name);
+        TempFolder game;
+        const std::string original = fixture();
+        game.write("ZELK.DAT", original);
+        CellRecord moved = cell3();
+        moved.cellNumber = 33;
+        moved.otherPerson2 = text<30>("THE DUTCHMAN");
+        std::string written = with(original, 3, moved);
+        {
+            HeldLock held(game);
+            TerminalSession fix(e2e::zelkfixPath(), game.path);
+            ASSERT_TRUE(fix.waitForText("WHICH?")) << fix.screenText();
+            fix.typeLine(repair.choice);
+            ASSERT_TRUE(fix.waitForText(repair.shown)) << fix.screenText();
+            fix.settle();
+            fix.typeLine(repair.confirmation);
+            const std::string_view last(repair.lastLine);
+            ASSERT_TRUE(fix.waitForText(last.substr(last.find_first_not_of(' '))))
+                << fix.screenText();
+            // The pass cannot have begun: the holder's write is one it repairs.
+            writeRecordInPlace(game, 3, moved, Writer::Game);
+            held.release();
+            ASSERT_TRUE(fix.waitForText("!!!!", AfterTheLockWaitMs)) << fix.screenText();
+            EXPECT_EQ(fix.waitExit(), 0);
+        }
+        written.resize(repair.records * RecordSize, '\0');
+        for (int r = 1; r <= repair.records; ++r) {
+            const std::size_t at = (r - 1) * RecordSize;
+            written.replace(at, RecordSize, repair.change(written.substr(at, RecordSize), r));
+        }
+        EXPECT_EQ(game.read("ZELK.DAT"), written);
+    }
+}
+
+}  // namespace
