@@ -185,6 +185,25 @@ TEST_F(CellFileTest, WriteInsideChangesOnlyThatRecord) {
     EXPECT_EQ(contents(), expected);
 }
 
+TEST_F(CellFileTest, LockAfterTheNameMovedOnTakesTheFileItLeadsToNow) {
+    setContents(std::string(313, 'A'));
+    CellFile::open();
+    // Another file renamed over the name: the lock and the records are that file's.
+    std::ofstream("ZELK.NEW", std::ios::binary) << std::string(313, 'B');
+    std::filesystem::rename("ZELK.NEW", CellFileName);
+    CellFile::lock();
+    EXPECT_EQ(bytesAt(encodeCellRecord(CellFile::readRecord(1)), 0, 313), std::string(313, 'B'));
+    CellFile::writeRecord(2, sampleRecord());
+    CellFile::unlock();
+    EXPECT_EQ(contents(), std::string(313, 'B') + bytesAt(encodeCellRecord(sampleRecord()), 0, 313));
+    // No name at all: created empty, as open does.
+    std::filesystem::remove(CellFileName);
+    CellFile::lock();
+    CellFile::writeRecord(1, sampleRecord());
+    CellFile::close();
+    EXPECT_EQ(contents(), bytesAt(encodeCellRecord(sampleRecord()), 0, 313));
+}
+
 using CellFileDeathTest = CellFileTest;
 
 // The fatal report goes to standard output; the death test reads standard error.
