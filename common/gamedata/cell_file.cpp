@@ -274,8 +274,7 @@ void lock() {
     // What the screen has printed so far is shown while the lock is waited for.
     flushOutput();
     for (int reopens = 0;; ++reopens) {
-        const LockOutcome outcome =
-            lockFile(openFile, LockKind::Exclusive, AT_FDCWD, CellFileName);
+        const LockOutcome outcome = lockFile(openFile, LockKind::Exclusive, AT_FDCWD, CellFileName);
         if (outcome == LockOutcome::Held) return;
         // Another holder kept it for the whole wait, or flock itself failed: the report for
         // a sharing or lock conflict.

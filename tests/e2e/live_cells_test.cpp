@@ -177,10 +177,18 @@ TEST(LiveCells, FieldWriteKeepsWhatWasWrittenMeanwhile) {
     const auto newcomer = [](CellRecord& r) { r.otherPerson2 = text<30>("THE DUTCHMAN"); };
     const auto money250 = [](CellRecord& r) { r.money = 250; };
     const LiveEdit cases[] = {
-        {"a new other person, the money edited", Writer::Game, newcomer, "5",
-         {{"NEW MONEY?", "250"}}, money250},
-        {"the same, the writer taking the lock", Writer::Locking, newcomer, "5",
-         {{"NEW MONEY?", "250"}}, money250},
+        {"a new other person, the money edited",
+         Writer::Game,
+         newcomer,
+         "5",
+         {{"NEW MONEY?", "250"}},
+         money250},
+        {"the same, the writer taking the lock",
+         Writer::Locking,
+         newcomer,
+         "5",
+         {{"NEW MONEY?", "250"}},
+         money250},
         {"both changed the money: the operator's value",
          Writer::Game,
          [](CellRecord& r) {
@@ -219,17 +227,26 @@ TEST(LiveCells, FieldWriteKeepsWhatWasWrittenMeanwhile) {
              r.path3 = 0;
              r.path4 = -1;
          }},
-        {"the cell number answered, the last person moved", Writer::Locking,
-         [](CellRecord& r) { r.lastPerson = text<30>("THE DUTCHMAN"); }, "15",
+        {"the cell number answered, the last person moved",
+         Writer::Locking,
+         [](CellRecord& r) { r.lastPerson = text<30>("THE DUTCHMAN"); },
+         "15",
          {{"NEW CELLBLOCK # (BE CAREFUL!):", "7"}},
          [](CellRecord& r) { r.cellNumber = 7; }},
-        {"an answer naming no field undoes nothing", Writer::Game,
+        {"an answer naming no field undoes nothing",
+         Writer::Game,
          [](CellRecord& r) {
              r.otherPerson1 = text<30>("THE DUTCHMAN");
              r.guardCount = 9;
          },
-         "16", {}, [](CellRecord&) {}},
-        {"an empty answer, the writer taking the lock", Writer::Locking, newcomer, "", {},
+         "16",
+         {},
+         [](CellRecord&) {}},
+        {"an empty answer, the writer taking the lock",
+         Writer::Locking,
+         newcomer,
+         "",
+         {},
          [](CellRecord&) {}},
     };
     for (const LiveEdit& c : cases) {
@@ -430,9 +447,9 @@ TEST(LiveCells, CellFileReplacedWhileEditingTakesTheWrite) {
     other.lastPerson = text<30>("FROM THE NEW FILE");
     const std::string replacement = with(editor.original, 3, other);
     editor.folder.write("ZELK.NEW", replacement);
-    ASSERT_EQ(std::rename(editor.folder.file("ZELK.NEW").c_str(),
-                          editor.folder.file("ZELK.DAT").c_str()),
-              0);
+    ASSERT_EQ(
+        std::rename(editor.folder.file("ZELK.NEW").c_str(), editor.folder.file("ZELK.DAT").c_str()),
+        0);
     answer(term, "250", "DO YOU WISH TO EDIT MORE");
     quitEditor(term);
     other.money = 250;
@@ -466,10 +483,9 @@ TEST(LiveCells, RepairWithTheLockKeptThroughTheWaitEndsWithTheReport) {
         const std::string original = fixture();
         game.write("ZELK.DAT", original);
         HeldLock held(game);
-        const e2e::PipeResult run =
-            e2e::runPiped(e2e::zelkfixPath(), game.path,
-                          std::string(repair.choice) + "\n" + repair.confirmation + "\n", {},
-                          AfterTheLockWaitMs);
+        const e2e::PipeResult run = e2e::runPiped(
+            e2e::zelkfixPath(), game.path,
+            std::string(repair.choice) + "\n" + repair.confirmation + "\n", {}, AfterTheLockWaitMs);
         EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
         EXPECT_NE(run.out.find(std::string(repair.lastLine) +
                                "\n\nPermission denied in module ZELKFIX  at address 2000:0070\n"),

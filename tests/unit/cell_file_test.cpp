@@ -195,7 +195,8 @@ TEST_F(CellFileTest, LockAfterTheNameMovedOnTakesTheFileItLeadsToNow) {
     EXPECT_EQ(bytesAt(encodeCellRecord(CellFile::readRecord(1)), 0, 313), std::string(313, 'B'));
     CellFile::writeRecord(2, sampleRecord());
     CellFile::unlock();
-    EXPECT_EQ(contents(), std::string(313, 'B') + bytesAt(encodeCellRecord(sampleRecord()), 0, 313));
+    EXPECT_EQ(contents(),
+              std::string(313, 'B') + bytesAt(encodeCellRecord(sampleRecord()), 0, 313));
     // No name at all: created empty, as open does.
     std::filesystem::remove(CellFileName);
     CellFile::lock();
