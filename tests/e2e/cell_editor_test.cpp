@@ -585,9 +585,9 @@ TEST(FieldEditing, ReadOnlyCellFileIsViewedAndTheFirstWriteFails) {
 }
 
 TEST(FieldEditing, FullDiskOnWriteIsReportedAndTheFileStaysWhole) {
-    const rlim_t size = 500 * 313;  // exactly the fixture: no room for record 501
+    constexpr rlim_t size = 500 * 313;  // exactly the fixture: no room for record 501
     e2e::RunOptions fullDisk;
-    fullDisk.inChild = [size] {
+    fullDisk.inChild = [] {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{size, size};
         setrlimit(RLIMIT_FSIZE, &limit);
