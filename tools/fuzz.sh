@@ -18,9 +18,10 @@ build=$root/build/fuzz
 bash tools/install-deps.sh fuzz
 targets=(numeric_text answer_items cell_record line_editor text_fields roster)
 
-CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZELK_FUZZ=ON -DZELK_TESTS=OFF >/dev/null
-cmake --build "$build" --target zelk_fuzz
+# Every target, the programs included: they link the plain library, the fuzz targets an
+# instrumented copy of it.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
