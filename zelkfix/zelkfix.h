@@ -2,7 +2,12 @@
 // none of them returns to the menu, so a run carries out at most one repair.
 #pragma once
 
+#include "common/console/command_line.h"
+
 namespace zelk {
+
+// The command line: help text and options (zelkfix/command_line.cpp).
+extern const ProgramCommandLine zelkfixCommandLine;
 
 // The two editions of the game data: the number of cell records that a repair walks.
 inline constexpr int SmallGameSize = 500;

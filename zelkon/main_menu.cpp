@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/console/command_line.h"
 #include "common/console/conversions.h"
 #include "common/console/program_end.h"
 #include "common/console/prompted_input.h"
@@ -125,7 +126,8 @@ void runMainMenu() {
 
 }  // namespace zelk
 
-int main() {
+int main(int argc, char** argv) {
+    zelk::handleCommandLine(argc, argv, zelk::zelkonCommandLine);
     zelk::startProgram("ZELKON  ");
     zelk::showTitleScreen();
     zelk::runMainMenu();

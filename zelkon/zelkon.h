@@ -3,9 +3,13 @@
 
 #include <cstdint>
 
+#include "common/console/command_line.h"
 #include "common/gamedata/cell_file.h"
 
 namespace zelk {
+
+// The command line: help text and options (zelkon/command_line.cpp).
+extern const ProgramCommandLine zelkonCommandLine;
 
 enum class CellEditorMode { View, Edit };
 
