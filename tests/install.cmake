@@ -1,5 +1,6 @@
-# Installation check: `cmake --install` of this build into a fresh prefix puts both programs
-# and both manual pages in the usual places, and the installed programs run from any folder.
+# Installation check: `cmake --install` of this build into a fresh prefix puts both programs,
+# both compressed manual pages and the package's copyright and changelog in the usual places,
+# and the installed programs run from any folder.
 #
 # Included from tests/CMakeLists.txt it adds the test; the test runs this same file as a
 # script (cmake -P) with BUILD_DIR, PREFIX, BINDIR and MANDIR set.
@@ -12,6 +13,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check
       -DBINDIR=${CMAKE_INSTALL_BINDIR}
       -DMANDIR=${CMAKE_INSTALL_MANDIR}
+      -DDOCDIR=${CMAKE_INSTALL_DATAROOTDIR}/doc/zelk-tools
       -P ${CMAKE_CURRENT_LIST_FILE})
   return()
 endif()
@@ -31,15 +33,30 @@ foreach(program zelkon zelkfix)
   endif()
 endforeach()
 
+# The manual pages are compressed, without a name or time stamp in the gzip header.
 foreach(page zelkon zelkfix)
-  set(path "${PREFIX}/${MANDIR}/man1/${page}.1")
+  set(path "${PREFIX}/${MANDIR}/man1/${page}.1.gz")
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()
+  execute_process(COMMAND gzip -dc "${path}" RESULT_VARIABLE result OUTPUT_VARIABLE text)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "${path} is not a gzip file (${result})")
+  endif()
   string(TOUPPER "${page}" title)
-  file(STRINGS "${path}" first LIMIT_COUNT 1)
-  if(NOT first MATCHES "^\\.TH ${title} 1( |$)")
-    message(FATAL_ERROR "${path} does not start with .TH ${title} 1: ${first}")
+  if(NOT text MATCHES "^\\.TH ${title} 1( |\n)")
+    message(FATAL_ERROR "${path} does not start with .TH ${title} 1")
+  endif()
+  file(READ "${path}" header LIMIT 9 HEX)
+  if(NOT header MATCHES "^1f8b08000000000002")
+    message(FATAL_ERROR "${path}: not compressed with gzip -9n (header ${header})")
+  endif()
+endforeach()
+
+foreach(doc copyright changelog.gz)
+  set(path "${PREFIX}/${DOCDIR}/${doc}")
+  if(NOT EXISTS "${path}")
+    message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
 
