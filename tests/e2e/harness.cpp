@@ -293,6 +293,7 @@ TerminalSession::TerminalSession(const std::string& program, const std::string& 
     std::vector<std::string> env = childEnvironment();
     std::vector<char*> envp = pointers(env);
     std::vector<std::string> args{program};
+    args.insert(args.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv = pointers(args);
 
     winsize size{};
@@ -516,6 +517,7 @@ PipeResult runPiped(const std::string& program, const std::string& folder, std::
     std::vector<std::string> env = childEnvironment();
     std::vector<char*> envp = pointers(env);
     std::vector<std::string> args{program};
+    args.insert(args.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> argv = pointers(args);
 
     pid_t pid = fork();

@@ -35,6 +35,8 @@ struct RunOptions {
     int rows = 25;
     // Runs in the child after fork, before exec (e.g. setrlimit, setuid, signal dispositions).
     std::function<void()> inChild;
+    // The program's command-line arguments (after its name).
+    std::vector<std::string> arguments;
 };
 
 // Standard text-mode colour numbers as the harness reports them.

@@ -9,8 +9,7 @@ namespace {
 
 const std::string Shell = "/bin/sh";
 
-// Runs `script` through the shell on the pseudo-terminal; RunOptions cannot carry
-// arguments, so the script goes in through a file in the folder.
+// Runs `script` through the shell on the pseudo-terminal, from a file in the folder.
 struct ShellRun {
     TempFolder folder;
     std::string program;
@@ -143,6 +142,17 @@ TEST(Harness, PipedRunTimeoutAndChildSetUp) {
     result = runPiped(limited.program, limited.folder.path, "", options);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(limited.folder.read("BIG").size(), 1000u);
+}
+
+TEST(Harness, ArgumentsReachTheProgramAsGiven) {
+    ShellRun run("printf '[%s]' \"$@\"");
+    RunOptions options;
+    options.arguments = {"a b", "", "--x"};
+    EXPECT_EQ(runPiped(run.program, run.folder.path, "", options).out, "[a b][][--x]");
+    TerminalSession term(run.program, run.folder.path, options);
+    EXPECT_EQ(term.waitExit(), 0);
+    term.settle(50);
+    EXPECT_EQ(term.output(), "[a b][][--x]");
 }
 
 }  // namespace

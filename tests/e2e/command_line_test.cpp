@@ -1,0 +1,186 @@
+// The command line of both programs: --help and --version print to standard output and end
+// with 0, anything else is refused on standard error with 2; in every case before any data
+// file is opened or any terminal setting changed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace e2e {
+namespace {
+
+struct Program {
+    std::string name;
+    std::string path;
+};
+
+std::vector<Program> programs() {
+    return {{"zelkon", zelkonPath()}, {"zelkfix", zelkfixPath()}};
+}
+
+// A game folder whose files must come out of a run byte for byte and with their times.
+struct GameFolder {
+    TempFolder folder;
+    const std::vector<std::string> names{"MAIL.TXT", "TAVOX.DAT", "ZELK.DAT", "ZELK.TXT"};
+    GameFolder() {
+        for (const std::string& name : names) {
+            folder.write(name, name + " \x01\xff\r\n");
+            const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+            utimensat(AT_FDCWD, folder.file(name).c_str(), times, 0);
+        }
+    }
+    void expectUntouched() const {
+        EXPECT_EQ(folder.names(), names);
+        for (const std::string& name : names) {
+            EXPECT_EQ(folder.read(name), name + " \x01\xff\r\n") << name;
+            struct stat st {};
+            ASSERT_EQ(stat(folder.file(name).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mtim.tv_sec, 1000000000) << name;
+        }
+    }
+};
+
+std::string helpOf(const std::string& name, const std::string& about) {
+    return "Usage: " + name + "\n       " + name + " --help | --version\n\n" + about +
+           "\n\nOptions (one at a time):\n"
+           "  --help     show this help and exit\n"
+           "  --version  show the version and exit\n"
+           "\nExit status:\n"
+           "  0    orderly end, also after Ctrl-C\n"
+           "  2    a wrong command line\n"
+           "  255  a fatal error, whose report the program prints before it ends\n"
+           "\nThe manual page tells the rest: man " +
+           name + "\n";
+}
+
+const std::string ZelkonAbout =
+    "zelkon is the interactive editor of a ZELK TAVOX game's data files: it views\n"
+    "and changes any field of any cell of the cell file ZELK.DAT, and lists the\n"
+    "players of the roster TAVOX.DAT and deletes one of them. It works on the\n"
+    "files of the current folder: run it in the game's folder. Without an\n"
+    "argument it starts with its title screen; every change goes straight to the\n"
+    "files and cannot be undone.";
+
+const std::string ZelkfixAbout =
+    "zelkfix is the repair program of a ZELK TAVOX game's data files. Each run\n"
+    "carries out one repair, chosen on its menu: clear the other persons of every\n"
+    "cell of ZELK.DAT, reset the news file ZELK.TXT and the mail file MAIL.TXT to\n"
+    "their heading lines, or renumber the cells of ZELK.DAT. It works on the\n"
+    "files of the current folder: run it in the game's folder. No repair can be\n"
+    "undone: copy the folder first.";
+
+std::string expectedOutput(const std::string& name, const std::string& option) {
+    if (option == "--version") return name + " " + ZELK_VERSION + "\n";
+    return helpOf(name, name == "zelkon" ? ZelkonAbout : ZelkfixAbout);
+}
+
+TEST(CommandLine, HelpAndVersionGoToStandardOutputAndTouchNoFile) {
+    for (const Program& program : programs()) {
+        for (const std::string option : {"--help", "--version"}) {
+            SCOPED_TRACE(program.name + " " + option);
+            GameFolder game;
+            RunOptions options;
+            options.arguments = {option};
+            const PipeResult r = runPiped(program.path, game.folder.path, "3\n5\n", options);
+            EXPECT_EQ(r.exitCode, 0);
+            EXPECT_EQ(r.out, expectedOutput(program.name, option));
+            EXPECT_EQ(r.err, "");
+            game.expectUntouched();
+
+            TempFolder empty;
+            const PipeResult inEmpty = runPiped(program.path, empty.path, "", options);
+            EXPECT_EQ(inEmpty.exitCode, 0);
+            EXPECT_EQ(inEmpty.out, r.out);
+            EXPECT_TRUE(empty.names().empty());  // no data file created
+        }
+    }
+}
+
+TEST(CommandLine, VersionIsTheProgramNameAndTheProjectVersion) {
+    TempFolder folder;
+    RunOptions options;
+    options.arguments = {"--version"};
+    EXPECT_EQ(runPiped(zelkonPath(), folder.path, "", options).out, "zelkon 3.0\n");
+}
+
+TEST(CommandLine, AnyOtherArgumentIsRefusedWithExitTwo) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string report;  // after "<program>: "
+    } rows[] = {
+        {{"help"}, "unknown argument 'help'"},
+        {{"-h"}, "unknown argument '-h'"},
+        {{"--"}, "unknown argument '--'"},
+        {{"--HELP"}, "unknown argument '--HELP'"},
+        {{"--help="}, "unknown argument '--help='"},
+        {{""}, "unknown argument ''"},
+        {{"--help", "x"}, "unexpected second argument 'x'"},
+        {{"--version", "--help"}, "unexpected second argument '--help'"},
+        {{"-h", "--help"}, "unknown argument '-h'"},
+        // Control bytes, the backslash and bytes beyond ASCII never reach the terminal as such.
+        {{"a\x1b[2J\x07\tb\\\x7f\xc3\xa9"}, "unknown argument 'a\\x1b[2J\\x07\\x09b\\\\\\x7f\\xc3\\xa9'"},
+        {{"ZELK.DAT"}, "unknown argument 'ZELK.DAT'"},
+    };
+    for (const Program& program : programs()) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(program.name + " " + row.report);
+            GameFolder game;
+            RunOptions options;
+            options.arguments = row.arguments;
+            const PipeResult r = runPiped(program.path, game.folder.path, "3\n5\n", options);
+            EXPECT_EQ(r.exitCode, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, program.name + ": " + row.report + "; try '" + program.name +
+                                 " --help'\n");
+            game.expectUntouched();
+        }
+    }
+}
+
+TEST(CommandLine, OnATerminalNothingButTheTextIsWrittenAndTheSettingsStayAsTheyWere) {
+    // The child leaves the terminal in a mode no program would choose (no echo, odd VMIN and
+    // VTIME); an option must neither change it nor write any escape sequence.
+    for (const Program& program : programs()) {
+        for (const std::vector<std::string>& arguments :
+             std::vector<std::vector<std::string>>{{"--help"}, {"--version"}, {"-h"}}) {
+            SCOPED_TRACE(program.name + " " + arguments[0]);
+            GameFolder game;
+            RunOptions options;
+            options.arguments = arguments;
+            options.inChild = [] {
+                termios t{};
+                tcgetattr(STDIN_FILENO, &t);
+                t.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+                t.c_cc[VMIN] = 7;
+                t.c_cc[VTIME] = 3;
+                tcsetattr(STDIN_FILENO, TCSANOW, &t);
+            };
+            TerminalSession session(program.path, game.folder.path, options);
+            const bool refused = arguments[0] == "-h";
+            EXPECT_EQ(session.waitExit(), refused ? 2 : 0);
+            session.settle(50);
+            std::string expected = refused ? program.name + ": unknown argument '-h'; try '" +
+                                                 program.name + " --help'\n"
+                                           : expectedOutput(program.name, arguments[0]);
+            // The terminal turns each line feed into carriage return and line feed.
+            std::string shown;
+            for (const char c : expected) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            EXPECT_EQ(session.output(), shown);
+            const termios after = session.terminalSettings();
+            EXPECT_EQ(after.c_lflag & ECHO, 0u);
+            EXPECT_NE(after.c_lflag & ICANON, 0u);
+            EXPECT_EQ(after.c_cc[VMIN], 7);
+            EXPECT_EQ(after.c_cc[VTIME], 3);
+            game.expectUntouched();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace e2e
