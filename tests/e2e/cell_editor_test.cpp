@@ -112,10 +112,10 @@ struct Editor {
     TempFolder folder;
     std::string original;
     std::unique_ptr<TerminalSession> term;
-    explicit Editor(e2e::RunOptions options = {}) {
+    explicit Editor(e2e::RunOptions options = {}, const std::string& program = e2e::zelkonPath()) {
         original = fileBytes(fixtureCells());
         folder.write("ZELK.DAT", original);
-        term = std::make_unique<TerminalSession>(e2e::zelkonPath(), folder.path, options);
+        term = std::make_unique<TerminalSession>(program, folder.path, options);
     }
     // The fixture with record n replaced.
     std::string originalWith(int n, const CellRecord& r) const {
@@ -556,11 +556,12 @@ TEST(FieldEditing, RewritingARecordBeyondTheEndGrowsTheFile) {
 }
 
 TEST(FieldEditing, ReadOnlyCellFileIsViewedAndTheFirstWriteFails) {
+    const e2e::ProgramForNobody zelkon = e2e::programForNobody(e2e::zelkonPath());
+    if (zelkon.path.empty()) GTEST_SKIP() << zelkon.skipReason;
     e2e::RunOptions asNobody;
-    asNobody.inChild = [] {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(120);
-    };
-    Editor editor(asNobody);  // the folder and the file belong to root: readable, not writable
+    asNobody.inChild = e2e::becomeNobody;
+    // The folder and the file belong to root: readable, not writable.
+    Editor editor(asNobody, zelkon.path);
     chmod(editor.folder.file("ZELK.DAT").c_str(), 0644);
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");

@@ -124,7 +124,8 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithExitTwo) {
         {{"--version", "--help"}, "unexpected second argument '--help'"},
         {{"-h", "--help"}, "unknown argument '-h'"},
         // Control bytes, the backslash and bytes beyond ASCII never reach the terminal as such.
-        {{"a\x1b[2J\x07\tb\\\x7f\xc3\xa9"}, "unknown argument 'a\\x1b[2J\\x07\\x09b\\\\\\x7f\\xc3\\xa9'"},
+        {{"a\x1b[2J\x07\tb\\\x7f\xc3\xa9"},
+         "unknown argument 'a\\x1b[2J\\x07\\x09b\\\\\\x7f\\xc3\\xa9'"},
         {{"ZELK.DAT"}, "unknown argument 'ZELK.DAT'"},
     };
     for (const Program& program : programs()) {
@@ -136,8 +137,8 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithExitTwo) {
             const PipeResult r = runPiped(program.path, game.folder.path, "3\n5\n", options);
             EXPECT_EQ(r.exitCode, 2);
             EXPECT_EQ(r.out, "");
-            EXPECT_EQ(r.err, program.name + ": " + row.report + "; try '" + program.name +
-                                 " --help'\n");
+            EXPECT_EQ(r.err,
+                      program.name + ": " + row.report + "; try '" + program.name + " --help'\n");
             game.expectUntouched();
         }
     }
@@ -170,7 +171,8 @@ TEST(CommandLine, OnATerminalNothingButTheTextIsWrittenAndTheSettingsStayAsTheyW
                                            : expectedOutput(program.name, arguments[0]);
             // The terminal turns each line feed into carriage return and line feed.
             std::string shown;
-            for (const char c : expected) shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            for (const char c : expected)
+                shown += c == '\n' ? std::string("\r\n") : std::string(1, c);
             EXPECT_EQ(session.output(), shown);
             const termios after = session.terminalSettings();
             EXPECT_EQ(after.c_lflag & ECHO, 0u);

@@ -128,10 +128,6 @@ std::string zelkonCellView(const std::string& mode) {
 }
 const std::string ZelkonPlayerDeletion = "\n2\n";
 
-void asNobody() {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
-}
-
 void limitFileSize(rlim_t bytes) {
     signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
     const rlimit limit{bytes, bytes};
@@ -246,8 +242,14 @@ void runAccessCases(const std::vector<AccessCase>& cases, bool unprivileged) {
         std::map<std::string, std::string> expected = snapshot(game);
         for (const auto& [name, bytes] : c.changed) expected[name] = bytes;
         RunOptions options;
-        if (unprivileged) options.inChild = asNobody;
-        const PipeResult run = e2e::runPiped(c.program.path, game.path, c.input, options);
+        std::string program = c.program.path;
+        if (unprivileged) {
+            const e2e::ProgramForNobody copy = e2e::programForNobody(program);
+            if (copy.path.empty()) GTEST_SKIP() << copy.skipReason;
+            program = copy.path;
+            options.inChild = e2e::becomeNobody;
+        }
+        const PipeResult run = e2e::runPiped(program, game.path, c.input, options);
         EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
         EXPECT_TRUE(hasReport(run.out, c.report, c.program.module)) << run.out;
         chmod(game.path.c_str(), 0755);  // a set-up may have closed the folder

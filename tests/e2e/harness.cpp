@@ -21,8 +21,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace e2e {
 
@@ -197,6 +199,58 @@ std::vector<std::string> TempFolder::names() const {
     }
     std::sort(result.begin(), result.end());
     return result;
+}
+
+// ---- programs run as nobody ----
+
+void becomeNobody() {
+    if (setgid(NobodyId) != 0 || setuid(NobodyId) != 0) _exit(99);
+}
+
+namespace {
+
+// Whether NobodyId may run `path` and enter the temporary folders: a forked child switches
+// user and tries.
+bool nobodyCanRun(const std::string& path, const std::string& folder) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        if (setgid(NobodyId) != 0 || setuid(NobodyId) != 0) _exit(1);
+        _exit(access(path.c_str(), X_OK) == 0 && chdir(folder.c_str()) == 0 ? 0 : 2);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+ProgramForNobody programForNobody(const std::string& program) {
+    if (geteuid() != 0) {
+        return {"", "runs the program as user " + std::to_string(NobodyId) +
+                        ", which needs root; the tests run as user " + std::to_string(geteuid())};
+    }
+    // One copy per program for the whole test program, removed when it ends.
+    static std::vector<std::pair<std::string, std::unique_ptr<TempFolder>>> copies;
+    for (const auto& [original, folder] : copies) {
+        if (original == program) return {folder->file(program.substr(program.rfind('/') + 1)), ""};
+    }
+    auto folder = std::make_unique<TempFolder>();  // mode 0755 in /tmp
+    const std::string copy = folder->file(program.substr(program.rfind('/') + 1));
+    {
+        std::ifstream in(program, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+        if (!in || !out) return {"", "cannot copy " + program + " to " + copy};
+    }
+    if (chmod(copy.c_str(), 0755) != 0) return {"", "cannot make " + copy + " executable"};
+    if (!nobodyCanRun(copy, folder->path)) {
+        return {"", "user " + std::to_string(NobodyId) + " cannot run " + copy + " or enter " +
+                        folder->path + " (is /tmp open to every user?)"};
+    }
+    copies.emplace_back(program, std::move(folder));
+    return {copy, ""};
 }
 
 // ---- TerminalSession ----

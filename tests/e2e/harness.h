@@ -30,6 +30,22 @@ struct TempFolder {
     std::vector<std::string> names() const;  // the folder's entries, sorted
 };
 
+// The unprivileged user that tests switch to in RunOptions::inChild (nobody).
+inline constexpr unsigned NobodyId = 65534;
+// Switches the child to NobodyId (group and user); ends it with 99 when that fails.
+void becomeNobody();
+
+// A program for a test that runs it as NobodyId. The built program may lie in a folder that
+// only its owner may enter (a clone in a mode-0700 folder), so `path` is a copy of it in a
+// fresh folder open to every user, made once per test program and removed at its end.
+// `path` is empty when the copy cannot be made or NobodyId cannot run it (the tests do not
+// run as root, say); `skipReason` then says why, for GTEST_SKIP.
+struct ProgramForNobody {
+    std::string path;
+    std::string skipReason;
+};
+ProgramForNobody programForNobody(const std::string& program);
+
 struct RunOptions {
     int columns = 80;
     int rows = 25;

@@ -418,16 +418,16 @@ TEST(PlayerDeletion, FullDiskLeavesTheOldRoster) {
 }
 
 TEST(PlayerDeletion, ReadOnlyRosterIsRefused) {
+    const e2e::ProgramForNobody zelkon = e2e::programForNobody(e2e::zelkonPath());
+    if (zelkon.path.empty()) GTEST_SKIP() << zelkon.skipReason;
     TempFolder game;
     const std::string bytes = rosterOf(2);
     game.write(Roster, bytes);
     ASSERT_EQ(chmod(game.path.c_str(), 0777), 0);
     ASSERT_EQ(chmod(game.file(Roster).c_str(), 0444), 0);
     e2e::RunOptions options;
-    options.inChild = [] {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
-    };
-    TerminalSession s(e2e::zelkonPath(), game.path, options);
+    options.inChild = e2e::becomeNobody;
+    TerminalSession s(zelkon.path, game.path, options);
     enterPlayerDeletion(s);
     ASSERT_TRUE(atDeleteScreen(s)) << s.screenText();
     s.typeLine("1");
@@ -442,15 +442,15 @@ TEST(PlayerDeletion, ReadOnlyRosterIsRefused) {
 }
 
 TEST(PlayerDeletion, UnwritableFolderIsWrittenInPlace) {
+    const e2e::ProgramForNobody zelkon = e2e::programForNobody(e2e::zelkonPath());
+    if (zelkon.path.empty()) GTEST_SKIP() << zelkon.skipReason;
     TempFolder game;
     game.write(Roster, rosterOf(2));
     ASSERT_EQ(chmod(game.file(Roster).c_str(), 0666), 0);
     ASSERT_EQ(chmod(game.path.c_str(), 0755), 0);  // owned by root: nobody may not create here
     e2e::RunOptions options;
-    options.inChild = [] {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
-    };
-    TerminalSession s(e2e::zelkonPath(), game.path, options);
+    options.inChild = e2e::becomeNobody;
+    TerminalSession s(zelkon.path, game.path, options);
     enterPlayerDeletion(s);
     ASSERT_TRUE(atDeleteScreen(s)) << s.screenText();
     s.typeLine("2");

@@ -541,6 +541,8 @@ TEST(NewsAndMailReset, FullDiskKeepsTheOldNewsFile) {
 }
 
 TEST(NewsAndMailReset, ReadOnlyNewsFileIsRefusedAndKept) {
+    const e2e::ProgramForNobody zelkfix = e2e::programForNobody(e2e::zelkfixPath());
+    if (zelkfix.path.empty()) GTEST_SKIP() << zelkfix.skipReason;
     TempFolder game;
     writeGame(game, cellFile(3));
     // The folder is open to everyone, the news file may only be read: an operator who may not
@@ -548,10 +550,8 @@ TEST(NewsAndMailReset, ReadOnlyNewsFileIsRefusedAndKept) {
     ASSERT_EQ(chmod(game.path.c_str(), 0777), 0);
     ASSERT_EQ(chmod(game.file("ZELK.TXT").c_str(), 0444), 0);
     RunOptions options;
-    options.inChild = [] {
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
-    };
-    const PipeResult run = e2e::runPiped(e2e::zelkfixPath(), game.path, "3\ny\n", options);
+    options.inChild = e2e::becomeNobody;
+    const PipeResult run = e2e::runPiped(zelkfix.path, game.path, "3\ny\n", options);
     EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
     EXPECT_TRUE(std::regex_search(
         run.out, std::regex("\nPath/File access error in module ZELKFIX  at address "
