@@ -56,6 +56,17 @@ endif()
 install(FILES ${zelk_generated}/copyright ${zelk_generated}/changelog.gz
   DESTINATION ${zelk_docdir})
 
+# The package is filed under games, the game's own section, but it holds no game to play:
+# its programs are the operator's tools for the game's data files, started from a shell like
+# any other command, so they are in /usr/bin and not in /usr/games. lintian's tag for a games
+# package without a game is overridden for that reason.
+file(WRITE ${zelk_generated}/lintian-overrides
+  "# Maintenance tools of a game's data files, not a game: they live in /usr/bin.\n"
+  "${ZELK_PACKAGE}: package-section-games-but-contains-no-game\n")
+install(FILES ${zelk_generated}/lintian-overrides
+  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+  RENAME ${ZELK_PACKAGE})
+
 # The dependencies (libc6, libstdc++6, ...) come from dpkg-shlibdeps (package dpkg-dev);
 # without it CPack would quietly build a package that depends on nothing, so
 # cpack_options.cmake stops packaging instead.
