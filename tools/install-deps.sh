@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, when any is missing.
-# Usage: tools/install-deps.sh [fuzz|bench]   (also clang and libFuzzer, or Google Benchmark and valgrind)
+# Installs the Debian packages that the build, the tests and the package check need, when
+# any is missing.
+# Usage: tools/install-deps.sh [fuzz|bench|ci]
+#   fuzz: also clang and libFuzzer; bench: also Google Benchmark and valgrind;
+#   ci: everything .ci/run needs
 set -euo pipefail
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev)
-[ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-dev)
-[ "${1:-}" = bench ] && packages+=(libbenchmark-dev valgrind)
+packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev gzip
+          dpkg-dev file lintian)
+fuzz=(clang libclang-rt-dev)
+case "${1:-}" in
+    "") ;;
+    fuzz) packages+=("${fuzz[@]}") ;;
+    bench) packages+=(libbenchmark-dev valgrind) ;;
+    ci) packages+=("${fuzz[@]}") ;;
+    *)
+        echo "usage: tools/install-deps.sh [fuzz|bench|ci]" >&2
+        exit 2
+        ;;
+esac
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
