@@ -1,9 +1,27 @@
 // zelkfix's command line: its help text and its options beyond the common ones.
 #include "common/console/command_line.h"
 
+#include "zelkfix/folder_check.h"
 #include "zelkfix/zelkfix.h"
 
 namespace zelk {
+
+namespace {
+
+// Continuation lines of a summary are indented to the summaries' column.
+const CommandLineOption zelkfixOptions[] = {
+    {"--check",
+     "report per repair what it would change, and change nothing.\n"
+     "             Exit status 0: no defect; 1: a defect (a cell number not its\n"
+     "             record's, a partial record, news or mail without their\n"
+     "             headings, a missing file, a roster the player editor stops on\n"
+     "             or refuses); 255: a fatal error. In a crontab, mailing the\n"
+     "             report only when it finds something:\n"
+     "             0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"",
+     runFolderCheck},
+};
+
+}  // namespace
 
 const ProgramCommandLine zelkfixCommandLine{
     "zelkfix",
@@ -13,6 +31,7 @@ const ProgramCommandLine zelkfixCommandLine{
     "their heading lines, or renumber the cells of ZELK.DAT. It works on the\n"
     "files of the current folder: run it in the game's folder. No repair can be\n"
     "undone: copy the folder first.",
+    zelkfixOptions,
 };
 
 }  // namespace zelk

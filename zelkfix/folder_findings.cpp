@@ -1,0 +1,464 @@
+// The findings of `zelkfix --check`, from the files' bytes: cells, news and mail, roster, and
+// the report that says per repair what it would change.
+#include "zelkfix/folder_findings.h"
+
+#include <algorithm>
+
+#include "common/console/glyphs.h"
+
+namespace zelk {
+
+namespace {
+
+constexpr std::size_t RecordSize = 313;
+constexpr std::uint64_t SmallGame = 500;
+constexpr std::uint64_t LargeGame = 1000;
+// Offsets and width of the three other-person fields of a cell record.
+constexpr std::size_t OtherPersonOffsets[3] = {94, 124, 154};
+constexpr std::size_t OtherPersonWidth = 30;
+constexpr std::size_t FieldsPerEntry = 11;
+constexpr unsigned char EndOfData = 26;
+
+constexpr std::string_view NewsHeadings =
+    "\"                              ZELK NEWS\",\"12\"\r\n"
+    "\"                              ---------\",\"12\"\r\n";
+constexpr std::string_view MailHeadings =
+    "\"                              USER MAIL\",\"12\"\r\n"
+    "\"                              ---------\",\"12\"\r\n";
+
+// ---- cells ----
+
+enum class OtherPersons { Blank, ZeroBytes, Person };
+
+OtherPersons otherPersonsOf(std::string_view record) {
+    OtherPersons found = OtherPersons::Blank;
+    for (const std::size_t offset : OtherPersonOffsets) {
+        for (const char c : record.substr(offset, OtherPersonWidth)) {
+            if (c == '\0') {
+                found = OtherPersons::ZeroBytes;
+            } else if (c != ' ') {
+                return OtherPersons::Person;
+            }
+        }
+    }
+    return found;
+}
+
+void examineRecord(CellScan& scan, std::string_view record) {
+    const std::uint64_t r = ++scan.records;
+    if (r > LargeGame) return;  // beyond every repair
+    const OtherPersons persons = otherPersonsOf(record);
+    if (persons == OtherPersons::Person) {
+        if (r <= SmallGame) scan.occupied500.add(r);
+        scan.occupied1000.add(r);
+    } else if (persons == OtherPersons::ZeroBytes) {
+        if (r <= SmallGame) scan.zeroed500.add(r);
+        scan.zeroed1000.add(r);
+    }
+    // The cell number: a 16-bit signed integer, low byte first.
+    const auto low = static_cast<unsigned char>(record[0]);
+    const auto high = static_cast<unsigned char>(record[1]);
+    const auto number = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+    if (number != static_cast<std::int64_t>(r)) scan.misnumbered.add(r);
+}
+
+// ---- roster: the field reading of the text files, on readable data ----
+
+// The bytes before the first byte 26, zero bytes dropped.
+std::string readableData(std::string_view bytes) {
+    std::string data;
+    data.reserve(bytes.size());
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) == EndOfData) break;
+        if (c != '\0') data.push_back(c);
+    }
+    return data;
+}
+
+// After a field: a comma is consumed, or a carriage return with the line feed after it.
+void consumeSeparator(std::string_view data, std::size_t& pos) {
+    if (pos >= data.size()) return;
+    if (data[pos] == ',') {
+        ++pos;
+    } else if (data[pos] == '\r') {
+        ++pos;
+        if (pos < data.size() && data[pos] == '\n') ++pos;
+    }
+}
+
+// Reads the field at `pos` into `field`; false when only spaces or nothing remain.
+bool readField(std::string_view data, std::size_t& pos, std::string& field) {
+    field.clear();
+    while (pos < data.size() && data[pos] == ' ') ++pos;
+    if (pos >= data.size()) return false;
+    if (data[pos] == '"') {
+        ++pos;
+        const std::size_t close = std::min(data.find('"', pos), data.size());
+        field.assign(data.substr(pos, close - pos));
+        pos = close < data.size() ? close + 1 : close;
+        while (pos < data.size() && data[pos] == ' ') ++pos;
+        consumeSeparator(data, pos);
+        return true;
+    }
+    while (pos < data.size() && data[pos] != ',' && data[pos] != '\r') {
+        // Tabs and line feeds at the start are removed; a line feed later is dropped.
+        const char c = data[pos++];
+        const bool leading = field.empty() && (c == '\t' || c == '\n');
+        if (!leading && c != '\n') field.push_back(c);
+    }
+    consumeSeparator(data, pos);
+    const std::size_t last = field.find_last_not_of(' ');
+    field.erase(last == std::string::npos ? 0 : last + 1);
+    return true;
+}
+
+// ---- report wording ----
+
+std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string byteCount(std::uint64_t n) {
+    return groupedNumber(n) + (n == 1 ? " byte" : " bytes");
+}
+
+std::string listed(const NumberList& list) {
+    std::string text;
+    for (const std::uint64_t n : list.first) {
+        if (!text.empty()) text += ", ";
+        text += std::to_string(n);
+    }
+    if (list.count > list.first.size()) text += ", ...";
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+bool cellsRead(const FolderFindings& f) {
+    return f.cellState == FileState::Read;
+}
+
+// Why a cell repair cannot be judged from the file, or "" when it was read.
+std::string unreadCells(const FolderFindings& f, std::uint64_t cells) {
+    if (f.cellState == FileState::Missing)
+        return "ZELK.DAT is missing (the repair would create it with " + std::to_string(cells) +
+               " cells)";
+    if (f.cellState == FileState::NotRegular)
+        return "ZELK.DAT is not a regular file (the repair would stop on it)";
+    return "";
+}
+
+std::string clearingLine(const FolderFindings& f, int repair, std::uint64_t cells) {
+    std::string line =
+        "repair " + std::to_string(repair) + " (clear " + std::to_string(cells) + " cells): ";
+    if (!cellsRead(f)) return line + unreadCells(f, cells);
+    const NumberList& occupied = cells == SmallGame ? f.cells.occupied500 : f.cells.occupied1000;
+    const NumberList& zeroed = cells == SmallGame ? f.cells.zeroed500 : f.cells.zeroed1000;
+    std::vector<std::string> parts;
+    if (occupied.count == 0) {
+        parts.push_back("no cell holds other persons");
+    } else {
+        parts.push_back(plural(occupied.count, "cell holds", "cells hold") +
+                        " other persons: " + listed(occupied));
+    }
+    if (zeroed.count > 0) {
+        parts.push_back(plural(zeroed.count, "cell holds", "cells hold") +
+                        " zero bytes there, which the repair sets to spaces: " + listed(zeroed));
+    }
+    if (f.cells.records < cells) {
+        parts.push_back("the file holds " + std::to_string(f.cells.records) + " of " +
+                        std::to_string(cells) + " cells (the repair would grow it)");
+    }
+    return line + joined(parts, "; ");
+}
+
+std::string headedTextPart(std::string_view name, FileState state, const HeadedTextScan& scan) {
+    const std::string file(name);
+    if (state == FileState::Missing) return file + " is missing (the repair would create it)";
+    if (state != FileState::Read) return file + " is not a regular file (the repair would stop on it)";
+    const std::int64_t difference = headingDifference(scan);
+    if (difference < 0) {
+        const std::uint64_t lines = linesAfterHeadings(scan);
+        if (lines == 0) return file + " holds only its headings";
+        return file + " holds " + plural(lines, "line", "lines") + " after its headings";
+    }
+    if (static_cast<std::uint64_t>(difference) == scan.length)
+        return file + " ends inside its headings (" + groupedNumber(scan.length) + " of " +
+               groupedNumber(scan.headings.size()) + " bytes)";
+    // The first line as found, up to its line end, at most one heading line long.
+    std::string_view first = scan.start;
+    first = first.substr(0, std::min(first.find_first_of("\r\n"), first.size()));
+    const std::size_t shown = std::min<std::size_t>(first.size(), 48);
+    return file + " does not begin with its headings (first difference at byte " +
+           groupedNumber(static_cast<std::uint64_t>(difference)) + "; its first line: \"" +
+           shownText(first.substr(0, shown)) + (first.size() > shown ? "\"...)" : "\")");
+}
+
+std::string renumberingLine(const FolderFindings& f) {
+    std::string line = "repair 4 (renumber): ";
+    if (!cellsRead(f)) {
+        if (f.cellState == FileState::Missing)
+            return line + "ZELK.DAT is missing (the repair would create it)";
+        return line + unreadCells(f, 0);
+    }
+    std::vector<std::string> parts;
+    if (f.cells.records == 0) {
+        parts.push_back("the file holds no record");
+    } else if (f.cells.misnumbered.count == 0) {
+        parts.push_back("every record carries its own cell number");
+    } else {
+        parts.push_back(plural(f.cells.misnumbered.count, "record carries", "records carry") +
+                        " another cell number: " + listed(f.cells.misnumbered));
+    }
+    if (f.cells.records < SmallGame) {
+        parts.push_back("renumbering 500 or 1000 cells would grow the file");
+    } else if (f.cells.records < LargeGame) {
+        parts.push_back("renumbering 1000 cells would grow the file");
+    }
+    return line + joined(parts, "; ");
+}
+
+void addCellFileLine(const FolderFindings& f, FolderReport& report) {
+    if (f.cellState == FileState::Missing) {
+        report.lines.push_back("ZELK.DAT: missing");
+        report.defects.push_back("ZELK.DAT missing");
+        return;
+    }
+    if (f.cellState != FileState::Read) {
+        report.lines.push_back("ZELK.DAT: not a regular file");
+        report.defects.push_back("ZELK.DAT not a regular file");
+        return;
+    }
+    const CellScan& c = f.cells;
+    std::string line = "ZELK.DAT: " + plural(c.records, "record", "records");
+    if (!c.partial.empty()) line += " and " + byteCount(c.partial.size()) + " more";
+    line += " (" + byteCount(c.length) + ")";
+    if (!c.partial.empty()) {
+        line += ": not a whole number of 313-byte records";
+        report.defects.push_back("ZELK.DAT length");
+    }
+    if (c.records > LargeGame) {
+        line += "; " + plural(c.records - LargeGame, "record", "records") +
+                " after record 1000, which no repair reaches";
+    }
+    report.lines.push_back(line);
+}
+
+void addRosterLines(const FolderFindings& f, FolderReport& report) {
+    switch (f.rosterState) {
+        case FileState::Missing:
+            report.lines.push_back("TAVOX.DAT: missing (the player editor stops on it)");
+            report.defects.push_back("TAVOX.DAT missing");
+            return;
+        case FileState::NotRegular:
+            report.lines.push_back("TAVOX.DAT: not a regular file (the player editor stops on it)");
+            report.defects.push_back("TAVOX.DAT not a regular file");
+            return;
+        case FileState::TooLarge:
+            report.lines.push_back("TAVOX.DAT: " + byteCount(f.rosterLength) +
+                                   ", more than the " + groupedNumber(RosterLimit) +
+                                   " that are examined");
+            report.defects.push_back("TAVOX.DAT too large");
+            return;
+        case FileState::Read:
+            break;
+    }
+    const RosterScan& r = f.roster;
+    std::string line = "TAVOX.DAT: " + plural(r.entries, "entry", "entries");
+    if (r.entries > 51) line += " (more than the 51 of the game's table)";
+    if (!r.complete) {
+        if (r.fieldsOfLast == 0) {
+            line += ", then only spaces (the player editor stops on them)";
+        } else {
+            line += ", then entry " + std::to_string(r.entries + 1) + " ends after " +
+                    plural(r.fieldsOfLast, "field", "fields") +
+                    " of its 11 (the player editor stops on it)";
+        }
+        report.defects.push_back("TAVOX.DAT ends inside an entry");
+    }
+    report.lines.push_back(line);
+    if (r.quoted.count > 0) {
+        std::string quoted = "TAVOX.DAT: " +
+                             plural(r.quoted.count, "entry holds", "entries hold") +
+                             " a double quote in a field (the player editor deletes no player "
+                             "then): ";
+        for (std::size_t i = 0; i < r.quoted.first.size(); ++i) {
+            if (i > 0) quoted += ", ";
+            quoted += std::to_string(r.quoted.first[i]) + " (" + shownText(r.quotedNames[i]) + ")";
+        }
+        if (r.quoted.count > r.quoted.first.size()) quoted += ", ...";
+        report.lines.push_back(quoted);
+        report.defects.push_back("TAVOX.DAT double quote");
+    }
+}
+
+void addHeadedTextDefects(std::string_view name, FileState state, const HeadedTextScan& scan,
+                          FolderReport& report) {
+    const std::string file(name);
+    if (state == FileState::Missing) {
+        report.defects.push_back(file + " missing");
+    } else if (state != FileState::Read) {
+        report.defects.push_back(file + " not a regular file");
+    } else if (headingDifference(scan) >= 0) {
+        report.defects.push_back(file + " headings");
+    }
+}
+
+}  // namespace
+
+void NumberList::add(std::uint64_t number) {
+    ++count;
+    if (first.size() < ListedNumbers) first.push_back(number);
+}
+
+void addCellBytes(CellScan& scan, std::string_view bytes) {
+    scan.length += bytes.size();
+    if (!scan.partial.empty()) {
+        const std::size_t take = std::min(RecordSize - scan.partial.size(), bytes.size());
+        scan.partial.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (scan.partial.size() < RecordSize) return;
+        examineRecord(scan, scan.partial);
+        scan.partial.clear();
+    }
+    while (bytes.size() >= RecordSize) {
+        examineRecord(scan, bytes.substr(0, RecordSize));
+        bytes.remove_prefix(RecordSize);
+    }
+    scan.partial.assign(bytes);
+}
+
+std::string_view newsHeadings() {
+    return NewsHeadings;
+}
+
+std::string_view mailHeadings() {
+    return MailHeadings;
+}
+
+HeadedTextScan startHeadedText(std::string_view headings) {
+    HeadedTextScan scan;
+    scan.headings = headings;
+    return scan;
+}
+
+void addHeadedTextBytes(HeadedTextScan& scan, std::string_view bytes) {
+    scan.length += bytes.size();
+    if (scan.start.size() < scan.headings.size()) {
+        const std::size_t take = std::min(scan.headings.size() - scan.start.size(), bytes.size());
+        scan.start.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+    }
+    for (const char c : bytes) {
+        if (scan.ended) return;
+        if (static_cast<unsigned char>(c) == EndOfData) {
+            scan.ended = true;
+            break;
+        }
+        if (scan.pendingReturn) {
+            // A carriage return ends a line, with the line feed after it or alone.
+            scan.pendingReturn = false;
+            ++scan.lineEnds;
+            scan.openLine = false;
+            if (c == '\n') continue;
+        }
+        if (c == '\r') {
+            scan.pendingReturn = true;
+        } else if (c == '\n') {
+            ++scan.lineEnds;
+            scan.openLine = false;
+        } else {
+            scan.openLine = true;
+        }
+    }
+}
+
+std::uint64_t linesAfterHeadings(const HeadedTextScan& scan) {
+    return scan.lineEnds + (scan.pendingReturn ? 1 : 0) + (scan.openLine ? 1 : 0);
+}
+
+std::int64_t headingDifference(const HeadedTextScan& scan) {
+    const std::size_t n = scan.start.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (scan.start[i] != scan.headings[i]) return static_cast<std::int64_t>(i);
+    if (n < scan.headings.size()) return static_cast<std::int64_t>(n);
+    return -1;
+}
+
+RosterScan scanRoster(std::string_view bytes) {
+    RosterScan scan;
+    const std::string data = readableData(bytes);
+    std::size_t pos = 0;
+    std::string field;
+    std::string playerName;
+    // The end is tested only before an entry, never between its fields.
+    while (pos < data.size()) {
+        bool quote = false;
+        for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
+            if ((i > 0 && pos >= data.size()) || !readField(data, pos, field)) {
+                scan.complete = false;
+                scan.fieldsOfLast = i;
+                return scan;
+            }
+            if (i == 0) playerName = field;
+            if (field.find('"') != std::string::npos) quote = true;
+        }
+        ++scan.entries;
+        if (quote) {
+            if (scan.quoted.first.size() < ListedNumbers) scan.quotedNames.push_back(playerName);
+            scan.quoted.add(scan.entries);
+        }
+    }
+    return scan;
+}
+
+FolderReport folderReport(const FolderFindings& f) {
+    FolderReport report;
+    addCellFileLine(f, report);
+    report.lines.push_back(clearingLine(f, 1, SmallGame));
+    report.lines.push_back(clearingLine(f, 2, LargeGame));
+    report.lines.push_back("repair 3 (news and mail): " +
+                           headedTextPart("ZELK.TXT", f.newsState, f.news) + "; " +
+                           headedTextPart("MAIL.TXT", f.mailState, f.mail));
+    addHeadedTextDefects("ZELK.TXT", f.newsState, f.news, report);
+    addHeadedTextDefects("MAIL.TXT", f.mailState, f.mail, report);
+    report.lines.push_back(renumberingLine(f));
+    if (cellsRead(f) && f.cells.misnumbered.count > 0)
+        report.defects.push_back("ZELK.DAT cell numbers");
+    addRosterLines(f, report);
+    if (report.defects.empty()) {
+        report.lines.push_back("defects: none");
+    } else {
+        report.lines.push_back("defects: " + std::to_string(report.defects.size()) + " (" +
+                               joined(report.defects, "; ") + ")");
+    }
+    return report;
+}
+
+std::string shownText(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127) {
+            out += c;
+        } else {
+            appendUtf8(out, glyphOf(byte));
+        }
+    }
+    return out;
+}
+
+std::string groupedNumber(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+    return digits;
+}
+
+}  // namespace zelk

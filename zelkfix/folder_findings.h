@@ -1,0 +1,133 @@
+// What `zelkfix --check` finds in a game folder, worked out from the files' bytes alone: what
+// each repair would change, which findings are defects, and the report's lines. Pure: the
+// reading of the files (read-only, under shared locks) is zelkfix/folder_check.cpp.
+//
+// A defect is what a repair exists to mend or what stops a program, and what a healthy running
+// game never shows: a record of ZELK.DAT whose cell number is not its position, a ZELK.DAT
+// whose length is not a whole number of records, news or mail whose first 96 bytes are not
+// their two heading lines, a missing data file (or one that is not a regular file), a roster
+// that the player editor stops on (an entry that ends before its eleventh field) or refuses to
+// rewrite (a double quote inside a field). Other persons in cells, lines of news and mail,
+// more than 51 players and a ZELK.DAT shorter than a game are normal findings.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelk {
+
+// How many numbers a finding lists; a longer list ends in ", ...".
+inline constexpr std::size_t ListedNumbers = 10;
+
+// A count of numbered things with the first ListedNumbers of their numbers.
+struct NumberList {
+    std::uint64_t count = 0;
+    std::vector<std::uint64_t> first;
+    void add(std::uint64_t number);
+};
+
+// ---- ZELK.DAT ----
+
+// The cell file as seen so far, fed in pieces of any size by addCellBytes.
+struct CellScan {
+    std::uint64_t length = 0;   // bytes seen
+    std::uint64_t records = 0;  // whole 313-byte records seen
+    std::string partial;        // the bytes after the last whole record
+    // Cells whose other-person fields the occupant clearing of a 500-cell and of a 1000-cell
+    // game would change: some field holds a byte that is neither a space nor a zero byte
+    // (a person), or, in `zeroed`, only spaces and zero bytes with at least one zero byte
+    // (a record the game never wrote: the repair sets such fields to spaces too).
+    NumberList occupied500, occupied1000;
+    NumberList zeroed500, zeroed1000;
+    // Records 1 to 1000 whose cell number is not their record number.
+    NumberList misnumbered;
+};
+void addCellBytes(CellScan& scan, std::string_view bytes);
+
+// ---- ZELK.TXT and MAIL.TXT ----
+
+// The two heading lines that the news and mail reset writes, 96 bytes each.
+std::string_view newsHeadings();
+std::string_view mailHeadings();
+
+// A news or mail file as seen so far, fed in pieces by addHeadedTextBytes.
+struct HeadedTextScan {
+    std::string_view headings;  // what its first 96 bytes must be
+    std::uint64_t length = 0;
+    std::string start;  // its first bytes, at most as many as the headings
+    // After the headings, up to a byte 26 (the end of the data for the game's readers):
+    // line ends (line feed, carriage return and line feed, or a carriage return alone), and
+    // whether bytes follow the last line end.
+    std::uint64_t lineEnds = 0;
+    bool openLine = false;
+    bool pendingReturn = false;
+    bool ended = false;
+};
+HeadedTextScan startHeadedText(std::string_view headings);
+void addHeadedTextBytes(HeadedTextScan& scan, std::string_view bytes);
+// The lines after the headings (a last line without a line end counts).
+std::uint64_t linesAfterHeadings(const HeadedTextScan& scan);
+// The offset of the first byte that differs from the headings (the length when the file ends
+// inside them), or -1 when the file begins with its headings.
+std::int64_t headingDifference(const HeadedTextScan& scan);
+
+// ---- TAVOX.DAT ----
+
+// The roster as the player editor reads it: the field reading of the text files (fields in
+// double quotes or up to a comma or a line end, zero bytes dropped, a byte 26 ending the data),
+// eleven fields per entry, the end tested only before an entry.
+struct RosterScan {
+    std::size_t entries = 0;  // whole entries
+    // False when the data ends inside an entry; `fieldsOfLast` fields of it were read.
+    bool complete = true;
+    std::size_t fieldsOfLast = 0;
+    // Whole entries with a double quote in a field, and the player names of the first ones.
+    NumberList quoted;
+    std::vector<std::string> quotedNames;
+};
+RosterScan scanRoster(std::string_view bytes);
+
+// The largest roster that is looked at; a larger one is reported, not read.
+inline constexpr std::uint64_t RosterLimit = std::uint64_t{64} << 20;
+
+// ---- the folder ----
+
+enum class FileState {
+    Read,        // a regular file, read whole
+    Missing,     // no file of that name
+    NotRegular,  // a folder, a device, a pipe: not read
+    TooLarge,    // the roster beyond RosterLimit: not read
+};
+
+struct FolderFindings {
+    FileState cellState = FileState::Missing;
+    CellScan cells;
+    FileState newsState = FileState::Missing;
+    HeadedTextScan news = startHeadedText(newsHeadings());
+    FileState mailState = FileState::Missing;
+    HeadedTextScan mail = startHeadedText(mailHeadings());
+    FileState rosterState = FileState::Missing;
+    std::uint64_t rosterLength = 0;
+    RosterScan roster;
+};
+
+struct FolderReport {
+    std::vector<std::string> lines;    // the report, one finding per line, without line ends
+    std::vector<std::string> defects;  // the short names of the defects found
+};
+// The report: ZELK.DAT, repairs 1 to 4, TAVOX.DAT, then "defects: none" or the defects.
+// Text from the files is shown as the screens show it (shownText).
+FolderReport folderReport(const FolderFindings& findings);
+
+// Bytes of a data file as text for the report: printable ASCII as it is, every other byte as
+// its code page 437 glyph in UTF-8, byte 7 included (shown, not sounded), byte 0 as a blank;
+// so no byte of a data file reaches a terminal as a control.
+std::string shownText(std::string_view bytes);
+
+// 156500 gives "156,500".
+std::string groupedNumber(std::uint64_t number);
+
+}  // namespace zelk
