@@ -360,18 +360,13 @@ void addHeadedTextBytes(HeadedTextScan& scan, std::string_view bytes) {
         if (scan.ended) return;
         if (static_cast<unsigned char>(c) == EndOfData) {
             scan.ended = true;
-            break;
+            return;
         }
-        if (scan.pendingReturn) {
-            // A carriage return ends a line, with the line feed after it or alone.
-            scan.pendingReturn = false;
-            ++scan.lineEnds;
-            scan.openLine = false;
-            if (c == '\n') continue;
-        }
-        if (c == '\r') {
-            scan.pendingReturn = true;
-        } else if (c == '\n') {
+        // A carriage return ends a line, alone or with the line feed after it.
+        const bool secondHalf = scan.pendingReturn && c == '\n';
+        scan.pendingReturn = c == '\r';
+        if (secondHalf) continue;
+        if (c == '\r' || c == '\n') {
             ++scan.lineEnds;
             scan.openLine = false;
         } else {
@@ -381,7 +376,7 @@ void addHeadedTextBytes(HeadedTextScan& scan, std::string_view bytes) {
 }
 
 std::uint64_t linesAfterHeadings(const HeadedTextScan& scan) {
-    return scan.lineEnds + (scan.pendingReturn ? 1 : 0) + (scan.openLine ? 1 : 0);
+    return scan.lineEnds + (scan.openLine ? 1 : 0);
 }
 
 std::int64_t headingDifference(const HeadedTextScan& scan) {

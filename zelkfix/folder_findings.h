@@ -63,7 +63,7 @@ struct HeadedTextScan {
     // whether bytes follow the last line end.
     std::uint64_t lineEnds = 0;
     bool openLine = false;
-    bool pendingReturn = false;
+    bool pendingReturn = false;  // the last byte was a carriage return
     bool ended = false;
 };
 HeadedTextScan startHeadedText(std::string_view headings);
