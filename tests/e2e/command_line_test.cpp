@@ -46,11 +46,15 @@ struct GameFolder {
     }
 };
 
-std::string helpOf(const std::string& name, const std::string& about) {
-    return "Usage: " + name + "\n       " + name + " --help | --version\n\n" + about +
+// `more`: the program's own options, after --help and --version, as the help lists them.
+std::string helpOf(const std::string& name, const std::string& about,
+                   const std::string& moreUsage = "", const std::string& moreOptions = "") {
+    return "Usage: " + name + "\n       " + name + " --help | --version" + moreUsage + "\n\n" +
+           about +
            "\n\nOptions (one at a time):\n"
            "  --help     show this help and exit\n"
-           "  --version  show the version and exit\n"
+           "  --version  show the version and exit\n" +
+           moreOptions +
            "\nExit status:\n"
            "  0    orderly end, also after Ctrl-C\n"
            "  2    a wrong command line\n"
@@ -75,9 +79,19 @@ const std::string ZelkfixAbout =
     "files of the current folder: run it in the game's folder. No repair can be\n"
     "undone: copy the folder first.";
 
+const std::string ZelkfixCheck =
+    "  --check    report per repair what it would change, and change nothing.\n"
+    "             Exit status 0: no defect; 1: a defect (a cell number not its\n"
+    "             record's, a partial record, news or mail without their\n"
+    "             headings, a missing file, a roster the player editor stops on\n"
+    "             or refuses); 255: a fatal error. In a crontab, mailing the\n"
+    "             report only when it finds something:\n"
+    "             0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"\n";
+
 std::string expectedOutput(const std::string& name, const std::string& option) {
     if (option == "--version") return name + " " + ZELK_VERSION + "\n";
-    return helpOf(name, name == "zelkon" ? ZelkonAbout : ZelkfixAbout);
+    if (name == "zelkon") return helpOf(name, ZelkonAbout);
+    return helpOf(name, ZelkfixAbout, " | --check", ZelkfixCheck);
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutputAndTouchNoFile) {

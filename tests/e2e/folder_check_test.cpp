@@ -381,6 +381,8 @@ TEST(FolderCheck, OnATerminalThePlainReportAndTheSettingsAsTheyWere) {
     Game game;
     game.roster += "\x07\x1b]0;X\x07\",2,3,4,5,6,7,8,9,10,11\r\n";
     writeGame(folder, game);
+    ageFiles(folder);
+    const Snapshot before = snapshot(folder);
     RunOptions options;
     options.arguments = {"--check"};
     options.inChild = [] {
@@ -407,6 +409,7 @@ TEST(FolderCheck, OnATerminalThePlainReportAndTheSettingsAsTheyWere) {
     EXPECT_NE(after.c_lflag & ICANON, 0u);
     EXPECT_NE(after.c_lflag & ECHO, 0u);
     EXPECT_EQ(after.c_cc[VMIN], 7);
+    expectSame(before, snapshot(folder));
 }
 
 }  // namespace
