@@ -119,8 +119,7 @@ int openLocked(const DataFile& file, FileState& state, Fatal& fatal) {
 }
 
 // Reads the locked file to its end (or `limit` bytes), handing each piece to `take`.
-bool readPieces(int fd, std::uint64_t limit,
-                const std::function<void(std::string_view)>& take) {
+bool readPieces(int fd, std::uint64_t limit, const std::function<void(std::string_view)>& take) {
     static char piece[PieceSize];
     std::uint64_t total = 0;
     while (total < limit) {
@@ -155,19 +154,16 @@ FolderFindings examineFolder(Fatal& fatal) {
         CellFile, whole, [&](std::string_view bytes) { addCellBytes(f.cells, bytes); }, fatal);
     if (fatal.error != 0) return f;
     f.newsState = examine(
-        NewsFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.news, bytes); },
-        fatal);
+        NewsFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.news, bytes); }, fatal);
     if (fatal.error != 0) return f;
     f.mailState = examine(
-        MailFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.mail, bytes); },
-        fatal);
+        MailFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.mail, bytes); }, fatal);
     if (fatal.error != 0) return f;
     // The roster is parsed whole: at most RosterLimit bytes of it are kept.
     std::string roster;
     f.rosterState = examine(
         RosterFile, RosterLimit + 1,
         [&](std::string_view bytes) {
-            f.rosterLength += bytes.size();
             if (roster.size() <= RosterLimit) roster.append(bytes);
         },
         fatal);

@@ -182,7 +182,8 @@ std::string clearingLine(const FolderFindings& f, int repair, std::uint64_t cell
 std::string headedTextPart(std::string_view name, FileState state, const HeadedTextScan& scan) {
     const std::string file(name);
     if (state == FileState::Missing) return file + " is missing (the repair would create it)";
-    if (state != FileState::Read) return file + " is not a regular file (the repair would stop on it)";
+    if (state != FileState::Read)
+        return file + " is not a regular file (the repair would stop on it)";
     const std::int64_t difference = headingDifference(scan);
     if (difference < 0) {
         const std::uint64_t lines = linesAfterHeadings(scan);
@@ -262,9 +263,8 @@ void addRosterLines(const FolderFindings& f, FolderReport& report) {
             report.defects.push_back("TAVOX.DAT not a regular file");
             return;
         case FileState::TooLarge:
-            report.lines.push_back("TAVOX.DAT: " + byteCount(f.rosterLength) +
-                                   ", more than the " + groupedNumber(RosterLimit) +
-                                   " that are examined");
+            report.lines.push_back("TAVOX.DAT: larger than " + byteCount(RosterLimit) +
+                                   " (not examined; no roster of the game comes near it)");
             report.defects.push_back("TAVOX.DAT too large");
             return;
         case FileState::Read:
@@ -285,8 +285,7 @@ void addRosterLines(const FolderFindings& f, FolderReport& report) {
     }
     report.lines.push_back(line);
     if (r.quoted.count > 0) {
-        std::string quoted = "TAVOX.DAT: " +
-                             plural(r.quoted.count, "entry holds", "entries hold") +
+        std::string quoted = "TAVOX.DAT: " + plural(r.quoted.count, "entry holds", "entries hold") +
                              " a double quote in a field (the player editor deletes no player "
                              "then): ";
         for (std::size_t i = 0; i < r.quoted.first.size(); ++i) {
@@ -419,9 +418,9 @@ FolderReport folderReport(const FolderFindings& f) {
     addCellFileLine(f, report);
     report.lines.push_back(clearingLine(f, 1, SmallGame));
     report.lines.push_back(clearingLine(f, 2, LargeGame));
-    report.lines.push_back("repair 3 (news and mail): " +
-                           headedTextPart("ZELK.TXT", f.newsState, f.news) + "; " +
-                           headedTextPart("MAIL.TXT", f.mailState, f.mail));
+    report.lines.push_back(
+        "repair 3 (news and mail): " + headedTextPart("ZELK.TXT", f.newsState, f.news) + "; " +
+        headedTextPart("MAIL.TXT", f.mailState, f.mail));
     addHeadedTextDefects("ZELK.TXT", f.newsState, f.news, report);
     addHeadedTextDefects("MAIL.TXT", f.mailState, f.mail, report);
     report.lines.push_back(renumberingLine(f));

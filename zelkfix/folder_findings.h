@@ -110,7 +110,6 @@ struct FolderFindings {
     FileState mailState = FileState::Missing;
     HeadedTextScan mail = startHeadedText(mailHeadings());
     FileState rosterState = FileState::Missing;
-    std::uint64_t rosterLength = 0;
     RosterScan roster;
 };
 

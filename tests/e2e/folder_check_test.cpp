@@ -187,85 +187,126 @@ const std::string NewsTwoLines = "ZELK.TXT holds 2 lines after its headings";
 std::vector<Case> cases() {
     return {
         {"a record whose cell number is not its position",
-         [](Game& g) { g.cells.replace(16 * RecordSize, 2, std::string("\x12\x00", 2)); }, {}, 1,
-         {{4, "repair 4 (renumber): 1 record carries another cell number: 17; renumbering 1000 "
-              "cells would grow the file"},
+         [](Game& g) { g.cells.replace(16 * RecordSize, 2, std::string("\x12\x00", 2)); },
+         {},
+         1,
+         {{4,
+           "repair 4 (renumber): 1 record carries another cell number: 17; renumbering 1000 "
+           "cells would grow the file"},
           {6, "defects: 1 (ZELK.DAT cell numbers)"}}},
         {"a ZELK.DAT that is not a whole number of records",
-         [](Game& g) { g.cells += "PART"; }, {}, 1,
-         {{0, "ZELK.DAT: 500 records and 4 bytes more (156,504 bytes): not a whole number of "
-              "313-byte records"},
+         [](Game& g) { g.cells += "PART"; },
+         {},
+         1,
+         {{0,
+           "ZELK.DAT: 500 records and 4 bytes more (156,504 bytes): not a whole number of "
+           "313-byte records"},
           {6, "defects: 1 (ZELK.DAT length)"}}},
         {"news whose headings are not the reset's, with controls in them",
-         [](Game& g) { g.news = "\"\x1b[2J\x07ZELK NEWS\",\"12\"\r\n" + g.news.substr(48); }, {},
+         [](Game& g) { g.news = "\"\x1b[2J\x07ZELK NEWS\",\"12\"\r\n" + g.news.substr(48); },
+         {},
          1,
-         {{3, Repair3 + "ZELK.TXT does not begin with its headings (first difference at byte 1; "
-                        "its first line: \"\"←[2J•ZELK NEWS\",\"12\"\"); " + MailOnlyHeadings},
+         {{3, Repair3 +
+                  "ZELK.TXT does not begin with its headings (first difference at byte 1; "
+                  "its first line: \"\"←[2J•ZELK NEWS\",\"12\"\"); " +
+                  MailOnlyHeadings},
           {6, "defects: 1 (ZELK.TXT headings)"}}},
         {"mail shorter than its headings",
-         [](Game& g) { g.mail = ResetMail.substr(0, 60); }, {}, 1,
+         [](Game& g) { g.mail = ResetMail.substr(0, 60); },
+         {},
+         1,
          {{3, Repair3 + NewsTwoLines + "; MAIL.TXT ends inside its headings (60 of 96 bytes)"},
           {6, "defects: 1 (MAIL.TXT headings)"}}},
-        {"a missing ZELK.DAT", {}, [](const TempFolder& f) { unlink(f.file("ZELK.DAT").c_str()); },
+        {"a missing ZELK.DAT",
+         {},
+         [](const TempFolder& f) { unlink(f.file("ZELK.DAT").c_str()); },
          1,
          {{0, "ZELK.DAT: missing"},
-          {1, "repair 1 (clear 500 cells): ZELK.DAT is missing (the repair would create it with "
-              "500 cells)"},
-          {2, "repair 2 (clear 1000 cells): ZELK.DAT is missing (the repair would create it with "
-              "1000 cells)"},
+          {1,
+           "repair 1 (clear 500 cells): ZELK.DAT is missing (the repair would create it with "
+           "500 cells)"},
+          {2,
+           "repair 2 (clear 1000 cells): ZELK.DAT is missing (the repair would create it with "
+           "1000 cells)"},
           {4, "repair 4 (renumber): ZELK.DAT is missing (the repair would create it)"},
           {6, "defects: 1 (ZELK.DAT missing)"}}},
-        {"a missing ZELK.TXT", {}, [](const TempFolder& f) { unlink(f.file("ZELK.TXT").c_str()); },
+        {"a missing ZELK.TXT",
+         {},
+         [](const TempFolder& f) { unlink(f.file("ZELK.TXT").c_str()); },
          1,
          {{3, Repair3 + "ZELK.TXT is missing (the repair would create it); " + MailOnlyHeadings},
           {6, "defects: 1 (ZELK.TXT missing)"}}},
-        {"a missing MAIL.TXT", {}, [](const TempFolder& f) { unlink(f.file("MAIL.TXT").c_str()); },
+        {"a missing MAIL.TXT",
+         {},
+         [](const TempFolder& f) { unlink(f.file("MAIL.TXT").c_str()); },
          1,
          {{3, Repair3 + NewsTwoLines + "; MAIL.TXT is missing (the repair would create it)"},
           {6, "defects: 1 (MAIL.TXT missing)"}}},
-        {"a missing TAVOX.DAT", {},
-         [](const TempFolder& f) { unlink(f.file("TAVOX.DAT").c_str()); }, 1,
+        {"a missing TAVOX.DAT",
+         {},
+         [](const TempFolder& f) { unlink(f.file("TAVOX.DAT").c_str()); },
+         1,
          {{5, "TAVOX.DAT: missing (the player editor stops on it)"},
           {6, "defects: 1 (TAVOX.DAT missing)"}}},
         {"a roster whose last entry ends before its eleventh field",
-         [](Game& g) { g.roster += "\"LATE\",\"12-24-26\",\"3\"\r\n"; }, {}, 1,
-         {{5, "TAVOX.DAT: 36 entries, then entry 37 ends after 3 fields of its 11 (the player "
-              "editor stops on it)"},
+         [](Game& g) { g.roster += "\"LATE\",\"12-24-26\",\"3\"\r\n"; },
+         {},
+         1,
+         {{5,
+           "TAVOX.DAT: 36 entries, then entry 37 ends after 3 fields of its 11 (the player "
+           "editor stops on it)"},
           {6, "defects: 1 (TAVOX.DAT ends inside an entry)"}}},
         {"a roster with a double quote inside a field",
-         [](Game& g) { g.roster += "O\"NEIL\x1b[31m,2,3,4,5,6,7,8,9,10,11\r\n"; }, {}, 1,
+         [](Game& g) { g.roster += "O\"NEIL\x1b[31m,2,3,4,5,6,7,8,9,10,11\r\n"; },
+         {},
+         1,
          {{5, "TAVOX.DAT: 37 entries"},
-          {6, "TAVOX.DAT: 1 entry holds a double quote in a field (the player editor deletes no "
-              "player then): 37 (O\"NEIL←[31m)"},
+          {6,
+           "TAVOX.DAT: 1 entry holds a double quote in a field (the player editor deletes no "
+           "player then): 37 (O\"NEIL←[31m)"},
           {7, "defects: 1 (TAVOX.DAT double quote)"}}},
-        {"a ZELK.DAT shorter than a game", [](Game& g) { g.cells = cellFile(300, {3}); }, {}, 0,
+        {"a ZELK.DAT shorter than a game",
+         [](Game& g) { g.cells = cellFile(300, {3}); },
+         {},
+         0,
          {{0, "ZELK.DAT: 300 records (93,900 bytes)"},
-          {1, "repair 1 (clear 500 cells): 1 cell holds other persons: 3; the file holds 300 of "
-              "500 cells (the repair would grow it)"},
-          {2, "repair 2 (clear 1000 cells): 1 cell holds other persons: 3; the file holds 300 of "
-              "1000 cells (the repair would grow it)"},
-          {4, "repair 4 (renumber): every record carries its own cell number; renumbering 500 or "
-              "1000 cells would grow the file"}}},
-        {"an empty ZELK.DAT", [](Game& g) { g.cells.clear(); }, {}, 0,
+          {1,
+           "repair 1 (clear 500 cells): 1 cell holds other persons: 3; the file holds 300 of "
+           "500 cells (the repair would grow it)"},
+          {2,
+           "repair 2 (clear 1000 cells): 1 cell holds other persons: 3; the file holds 300 of "
+           "1000 cells (the repair would grow it)"},
+          {4,
+           "repair 4 (renumber): every record carries its own cell number; renumbering 500 or "
+           "1000 cells would grow the file"}}},
+        {"an empty ZELK.DAT",
+         [](Game& g) { g.cells.clear(); },
+         {},
+         0,
          {{0, "ZELK.DAT: 0 records (0 bytes)"},
-          {1, "repair 1 (clear 500 cells): no cell holds other persons; the file holds 0 of 500 "
-              "cells (the repair would grow it)"},
-          {2, "repair 2 (clear 1000 cells): no cell holds other persons; the file holds 0 of 1000 "
-              "cells (the repair would grow it)"},
-          {4, "repair 4 (renumber): the file holds no record; renumbering 500 or 1000 cells would "
-              "grow the file"}}},
+          {1,
+           "repair 1 (clear 500 cells): no cell holds other persons; the file holds 0 of 500 "
+           "cells (the repair would grow it)"},
+          {2,
+           "repair 2 (clear 1000 cells): no cell holds other persons; the file holds 0 of 1000 "
+           "cells (the repair would grow it)"},
+          {4,
+           "repair 4 (renumber): the file holds no record; renumbering 500 or 1000 cells would "
+           "grow the file"}}},
         {"more than 51 players and a game of 1000 cells",
          [](Game& g) {
              g.roster = roster(60);
              g.cells = cellFile(1000, {600});
          },
-         {}, 0,
+         {},
+         0,
          {{0, "ZELK.DAT: 1000 records (313,000 bytes)"},
           {1, "repair 1 (clear 500 cells): no cell holds other persons"},
           {2, "repair 2 (clear 1000 cells): 1 cell holds other persons: 600"},
           {4, "repair 4 (renumber): every record carries its own cell number"},
           {5, "TAVOX.DAT: 60 entries (more than the 51 of the game's table)"}}},
-        {"a pipe for ZELK.DAT and a folder for MAIL.TXT", {},
+        {"a pipe for ZELK.DAT and a folder for MAIL.TXT",
+         {},
          [](const TempFolder& f) {
              unlink(f.file("ZELK.DAT").c_str());
              mkfifo(f.file("ZELK.DAT").c_str(), 0644);
@@ -274,10 +315,12 @@ std::vector<Case> cases() {
          },
          1,
          {{0, "ZELK.DAT: not a regular file"},
-          {1, "repair 1 (clear 500 cells): ZELK.DAT is not a regular file (the repair would stop "
-              "on it)"},
-          {2, "repair 2 (clear 1000 cells): ZELK.DAT is not a regular file (the repair would stop "
-              "on it)"},
+          {1,
+           "repair 1 (clear 500 cells): ZELK.DAT is not a regular file (the repair would stop "
+           "on it)"},
+          {2,
+           "repair 2 (clear 1000 cells): ZELK.DAT is not a regular file (the repair would stop "
+           "on it)"},
           {3, Repair3 + NewsTwoLines +
                   "; MAIL.TXT is not a regular file (the repair would stop on it)"},
           {4, "repair 4 (renumber): ZELK.DAT is not a regular file (the repair would stop on it)"},
@@ -397,8 +440,9 @@ TEST(FolderCheck, OnATerminalThePlainReportAndTheSettingsAsTheyWere) {
     // No escape sequence and no bell: the terminal only turns each line feed into CR LF.
     std::vector<std::string> expected = HealthyReport;
     expected[5] = "TAVOX.DAT: 37 entries";
-    expected[6] = "TAVOX.DAT: 1 entry holds a double quote in a field (the player editor deletes "
-                  "no player then): 37 (•←]0;X•\")";
+    expected[6] =
+        "TAVOX.DAT: 1 entry holds a double quote in a field (the player editor deletes "
+        "no player then): 37 (•←]0;X•\")";
     expected.push_back("defects: 1 (TAVOX.DAT double quote)");
     std::string shown;
     for (const std::string& line : expected) shown += line + "\r\n";

@@ -55,13 +55,14 @@ TEST(CellScan, OtherPersonsZeroBytesAndCellNumbersPerRecord) {
     put(4, withOtherPerson(record(4), 2, "        X"));  // spaces, then a person
     put(5, withOtherPerson(record(5), 1, std::string(30, '\0')));
     put(6, withOtherPerson(withOtherPerson(record(6), 0, std::string("\0", 1)), 1, "B"));
-    put(7, record(8));                                    // carries another number
-    put(600, withOtherPerson(record(600), 0, "CARL"));    // only the 1000-cell game
-    put(700, std::string(RecordSize, '\0'));              // never written: number 0, zero bytes
-    put(1001, withOtherPerson(record(5), 0, "BEYOND"));   // beyond every repair
+    put(7, record(8));                                   // carries another number
+    put(600, withOtherPerson(record(600), 0, "CARL"));   // only the 1000-cell game
+    put(700, std::string(RecordSize, '\0'));             // never written: number 0, zero bytes
+    put(1001, withOtherPerson(record(5), 0, "BEYOND"));  // beyond every repair
 
     // The same findings whatever the pieces the file comes in.
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{312}, std::size_t{4096}, file.size()}) {
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{312}, std::size_t{4096}, file.size()}) {
         SCOPED_TRACE(piece);
         CellScan scan;
         for (std::size_t at = 0; at < file.size(); at += piece)
@@ -86,7 +87,8 @@ TEST(CellScan, APartialRecordIsKeptApartAndTheListsStopAtTen) {
     EXPECT_EQ(scan.records, 12u);
     EXPECT_EQ(scan.partial, "abc");
     EXPECT_EQ(scan.occupied500.count, 12u);
-    EXPECT_EQ(numbers(scan.occupied500), (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    EXPECT_EQ(numbers(scan.occupied500),
+              (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(scan.misnumbered.count, 12u);
 }
 
@@ -111,15 +113,17 @@ TEST(HeadedText, HeadingsByteForByteAndLinesByTheirLineEnds) {
     } rows[] = {
         {news, -1, 0},
         {news + "\"A\",\"1\"\r\n\"B\",\"2\"\r\n", -1, 2},
-        {news + "A\nB\n", -1, 2},                 // line feeds alone
-        {news + "A\rB\r", -1, 2},                 // carriage returns alone
-        {news + "A\r\nB", -1, 2},                 // a last line without its end
-        {news + "\r\n\r\n\r\n", -1, 3},           // empty lines count
-        {news + "A\r\n\x1a" "B\r\nC\r\n", -1, 1},  // byte 26 ends the data
+        {news + "A\nB\n", -1, 2},        // line feeds alone
+        {news + "A\rB\r", -1, 2},        // carriage returns alone
+        {news + "A\r\nB", -1, 2},        // a last line without its end
+        {news + "\r\n\r\n\r\n", -1, 3},  // empty lines count
+        {news + "A\r\n\x1a"
+                "B\r\nC\r\n",
+         -1, 1},  // byte 26 ends the data
         {news + "\x1a", -1, 0},
-        {std::string(mailHeadings()), 31, 0},     // the mail's headings in the news file
-        {news.substr(0, 95), 95, 0},              // ends inside them
-        {news.substr(0, 94) + "\n", 94, 0},       // a line feed alone after the second heading
+        {std::string(mailHeadings()), 31, 0},  // the mail's headings in the news file
+        {news.substr(0, 95), 95, 0},           // ends inside them
+        {news.substr(0, 94) + "\n", 94, 0},    // a line feed alone after the second heading
         {"", 0, 0},
         {news.substr(0, 48) + news.substr(0, 48), 79, 0},
     };
@@ -165,24 +169,32 @@ const std::vector<RosterRow>& rosterRows() {
         {entries(1), 1, true, 0, {}},
         {entries(51), 51, true, 0, {}},
         {entries(60), 60, true, 0, {}},
-        {"A,B,C,D,E,F,G,H,I,J,K\r\n", 1, true, 0, {}},             // unquoted fields
-        {"\"A,B\",2,3,4,5,6,7,8,9,10,11\r\n", 1, true, 0, {}},       // a comma in quotes
-        {"1,2,3,4,5,6\r\n7,8,9,10,11\r\n", 1, true, 0, {}},          // an entry on two lines
-        {entries(2) + "\x1a" "garbage", 2, true, 0, {}},               // byte 26 ends the data
-        {entries(2) + std::string("\0\0", 2), 2, true, 0, {}},         // zero bytes dropped
+        {"A,B,C,D,E,F,G,H,I,J,K\r\n", 1, true, 0, {}},          // unquoted fields
+        {"\"A,B\",2,3,4,5,6,7,8,9,10,11\r\n", 1, true, 0, {}},  // a comma in quotes
+        {"1,2,3,4,5,6\r\n7,8,9,10,11\r\n", 1, true, 0, {}},     // an entry on two lines
+        {entries(2) + "\x1a"
+                      "garbage",
+         2,
+         true,
+         0,
+         {}},                                                   // byte 26 ends the data
+        {entries(2) + std::string("\0\0", 2), 2, true, 0, {}},  // zero bytes dropped
         {std::string("\"A\0B\"", 5) + entry("X").substr(3), 1, true, 0, {}},
-        {entries(2) + "\r\n", 2, false, 1, {}},                        // an empty line after
-        {entries(2) + "   ", 2, false, 0, {}},                         // only spaces after
+        {entries(2) + "\r\n", 2, false, 1, {}},  // an empty line after
+        {entries(2) + "   ", 2, false, 0, {}},   // only spaces after
         {entries(1) + "\"A\",\"B\",\"C\"\r\n", 1, false, 3, {}},
-        {"1,2,3,4,5,6,7,8,9,10\r\n", 0, false, 10, {}},               // ten fields
+        {"1,2,3,4,5,6,7,8,9,10\r\n", 0, false, 10, {}},   // ten fields
         {entry("P1") + entry("A\"B"), 2, false, 1, {2}},  // the inner quote splits the field
         {entry("P1") + "A\"B,2,3,4,5,6,7,8,9,10,11\r\n", 2, true, 0, {2}},
         {entry("P1") + "1,2,3,4,5,6,7,8,9,10,\"K\"X\r\n", 2, false, 1, {}},
         {"\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\",\"i\",\"j\",\"k\"\n"
          "\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",\"g\",\"h\",\"i\",\"j\",\"k\"\n",
-         2, false, 1, {2}},  // line feeds alone: a field keeps its quotes, the last one is left
+         2,
+         false,
+         1,
+         {2}},  // line feeds alone: a field keeps its quotes, the last one is left
         {"\t\"A\",2,3,4,5,6,7,8,9,10,11\r\n", 1, true, 0, {1}},
-        {"\"open", 0, false, 1, {}},                                   // ends inside quotes
+        {"\"open", 0, false, 1, {}},  // ends inside quotes
     };
     return rows;
 }
@@ -253,7 +265,8 @@ FolderFindings healthyFolder() {
     }
     addCellBytes(f.cells, file);
     f.newsState = FileState::Read;
-    addHeadedTextBytes(f.news, std::string(newsHeadings()) + "\"NEWS\",\"1\"\r\n\"MORE\",\"2\"\r\n");
+    addHeadedTextBytes(f.news,
+                       std::string(newsHeadings()) + "\"NEWS\",\"1\"\r\n\"MORE\",\"2\"\r\n");
     f.mailState = FileState::Read;
     addHeadedTextBytes(f.mail, mailHeadings());
     f.rosterState = FileState::Read;
@@ -294,14 +307,17 @@ TEST(FolderReport, EachDefectOnTheLineOfItsFileAndInTheLastLine) {
              f.cells = {};
              addCellBytes(f.cells, record(1) + record(1) + record(3));
          },
-         4, "repair 4 (renumber): 1 record carries another cell number: 2; renumbering 500 or 1000 cells would grow the file",
+         4,
+         "repair 4 (renumber): 1 record carries another cell number: 2; renumbering 500 or 1000 "
+         "cells would grow the file",
          "defects: 1 (ZELK.DAT cell numbers)"},
-        {"a partial record",
-         [](FolderFindings& f) { addCellBytes(f.cells, "xy"); }, 0,
-         "ZELK.DAT: 500 records and 2 bytes more (156,502 bytes): not a whole number of 313-byte records",
+        {"a partial record", [](FolderFindings& f) { addCellBytes(f.cells, "xy"); }, 0,
+         "ZELK.DAT: 500 records and 2 bytes more (156,502 bytes): not a whole number of 313-byte "
+         "records",
          "defects: 1 (ZELK.DAT length)"},
         {"a missing cell file", [](FolderFindings& f) { f.cellState = FileState::Missing; }, 1,
-         "repair 1 (clear 500 cells): ZELK.DAT is missing (the repair would create it with 500 cells)",
+         "repair 1 (clear 500 cells): ZELK.DAT is missing (the repair would create it with 500 "
+         "cells)",
          "defects: 1 (ZELK.DAT missing)"},
         {"news whose headings are wrong, shown by their glyphs",
          [](FolderFindings& f) {
@@ -310,7 +326,8 @@ TEST(FolderReport, EachDefectOnTheLineOfItsFileAndInTheLastLine) {
          },
          3,
          "repair 3 (news and mail): ZELK.TXT does not begin with its headings (first difference "
-         "at byte 1; its first line: \"\"←[2J•☺█ NEWS\",\"12\"\"); MAIL.TXT holds only its headings",
+         "at byte 1; its first line: \"\"←[2J•☺█ NEWS\",\"12\"\"); MAIL.TXT holds only its "
+         "headings",
          "defects: 1 (ZELK.TXT headings)"},
         {"mail that ends inside its headings",
          [](FolderFindings& f) {
@@ -340,8 +357,13 @@ TEST(FolderReport, EachDefectOnTheLineOfItsFileAndInTheLastLine) {
          "defects: 1 (TAVOX.DAT double quote)"},
         {"a missing roster", [](FolderFindings& f) { f.rosterState = FileState::Missing; }, 5,
          "TAVOX.DAT: missing (the player editor stops on it)", "defects: 1 (TAVOX.DAT missing)"},
-        {"a folder for a cell file", [](FolderFindings& f) { f.cellState = FileState::NotRegular; }, 0,
-         "ZELK.DAT: not a regular file", "defects: 1 (ZELK.DAT not a regular file)"},
+        {"a roster too large to look at",
+         [](FolderFindings& f) { f.rosterState = FileState::TooLarge; }, 5,
+         "TAVOX.DAT: larger than 67,108,864 bytes (not examined; no roster of the game comes near "
+         "it)",
+         "defects: 1 (TAVOX.DAT too large)"},
+        {"a folder for a cell file", [](FolderFindings& f) { f.cellState = FileState::NotRegular; },
+         0, "ZELK.DAT: not a regular file", "defects: 1 (ZELK.DAT not a regular file)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -378,8 +400,8 @@ TEST(FolderReport, ShownTextAndGroupedNumbers) {
     const struct {
         std::uint64_t n;
         const char* text;
-    } rows[] = {{0, "0"}, {999, "999"}, {1000, "1,000"}, {156500, "156,500"},
-                {67108864, "67,108,864"}};
+    } rows[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {156500, "156,500"}, {67108864, "67,108,864"}};
     for (const auto& row : rows) EXPECT_EQ(groupedNumber(row.n), row.text);
 }
 
