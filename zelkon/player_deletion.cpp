@@ -1,9 +1,15 @@
 // Player deletion: the delete screen, the player list, the confirmation and the rewrite of
 // TAVOX.DAT without the chosen player.
+//
+// The game may write TAVOX.DAT while the screen is open (a player signs up). The bytes read
+// are kept; after Y the file is read again and compared before any rewrite line, and once
+// more under the file's lock just before the new roster is put in place. If the file
+// changed, nothing is written and the operator is told so.
 #include <cstddef>
 #include <string>
 
 #include "common/console/conversions.h"
+#include "common/console/program_end.h"
 #include "common/console/prompted_input.h"
 #include "common/console/screen.h"
 #include "common/gamedata/roster.h"
@@ -51,6 +57,7 @@ void showPlayerList(const Roster& roster) {
     setColour(15);
     printListHeader();
     for (std::size_t k = 1; k <= roster.count(); ++k) {
+        actOnPendingSignal();
         printLine(entryLine(k, roster.entries[k - 1]));
         if (k % EntriesPerPage == 0) {
             pause("PRESS <ENTER> TO CONTINUE");
@@ -87,10 +94,29 @@ void refuseRewrite(std::size_t entryNumber) {
     pause("PRESS <ENTER> TO CONTINUE!");
 }
 
-// Writes every entry but the chosen one back to TAVOX.DAT, a screen line after each.
-void rewriteWithout(const Roster& roster, std::size_t chosen) {
-    RosterOutput::open();
+// Nothing was deleted because TAVOX.DAT changed since it was read, or is locked by another
+// program; the lines already printed stay.
+void refuseChangedRoster(RewriteOutcome why) {
+    printLine("");
+    setColour(12);
+    if (why == RewriteOutcome::InUse)
+        printLine("TAVOX.DAT IS IN USE BY ANOTHER PROGRAM.");
+    else
+        printLine("TAVOX.DAT WAS CHANGED WHILE THIS SCREEN WAS OPEN (THE GAME MAY BE RUNNING).");
+    printLine("NOTHING WAS DELETED. LOOK AT THE LIST AGAIN.");
+    setColour(15);
+    printLine("");
+    pause("PRESS <ENTER> TO CONTINUE!");
+}
+
+// Writes every entry but the chosen one back to TAVOX.DAT, a screen line after each; the
+// file must still be the one read as `read`. Done when the roster was rewritten.
+RewriteOutcome rewriteWithout(const RosterRead& read, std::size_t chosen) {
+    const Roster& roster = read.roster;
+    if (RewriteOutcome opened = RosterOutput::open(read.file); opened != RewriteOutcome::Done)
+        return opened;
     for (std::size_t k = 1; k <= roster.count(); ++k) {
+        actOnPendingSignal();
         const PlayerEntry& entry = roster.entries[k - 1];
         if (k != chosen) {
             RosterOutput::writeEntry(entry);
@@ -99,17 +125,20 @@ void rewriteWithout(const Roster& roster, std::size_t chosen) {
             printLine(" *** DELETING " + entry.playerName);
         }
     }
-    RosterOutput::close();
+    if (RewriteOutcome put = RosterOutput::close(); put != RewriteOutcome::Done) return put;
     printLine("");
     setColour(12);
     printLine(roster.entries[chosen - 1].playerName + " WAS DELETED!");
     printLine("");
     printLine("");
     pause(" PRESS <ENTER> TO CONTINUE!");
+    return RewriteOutcome::Done;
 }
 
-// Confirmation of the chosen player; true when the roster was rewritten.
-bool confirmAndDelete(const Roster& roster, std::size_t chosen) {
+// Confirmation of the chosen player; true when the roster must be read again (it was
+// rewritten, or it changed meanwhile).
+bool confirmAndDelete(const RosterRead& read, std::size_t chosen) {
+    const Roster& roster = read.roster;
     const PlayerEntry& entry = roster.entries[chosen - 1];
     setColour(15);
     printLine("");
@@ -118,23 +147,28 @@ bool confirmAndDelete(const Roster& roster, std::size_t chosen) {
     printLine("LAST PLAYED : " + entry.lastPlayed);
     std::string answer = promptedInput("(Y OR N) ===>", PromptStyle::WithQuestionMark);
     if (!textEqual(toUpper(answer), "Y")) return false;
+    if (!sameSnapshot(readRosterFile(), read.file)) {
+        refuseChangedRoster(RewriteOutcome::Changed);
+        return true;
+    }
     if (std::size_t spoiler = entryWithDoubleQuote(roster); spoiler != 0) {
         refuseRewrite(spoiler);
         return false;
     }
     setColour(15);
-    rewriteWithout(roster, chosen);
+    const RewriteOutcome outcome = rewriteWithout(read, chosen);
+    if (outcome != RewriteOutcome::Done) refuseChangedRoster(outcome);
     return true;
 }
 
 }  // namespace
 
 void runPlayerDeletion() {
-    Roster roster = readRoster();
+    RosterRead read = readRosterWithFile();
     for (;;) {
         std::string choice = showDeleteScreen();
         if (textEqual(choice, "?")) {
-            showPlayerList(roster);
+            showPlayerList(read.roster);
             continue;
         }
         if (textEqual(toUpper(choice), "E")) {
@@ -142,7 +176,7 @@ void runPlayerDeletion() {
             return;
         }
         double value = numericValue(choice);
-        double count = static_cast<double>(roster.count());
+        double count = static_cast<double>(read.roster.count());
         if (value > count) {
             reportOutOfRange("SORRY NO PLAYER THAT HIGH!");
             continue;
@@ -153,7 +187,11 @@ void runPlayerDeletion() {
         }
         // From 1 to count, so the rounded number stays in range.
         auto chosen = static_cast<std::size_t>(roundHalfEven(value));
-        if (confirmAndDelete(roster, chosen)) roster = readRoster();
+        if (confirmAndDelete(read, chosen)) {
+            // The old roster is let go before the new one is read.
+            read = RosterRead{};
+            read = readRosterWithFile();
+        }
     }
 }
 

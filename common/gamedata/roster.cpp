@@ -12,6 +12,7 @@ namespace zelk {
 namespace {
 
 constexpr int RosterFileNumber = 1;
+bool rewriting = false;  // the open writing side checks the file read
 constexpr std::size_t FieldsPerEntry = 11;
 
 std::array<std::string, FieldsPerEntry> fieldsOf(const PlayerEntry& entry) {
@@ -25,26 +26,48 @@ std::array<std::string, FieldsPerEntry> fieldsOf(const PlayerEntry& entry) {
 
 }  // namespace
 
-Roster readRoster() {
-    Roster roster;
-    openForReading(RosterFileName, RosterFileNumber);
+RosterParse parseRoster(std::string_view bytes) {
+    RosterParse parse;
+    std::string scratch;
+    const std::string_view data = readableData(bytes, scratch);
+    std::size_t pos = 0;
     // The end is tested only before an entry, never between its fields.
-    while (!atEnd(RosterFileNumber)) {
-        std::array<std::string, FieldsPerEntry> fields;
-        for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
-            if (i > 0 && atEnd(RosterFileNumber)) fail(ErrInputPastEnd, {0x2100, 0x0010});
-            fields[i] = readField(RosterFileNumber);
-        }
+    while (pos < data.size()) {
         PlayerEntry entry;
-        entry.playerName = std::move(fields[0]);
-        entry.lastPlayed = std::move(fields[1]);
-        for (std::size_t i = 0; i < entry.carried.size(); ++i)
-            entry.carried[i] = std::move(fields[2 + i]);
-        entry.realName = std::move(fields[10]);
-        roster.entries.push_back(std::move(entry));
+        std::array<std::string*, FieldsPerEntry> fields{};
+        fields[0] = &entry.playerName;
+        fields[1] = &entry.lastPlayed;
+        for (std::size_t i = 0; i < entry.carried.size(); ++i) fields[2 + i] = &entry.carried[i];
+        fields[10] = &entry.realName;
+        for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
+            if ((i > 0 && pos >= data.size()) || !scanField(data, pos, *fields[i])) {
+                parse.complete = false;
+                return parse;
+            }
+        }
+        parse.roster.entries.push_back(std::move(entry));
     }
-    close(RosterFileNumber);
-    return roster;
+    return parse;
+}
+
+FileSnapshot readRosterFile() {
+    FileSnapshot file;
+    if (FileFailure f = readWholeFile(RosterFileName, file); f.error != 0)
+        fail(f.error, {0x1200, f.offset});
+    return file;
+}
+
+RosterRead readRosterWithFile() {
+    RosterRead read;
+    read.file = readRosterFile();
+    RosterParse parse = parseRoster(read.file.bytes);
+    if (!parse.complete) fail(ErrInputPastEnd, {0x2100, 0x0010});
+    read.roster = std::move(parse.roster);
+    return read;
+}
+
+Roster readRoster() {
+    return readRosterWithFile().roster;
 }
 
 bool holdsDoubleQuote(const PlayerEntry& entry) {
@@ -57,6 +80,13 @@ namespace RosterOutput {
 
 void open() {
     openForWriting(RosterFileName, RosterFileNumber);
+    rewriting = false;
+}
+
+RewriteOutcome open(const FileSnapshot& wasRead) {
+    const RewriteOutcome opened = openForRewriting(RosterFileName, RosterFileNumber, wasRead);
+    rewriting = opened == RewriteOutcome::Done;
+    return opened;
 }
 
 void writeEntry(const PlayerEntry& entry) {
@@ -64,8 +94,13 @@ void writeEntry(const PlayerEntry& entry) {
     writeQuotedRecord(RosterFileNumber, fields);
 }
 
-void close() {
-    zelk::close(RosterFileNumber);
+RewriteOutcome close() {
+    if (!rewriting) {
+        zelk::close(RosterFileNumber);
+        return RewriteOutcome::Done;
+    }
+    rewriting = false;
+    return closeRewriting(RosterFileNumber);
 }
 
 }  // namespace RosterOutput

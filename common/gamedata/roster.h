@@ -4,7 +4,10 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "common/console/text_file.h"
 
 namespace zelk {
 
@@ -25,9 +28,28 @@ struct Roster {
     std::size_t count() const { return entries.size(); }
 };
 
-// Reads the whole roster (missing file: "File not found"; ends inside an entry:
-// "Input past end of file").
+// The entries of a roster file's bytes (field reading of the text files: quoted fields, NUL
+// bytes dropped, a byte 26 ending the data). `complete` is false when the bytes end inside an
+// entry; `entries` then holds the whole entries before it.
+struct RosterParse {
+    Roster roster;
+    bool complete = true;
+};
+RosterParse parseRoster(std::string_view bytes);
+
+// The roster as read, with the file it came from: which file and its bytes, as a rewrite
+// must still find them.
+struct RosterRead {
+    Roster roster;
+    FileSnapshot file;
+};
+
+// Reads the whole roster (missing file: "File not found"; not a regular file, or larger than
+// WholeFileLimit: "Path/File access error"; ends inside an entry: "Input past end of file").
 Roster readRoster();
+RosterRead readRosterWithFile();
+// Reads TAVOX.DAT again as it is now, with the same fatal reports as readRoster.
+FileSnapshot readRosterFile();
 
 // True when a field of the entry holds a double quote, which the quoted form of the file
 // cannot carry: written back, the field would split and shift every later field.
@@ -37,9 +59,15 @@ bool holdsDoubleQuote(const PlayerEntry& entry);
 // close() puts the complete new roster in its place.
 namespace RosterOutput {
 void open();
+// Opens the writing side for a roster made from the read `wasRead` (kept alive until
+// close): Changed, with nothing opened, when TAVOX.DAT is no longer the file that was read.
+RewriteOutcome open(const FileSnapshot& wasRead);
 // Appends the entry as one line: eleven quoted fields, commas between, CR LF.
 void writeEntry(const PlayerEntry& entry);
-void close();
+// Puts the new roster in place. After open(wasRead): only if TAVOX.DAT, under its lock,
+// still is the file read with its bytes (Changed otherwise), and InUse when another program
+// held the lock for the whole wait; nothing is written then.
+RewriteOutcome close();
 }  // namespace RosterOutput
 
 }  // namespace zelk

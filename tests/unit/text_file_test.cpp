@@ -176,19 +176,6 @@ TEST(OpenForWriting, KeepsOwnerAndGroup) {
     EXPECT_EQ(folder.read("F.TXT"), "\"new\"\r\n");
 }
 
-TEST(OpenForWriting, LinkToADeviceNeverReplacesTheDevice) {
-    TempFolder folder;
-    ASSERT_EQ(symlink("/dev/null", folder.file("F.TXT").c_str()), 0);
-    openForWriting(folder.file("F.TXT"), N);
-    const std::vector<std::string> fields{"x"};
-    writeQuotedRecord(N, fields);
-    close(N);
-    struct stat st;
-    ASSERT_EQ(stat("/dev/null", &st), 0);
-    EXPECT_TRUE(S_ISCHR(st.st_mode));
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"F.TXT"});
-}
-
 TEST(OpenForWriting, CreatesAMissingFile) {
     TempFolder folder;
     openForWriting(folder.file("NEW.TXT"), N);
@@ -248,6 +235,22 @@ TEST(TextFileDeathTest, FailuresEndTheProgram) {
     EXPECT_EQ(folder.read("RO.TXT"), "read-only");
     std::remove(folder.file("RO.TXT").c_str());
     EXPECT_FATAL(openForWriting(folder.file("NO/W.TXT"), N), "Path not found");
+    // Only regular files are read or replaced, also through a link; a link that leads
+    // nowhere is refused rather than followed to create a file.
+    ASSERT_EQ(symlink("/dev/null", folder.file("DEV.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("NOWHERE.TXT", folder.file("DANGLING.TXT").c_str()), 0);
+    ASSERT_EQ(mkfifo(folder.file("FIFO.TXT").c_str(), 0666), 0);
+    for (const char* name : {"DEV.TXT", "DANGLING.TXT", "FIFO.TXT"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FATAL(openForWriting(folder.file(name), N), "Path/File access error");
+    }
+    EXPECT_FATAL(openForReading(folder.file("DEV.TXT"), N), "Path/File access error");
+    EXPECT_FATAL(openForReading(folder.file("FIFO.TXT"), N), "Path/File access error");
+    struct stat st;
+    ASSERT_EQ(stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    for (const char* name : {"DEV.TXT", "DANGLING.TXT", "FIFO.TXT"})
+        std::remove(folder.file(name).c_str());
     // Every failure left the written file as it was and no temporary file behind.
     EXPECT_EQ(folder.read("W.TXT"), "old");
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"F.TXT", "W.TXT"}));

@@ -1,0 +1,618 @@
+// Whole files read and replaced safely.
+//
+// Opening. The name is opened as it is, the kernel following any symbolic link (so
+// fs.protected_symlinks and the folder permissions along the way apply), with O_NONBLOCK and
+// O_NOCTTY so that a FIFO or a terminal can neither hang nor adopt the program before fstat
+// refuses it. Because the kernel's link protection is off on many machines, its rule is
+// applied here too: in a sticky folder that others may write, a link is not followed unless
+// the operator or the folder's owner owns it. Links are read (readlink) only for that check;
+// nothing is ever opened by a resolved name. The folder that holds the file is found from the
+// file actually opened: what realpath names must be that same device and inode, and from
+// there on the folder is used through one descriptor (openat, renameat, unlinkat).
+//
+// Replacing. The new contents are ready in memory before anything is created. Under the
+// file's lock (flock, see file_lock.h), with the name checked to still lead to the file:
+//   - Rename: stale temporary files of ours beside the file are removed; a temporary file is
+//     created (O_EXCL), given the file's owner, group and permission bits where the system
+//     allows it, written, flushed and renamed over the name; the folder is flushed then.
+//     A kill at any moment leaves the old file or the new one, whole.
+//   - In place (the file has other hard links, or the folder may not be written): the new
+//     length is checked against the file-size limit and reserved (posix_fallocate); the old
+//     bytes about to be overwritten are kept in memory; every write's count is checked; the
+//     file is cut to the new length and flushed. On any failure the kept bytes and the old
+//     length are put back. A kill part-way can leave a mixed file: only the rename is atomic.
+#include "common/console/safe_write.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "common/console/file_lock.h"
+#include "common/console/program_end.h"
+
+namespace zelk {
+
+// Failure places of the safe writer (segment 1200, beside the text files' own):
+//   0100 a link that the sticky-folder rule refuses, or one swapped while it was opened
+//   0110 opening for reading                  0111 not a regular file, or too large
+//   0112 reading from the disk
+//   0120 opening for writing                  0121 not a regular file, or read-only
+//   0122 the folder of the file opened        0123 a missing file in a folder that may
+//                                                  not be written
+//   0130 the file-size limit                  0131 creating the temporary file
+//   0132 writing the temporary file           0133 flushing it to the disk
+//   0134 renaming into place
+//   0140 in place: reading the old bytes      0141 reserving the new length
+//   0142 writing                              0143 cutting and flushing
+//   0150 taking the lock                      0151 reading the file again under the lock
+namespace {
+
+constexpr std::size_t ReadPiece = std::size_t{1} << 20;
+constexpr int MaxLinkDepth = 40;
+constexpr int MaxReopenings = 20;
+constexpr std::string_view TemporaryInfix = ".new-";
+constexpr std::size_t TemporaryLetters = 6;
+
+FileFailure failure(int error, std::uint16_t offset) {
+    return {error, offset};
+}
+
+std::string folderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool folderExists(const std::string& path) {
+    struct stat st;
+    return stat(folderOf(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool sameFileStat(const struct stat& a, const struct stat& b) {
+    return sameFile(a.st_dev, a.st_ino, b.st_dev, b.st_ino);
+}
+
+// The report for a failed open().
+int openError(int err, const std::string& path, bool forReading) {
+    switch (err) {
+        case ENOENT:
+            return forReading && folderExists(path) ? ErrFileNotFound : ErrPathNotFound;
+        case ENOTDIR:
+            return ErrPathNotFound;
+        case EMFILE:
+        case ENFILE:
+            return ErrTooManyFiles;
+        case EBUSY:
+        case EAGAIN:
+            return ErrPermissionDenied;
+        case ENOSPC:
+        case EDQUOT:
+            return ErrDiskFull;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        case ETXTBSY:
+        case ELOOP:
+        case ENXIO:
+        case ENAMETOOLONG:
+        case EINVAL:
+            return ErrPathFileAccess;
+        default:
+            return ErrDeviceIo;
+    }
+}
+
+// The report for a failed write(), fsync() or ftruncate().
+int writeError(int err) {
+    switch (err) {
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return ErrDiskFull;
+        default:
+            return ErrDeviceIo;
+    }
+}
+
+void closeDescriptor(int& fd) {
+    if (fd >= 0) ::close(fd);  // never retried: the descriptor is gone either way
+    fd = -1;
+}
+
+void clearNonBlocking(int fd) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// ---- the link rule ----
+
+// The first link met on the way from the name, if any.
+struct FirstLink {
+    bool present = false;
+    struct stat link {};
+};
+
+// Applies the rule of protected symbolic links to every link on the way from `name` (the
+// kernel applies it too where it is switched on): in a folder that is sticky and may be
+// written by others, a link is followed only when its owner is the operator or the folder's
+// owner. False when a link is refused. Links are only looked at here, never opened.
+bool linksMayBeFollowed(const std::string& name, FirstLink& first) {
+    std::string path = name;
+    for (int depth = 0; depth < MaxLinkDepth; ++depth) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (depth == 0) {
+            first.present = true;
+            first.link = st;
+        }
+        struct stat folder;
+        if (stat(folderOf(path).c_str(), &folder) != 0) return false;
+        const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+        if (shared && st.st_uid != geteuid() && st.st_uid != folder.st_uid) return false;
+        std::vector<char> to(PATH_MAX + 1);
+        ssize_t n = readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= to.size()) return false;
+        std::string next(to.data(), static_cast<std::size_t>(n));
+        path = next[0] == '/' ? next : folderOf(path) + "/" + next;
+    }
+    return true;  // the kernel ends a longer chain with ELOOP
+}
+
+// The first link of the name is still the one that was checked (a link swapped in between
+// would have escaped the check).
+bool sameFirstLink(const std::string& name, const FirstLink& first) {
+    struct stat st;
+    const bool isLink = lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (isLink != first.present) return false;
+    return !isLink || sameFileStat(st, first.link);
+}
+
+// Opens the name as the kernel resolves it, after the link rule; -1 with the failure set
+// (and `openErrno` the errno of a refused open, 0 when the link rule refused).
+int openChecked(const std::string& name, int flags, bool forReading, std::uint16_t offset,
+                FileFailure& failed, int& openErrno) {
+    openErrno = 0;
+    FirstLink first;
+    if (!linksMayBeFollowed(name, first)) {
+        failed = failure(ErrPathFileAccess, 0x0100);
+        return -1;
+    }
+    int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        openErrno = errno;
+        failed = failure(openError(openErrno, name, forReading), offset);
+        return -1;
+    }
+    if (!sameFirstLink(name, first)) {
+        ::close(fd);
+        failed = failure(ErrPathFileAccess, 0x0100);
+        return -1;
+    }
+    return fd;
+}
+
+// ---- whole writes ----
+
+// Writes all bytes from `offset` on; returns 0 or the errno of the failure. A write that
+// takes fewer bytes is continued; one that takes none (as at a size limit) is a full disk.
+int writeAllAt(int fd, std::string_view bytes, off_t offset, std::size_t& written) {
+    written = 0;
+    while (written < bytes.size()) {
+        ssize_t n = ::pwrite(fd, bytes.data() + written, bytes.size() - written,
+                             offset + static_cast<off_t>(written));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return ENOSPC;
+        written += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// Reads `size` bytes from offset 0 (fewer when the file is shorter); 0 or the errno.
+int readAllAt(int fd, std::size_t size, std::string& into) {
+    into.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+        ssize_t n = ::pread(fd, into.data() + done, size - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    into.resize(done);
+    return 0;
+}
+
+// The file-size limit lets a file of `size` bytes be written.
+bool fitsSizeLimit(std::size_t size) {
+    rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
+    return size <= limit.rlim_cur;
+}
+
+mode_t defaultCreationMode() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// ---- the steps under the lock ----
+
+// Removes temporary files of ours left beside the file by a run that was killed. Only under
+// the file's lock: a temporary file is created only under it, so none is in use now.
+void removeStaleTemporaries(const Replacement& target) {
+    int copy = fcntl(target.folder, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return;
+    DIR* dir = fdopendir(copy);
+    if (dir == nullptr) {
+        ::close(copy);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (dirent* entry = readdir(dir)) {
+        if (isTemporaryName(target.base, entry->d_name)) stale.emplace_back(entry->d_name);
+    }
+    closedir(dir);
+    for (const std::string& name : stale) {
+        struct stat st;
+        if (fstatat(target.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(st.st_mode))
+            unlinkat(target.folder, name.c_str(), 0);
+    }
+}
+
+// Creates a temporary file of ours inside the folder; -1 with errno set.
+int createTemporary(Replacement& target) {
+    static unsigned long counter = 0;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    unsigned long long state = static_cast<unsigned long long>(now.tv_nsec) ^
+                               (static_cast<unsigned long long>(now.tv_sec) << 20) ^
+                               (static_cast<unsigned long long>(getpid()) << 40) ^ ++counter;
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = target.base + std::string(TemporaryInfix);
+        for (std::size_t i = 0; i < TemporaryLetters; ++i) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            name.push_back(Letters[(state >> 33) % (sizeof Letters - 1)]);
+        }
+        int fd = openat(target.folder, name.c_str(),
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            target.temporary = name;
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Gives the temporary file the old file's owner, group and permission bits where the system
+// allows it. An operator who may not give a file away becomes its owner; the group is kept
+// where the operator belongs to it; the set-id bits are then dropped (they would now speak
+// for another user).
+void takeAttributes(int fd, const Replacement& target) {
+    if (target.file < 0) {
+        fchmod(fd, defaultCreationMode());
+        return;
+    }
+    const struct stat& old = target.opened;
+    // Owner first: changing it can clear the set-id bits that fchmod then sets.
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    mode_t mode = old.st_mode & 07777;
+    struct stat now;
+    if (fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    fchmod(fd, mode);
+}
+
+// The name still leads to the file that was opened (or is still missing).
+bool nameStillLeadsToFile(const Replacement& target) {
+    struct stat named;
+    if (fstatat(target.folder, target.base.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return target.file < 0 && errno == ENOENT;
+    return target.file >= 0 && sameFileStat(named, target.opened);
+}
+
+ReplaceResult failed(int error, std::uint16_t offset) {
+    return {ReplaceOutcome::Failed, failure(error, offset)};
+}
+
+ReplaceResult replaceByRename(Replacement& target, std::string_view contents, bool& refused) {
+    refused = false;
+    if (target.file >= 0) removeStaleTemporaries(target);
+    int fd = createTemporary(target);
+    if (fd < 0) {
+        int err = errno;
+        // A folder that may not be written, beside a file that may: write in place.
+        if (target.file >= 0 && (err == EACCES || err == EPERM || err == EROFS)) {
+            refused = true;
+            return {};
+        }
+        return failed(openError(err, target.name, false), 0x0131);
+    }
+    takeAttributes(fd, target);
+    std::size_t written = 0;
+    int err = writeAllAt(fd, contents, 0, written);
+    if (err != 0) {
+        ::close(fd);
+        return failed(writeError(err), 0x0132);
+    }
+    if (::fsync(fd) != 0) {
+        err = errno;
+        ::close(fd);
+        return failed(writeError(err), 0x0133);
+    }
+    if (::close(fd) != 0 && errno != EINTR) return failed(writeError(errno), 0x0133);
+    // What remains between this check and the rename is a window of a few system calls in
+    // which the name could be swapped again; renameat then replaces whatever entry is there
+    // (a link itself, never its target), so nothing outside this folder is ever written.
+    if (!nameStillLeadsToFile(target)) return {ReplaceOutcome::Changed, {}};
+    if (renameat(target.folder, target.temporary.c_str(), target.folder, target.base.c_str()) !=
+        0) {
+        err = errno;
+        // A sticky folder may refuse the rename over another user's file that may be written.
+        if (target.file >= 0 && (err == EACCES || err == EPERM)) {
+            refused = true;
+            return {};
+        }
+        return failed(openError(err, target.name, false), 0x0134);
+    }
+    target.temporary.clear();
+    ::fsync(target.folder);  // the new file is in place and complete; this hastens the entry
+    return {};
+}
+
+ReplaceResult replaceInPlace(Replacement& target, std::string_view contents) {
+    const int fd = target.file;
+    struct stat now;
+    if (fstat(fd, &now) != 0) return failed(ErrDeviceIo, 0x0140);
+    const auto oldSize = static_cast<std::size_t>(now.st_size);
+    // The old bytes that the new ones will cover, to put back after a failure.
+    std::string kept;
+    int err = readAllAt(fd, std::min(oldSize, contents.size()), kept);
+    if (err == EBADF) return failed(ErrPathFileAccess, 0x0140);  // opened write-only
+    if (err != 0) return failed(ErrDeviceIo, 0x0140);
+    if (contents.size() > oldSize) {
+        // Fails up front on a full disk; it lengthens the file, which is cut back below.
+        err = posix_fallocate(fd, 0, static_cast<off_t>(contents.size()));
+        if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
+            if (ftruncate(fd, static_cast<off_t>(oldSize)) != 0)
+                return failed(ErrDiskFull, 0x0141);
+            return failed(writeError(err), 0x0141);
+        }
+    }
+    std::size_t written = 0;
+    std::uint16_t offset = 0x0142;
+    err = writeAllAt(fd, contents, 0, written);
+    if (err == 0) {
+        offset = 0x0143;
+        if (ftruncate(fd, static_cast<off_t>(contents.size())) != 0 || ::fsync(fd) != 0)
+            err = errno;
+    }
+    if (err == 0) return {};
+    // Put back what was overwritten, and the old length.
+    std::size_t restored = 0;
+    const bool back = writeAllAt(fd, std::string_view(kept).substr(0, std::min(written, kept.size())),
+                                 0, restored) == 0 &&
+                      ftruncate(fd, static_cast<off_t>(oldSize)) == 0 && ::fsync(fd) == 0;
+    if (!back) return failed(ErrDiskFull, offset);
+    return failed(writeError(err), offset);
+}
+
+// Opens the name again after another of our programs renamed a new file over it.
+FileFailure reopen(Replacement& target) {
+    std::string name = target.name;
+    releaseReplacement(target);
+    return beginReplacement(name, target);
+}
+
+// Whether the file holds the expected bytes, read again under the lock.
+bool holdsExpected(const Replacement& target, const FileSnapshot& expected, FileFailure& failed) {
+    struct stat now;
+    if (fstat(target.file, &now) != 0) {
+        failed = failure(ErrDeviceIo, 0x0151);
+        return false;
+    }
+    if (static_cast<std::size_t>(now.st_size) != expected.bytes.size()) return false;
+    std::string bytes;
+    int err = readAllAt(target.file, expected.bytes.size() + 1, bytes);
+    if (err != 0) {
+        failed = failure(err == EBADF ? ErrPathFileAccess : ErrDeviceIo, 0x0151);
+        return false;
+    }
+    return bytes == expected.bytes;
+}
+
+}  // namespace
+
+bool sameSnapshot(const FileSnapshot& a, const FileSnapshot& b) {
+    return sameFile(a.device, a.inode, b.device, b.inode) && a.bytes == b.bytes;
+}
+
+bool isTemporaryName(std::string_view base, std::string_view candidate) {
+    if (candidate.size() != base.size() + TemporaryInfix.size() + TemporaryLetters) return false;
+    if (candidate.substr(0, base.size()) != base) return false;
+    if (candidate.substr(base.size(), TemporaryInfix.size()) != TemporaryInfix) return false;
+    for (char c : candidate.substr(base.size() + TemporaryInfix.size())) {
+        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!letter) return false;
+    }
+    return true;
+}
+
+FileFailure readWholeFile(std::string_view fileName, FileSnapshot& into) {
+    const std::string name(fileName);
+    FileFailure failed;
+    int openErrno = 0;
+    int fd = openChecked(name, O_RDONLY, true, 0x0110, failed, openErrno);
+    if (fd < 0) return failed;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::size_t>(st.st_size) > WholeFileLimit) {
+        ::close(fd);
+        return failure(ErrPathFileAccess, 0x0111);
+    }
+    clearNonBlocking(fd);
+    into.device = st.st_dev;
+    into.inode = st.st_ino;
+    std::string& bytes = into.bytes;
+    // One byte more than the length, to see the end in the same pass; the file may have
+    // grown since fstat, and the limit holds for what is read.
+    bytes.assign(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            if (done > WholeFileLimit) break;
+            bytes.resize(std::min(done + ReadPiece, WholeFileLimit + 1));
+        }
+        ssize_t n = ::read(fd, bytes.data() + done, std::min(bytes.size() - done, ReadPiece));
+        if (n < 0 && errno != EINTR) {
+            ::close(fd);
+            bytes.clear();
+            return failure(ErrDeviceIo, 0x0112);
+        }
+        if (n == 0) break;
+        if (n > 0) done += static_cast<std::size_t>(n);
+        actOnPendingSignal();
+    }
+    ::close(fd);
+    bytes.resize(done);
+    if (done > WholeFileLimit) {
+        bytes.clear();
+        return failure(ErrPathFileAccess, 0x0111);
+    }
+    return {};
+}
+
+FileFailure beginReplacement(std::string_view fileName, Replacement& into) {
+    releaseReplacement(into);
+    Replacement target;
+    target.name = std::string(fileName);
+    if (target.name.empty()) return failure(ErrBadFileNameOrNumber, 0x0120);
+    FileFailure failed;
+    int openErrno = 0;
+    // Read and write where the file allows it (the old bytes are kept for an in-place write);
+    // a file that may only be written is still replaced by a rename.
+    target.file = openChecked(target.name, O_RDWR, false, 0x0120, failed, openErrno);
+    if (target.file < 0 && openErrno == EACCES)
+        target.file = openChecked(target.name, O_WRONLY, false, 0x0120, failed, openErrno);
+    if (target.file < 0) {
+        if (openErrno != ENOENT) return failed;
+        struct stat st;
+        if (lstat(target.name.c_str(), &st) == 0) {
+            // A dangling link would create a file wherever it points: refused.
+            return failure(ErrPathFileAccess, 0x0120);
+        }
+        // Created at the end, beside where the name is; the name itself is never resolved.
+        target.base = baseOf(target.name);
+        target.folder = ::open(folderOf(target.name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (target.folder < 0) return failure(openError(errno, target.name, false), 0x0123);
+        if (faccessat(target.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+            releaseReplacement(target);
+            return failure(ErrPathFileAccess, 0x0123);
+        }
+        into = std::move(target);
+        return {};
+    }
+    clearNonBlocking(target.file);
+    if (fstat(target.file, &target.opened) != 0) {
+        releaseReplacement(target);
+        return failure(ErrDeviceIo, 0x0121);
+    }
+    // Only a regular file is replaced; one without any write permission bit is read-only
+    // for every user, root included, and refused.
+    if (!S_ISREG(target.opened.st_mode) || (target.opened.st_mode & 0222) == 0) {
+        releaseReplacement(target);
+        return failure(ErrPathFileAccess, 0x0121);
+    }
+    // The folder of the file actually opened, and its name there.
+    char* resolved = realpath(target.name.c_str(), nullptr);
+    if (resolved == nullptr) {
+        releaseReplacement(target);
+        return failure(ErrPathFileAccess, 0x0122);
+    }
+    const std::string path(resolved);
+    std::free(resolved);
+    target.base = baseOf(path);
+    target.folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (target.folder < 0 || !nameStillLeadsToFile(target)) {
+        releaseReplacement(target);
+        return failure(ErrPathFileAccess, 0x0122);
+    }
+    const bool folderWritable = faccessat(target.folder, ".", W_OK | X_OK, AT_EACCESS) == 0;
+    target.strategy = target.opened.st_nlink > 1 || !folderWritable ? WriteStrategy::InPlace
+                                                                     : WriteStrategy::Rename;
+    into = std::move(target);
+    return {};
+}
+
+ReplaceResult finishReplacement(Replacement& target, std::string_view contents,
+                                const FileSnapshot* expected) {
+    if (!fitsSizeLimit(contents.size())) return failed(ErrDiskFull, 0x0130);
+    if (expected != nullptr &&
+        (target.file < 0 || !sameFile(target.opened.st_dev, target.opened.st_ino,
+                                      expected->device, expected->inode)))
+        return {ReplaceOutcome::Changed, {}};
+    if (target.file >= 0) {
+        for (int opening = 0;; ++opening) {
+            const LockOutcome lock =
+                lockFile(target.file, LockKind::Exclusive, target.folder, target.base.c_str());
+            if (lock == LockOutcome::Held) break;
+            if (lock == LockOutcome::TimedOut) return {ReplaceOutcome::InUse, {}};
+            if (lock == LockOutcome::Failed) return failed(ErrPermissionDenied, 0x0150);
+            // Moved: another file now has the name.
+            if (expected != nullptr || opening == MaxReopenings) return {ReplaceOutcome::Changed, {}};
+            if (FileFailure f = reopen(target); f.error != 0) return {ReplaceOutcome::Failed, f};
+            if (target.file < 0) break;  // gone meanwhile: created anew
+        }
+    }
+    if (expected != nullptr) {
+        FileFailure f;
+        if (!holdsExpected(target, *expected, f)) {
+            if (f.error != 0) return {ReplaceOutcome::Failed, f};
+            return {ReplaceOutcome::Changed, {}};
+        }
+    }
+    if (target.strategy == WriteStrategy::Rename) {
+        bool refused = false;
+        ReplaceResult result = replaceByRename(target, contents, refused);
+        if (!refused) return result;
+        if (!target.temporary.empty()) unlinkat(target.folder, target.temporary.c_str(), 0);
+        target.temporary.clear();
+        target.strategy = WriteStrategy::InPlace;
+    }
+    return replaceInPlace(target, contents);
+}
+
+void releaseReplacement(Replacement& target) {
+    if (!target.temporary.empty() && target.folder >= 0)
+        unlinkat(target.folder, target.temporary.c_str(), 0);
+    closeDescriptor(target.file);  // releases the lock too
+    closeDescriptor(target.folder);
+    target = Replacement{};
+}
+
+}  // namespace zelk
