@@ -14,3 +14,7 @@ gtest_discover_tests(player_deletion_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TI
 add_executable(file_lock_test unit/file_lock_test.cpp)
 target_link_libraries(file_lock_test PRIVATE zelkcommon GTest::gtest_main)
 gtest_discover_tests(file_lock_test)
+
+add_executable(live_roster_e2e_test e2e/live_roster_test.cpp)
+target_link_libraries(live_roster_e2e_test PRIVATE zelk_e2e_harness GTest::gtest_main)
+gtest_discover_tests(live_roster_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)

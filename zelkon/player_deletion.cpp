@@ -125,6 +125,8 @@ RewriteOutcome rewriteWithout(const RosterRead& read, std::size_t chosen) {
             printLine(" *** DELETING " + entry.playerName);
         }
     }
+    // The lines are on the screen while the lock is waited for.
+    flushOutput();
     if (RewriteOutcome put = RosterOutput::close(); put != RewriteOutcome::Done) return put;
     printLine("");
     setColour(12);

@@ -1,0 +1,221 @@
+// Player deletion while others write TAVOX.DAT: the game appending a player while the
+// deletion screen is open, a change made while zelkon waits for the lock, two zelkon deleting
+// at once, and a lock held by another program. Nothing anyone wrote is ever lost: the deletion
+// is refused with its lines and done on the next attempt.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::TempFolder;
+using e2e::TerminalSession;
+using Lines = std::vector<std::string>;
+
+std::string entryBytes(const std::string& name, const std::string& realName) {
+    std::string line = "\"" + name + "\",\"12-24-26\"";
+    for (int i = 1; i <= 8; ++i) line += ",\"" + std::to_string(i) + "\"";
+    return line + ",\"" + realName + "\"\r\n";
+}
+
+const std::vector<std::pair<std::string, std::string>> Players = {
+    {"SNAKE", "JOHN"}, {"RAZOR", "JACK"}, {"MOUSE", "JILL"}, {"TANK", "TOM"},
+    {"KNUCKLES", "KIM"},
+};
+
+// The roster of Players, leaving out entry `without` (from 1; 0: none).
+std::string rosterWithout(int without) {
+    std::string bytes;
+    for (int k = 1; k <= static_cast<int>(Players.size()); ++k)
+        if (k != without) bytes += entryBytes(Players[k - 1].first, Players[k - 1].second);
+    return bytes;
+}
+
+// As the game appends a player who signs up.
+const std::string Newcomer =
+    "\"NEWCOMER\",\"12-24-26\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"NEW PERSON\"\r\n";
+
+void append(const TempFolder& game, const std::string& bytes) {
+    const int fd = open(game.file("TAVOX.DAT").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(fd);
+}
+
+// Title screen, main menu "2": the delete screen.
+void enterPlayerDeletion(TerminalSession& s) {
+    ASSERT_TRUE(s.waitForText("PRESS <ENTER> TO CONTINUE!")) << s.screenText();
+    s.typeLine("");
+    ASSERT_TRUE(s.waitForText("3. EXIT")) << s.screenText();
+    s.typeLine("2");
+    ASSERT_TRUE(s.waitForText("==>?")) << s.screenText();
+    s.settle();
+}
+
+// From the delete screen to the Y-or-N prompt for entry k.
+void choose(TerminalSession& s, int k) {
+    s.typeLine(std::to_string(k));
+    ASSERT_TRUE(s.waitForText("(Y OR N) ===>?")) << s.screenText();
+    s.settle();
+}
+
+// The refusal lines on the screen, right after `before` (the line above them), as they read
+// once the pause waits; the first refusal line in light red, the pause in bright white.
+void expectRefusal(TerminalSession& s, const std::string& first, const std::string& before) {
+    ASSERT_TRUE(s.waitForText("NOTHING WAS DELETED. LOOK AT THE LIST AGAIN.")) << s.screenText();
+    s.settle();
+    const Lines shown = s.lines();
+    int row = -1;
+    for (int r = 0; r < static_cast<int>(shown.size()); ++r)
+        if (shown[r] == first) row = r;
+    ASSERT_GE(row, 2) << s.screenText();
+    EXPECT_EQ(shown[row - 2], before) << s.screenText();
+    EXPECT_EQ(shown[row - 1], "");
+    EXPECT_EQ(shown[row + 1], "NOTHING WAS DELETED. LOOK AT THE LIST AGAIN.");
+    EXPECT_EQ(shown[row + 2], "");
+    EXPECT_EQ(shown[row + 3], "PRESS <ENTER> TO CONTINUE!?");
+    EXPECT_EQ(s.foreground(row, 0), e2e::LightRed);
+    EXPECT_EQ(s.foreground(row + 1, 0), e2e::LightRed);
+    EXPECT_EQ(s.foreground(row + 3, 0), e2e::BrightWhite);
+    EXPECT_EQ(s.cursorRow(), row + 3);
+    EXPECT_EQ(s.screenText().find("WAS DELETED!"), std::string::npos) << s.screenText();
+}
+
+const std::string Changed =
+    "TAVOX.DAT WAS CHANGED WHILE THIS SCREEN WAS OPEN (THE GAME MAY BE RUNNING).";
+const std::string InUse = "TAVOX.DAT IS IN USE BY ANOTHER PROGRAM.";
+
+// After the pause: the roster is read again and the delete screen follows; then the same
+// entry is deleted on the next attempt, and the player list numbers what is on disk now.
+void deleteAgain(TerminalSession& s, int k, const std::string& name) {
+    s.typeLine("");
+    ASSERT_TRUE(s.waitForText("ZELK TAVOX PLAYER DELETE")) << s.screenText();
+    s.settle();
+    choose(s, k);
+    EXPECT_NE(s.screenText().find("YOU WISH TO DELETE:  " + name + "\n"), std::string::npos)
+        << s.screenText();
+    s.typeLine("Y");
+    ASSERT_TRUE(s.waitForText(name + " WAS DELETED!")) << s.screenText();
+}
+
+TEST(LiveRoster, APlayerAppendedWhileTheScreenIsOpenIsKept) {
+    TempFolder game;
+    game.write("TAVOX.DAT", rosterWithout(0));
+    TerminalSession s(e2e::zelkonPath(), game.path);
+    enterPlayerDeletion(s);
+    choose(s, 5);
+    append(game, Newcomer);
+    s.typeLine("Y");
+    // Refused before any rewrite line.
+    expectRefusal(s, Changed, "(Y OR N) ===>? Y");
+    EXPECT_EQ(s.screenText().find("RE-WRITING"), std::string::npos) << s.screenText();
+    EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(0) + Newcomer);
+    deleteAgain(s, 5, "KNUCKLES");
+    EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(5) + Newcomer);
+    EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+}
+
+// The program waits for the lock held here; the file changes meanwhile, in place, and the
+// check under the lock finds it after the rewrite lines.
+TEST(LiveRoster, AChangeMadeWhileWaitingForTheLockIsKept) {
+    TempFolder game;
+    game.write("TAVOX.DAT", rosterWithout(0));
+    TerminalSession s(e2e::zelkonPath(), game.path);
+    enterPlayerDeletion(s);
+    choose(s, 2);
+    const int held = open(game.file("TAVOX.DAT").c_str(), O_RDWR | O_APPEND);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    s.typeLine("Y");
+    ASSERT_TRUE(s.waitForText("RE-WRITING KNUCKLES")) << s.screenText();
+    ASSERT_EQ(write(held, Newcomer.data(), Newcomer.size()),
+              static_cast<ssize_t>(Newcomer.size()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    close(held);  // releases the lock
+    expectRefusal(s, Changed, "RE-WRITING KNUCKLES");
+    EXPECT_NE(s.screenText().find(" *** DELETING RAZOR\n"), std::string::npos) << s.screenText();
+    EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(0) + Newcomer);
+    EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+    deleteAgain(s, 2, "RAZOR");
+    EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(2) + Newcomer);
+}
+
+TEST(LiveRoster, ALockHeldForTheWholeWaitRefusesTheDeletion) {
+    TempFolder game;
+    game.write("TAVOX.DAT", rosterWithout(0));
+    TerminalSession s(e2e::zelkonPath(), game.path);
+    enterPlayerDeletion(s);
+    choose(s, 1);
+    const int held = open(game.file("TAVOX.DAT").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const auto typed = std::chrono::steady_clock::now();
+    s.typeLine("Y");
+    ASSERT_TRUE(s.waitForText("NOTHING WAS DELETED.", 15000)) << s.screenText();
+    const auto waited = std::chrono::steady_clock::now() - typed;
+    close(held);
+    expectRefusal(s, InUse, "RE-WRITING KNUCKLES");
+    // The bounded wait (5 s) came first: a lower bound only, never a budget.
+    EXPECT_GE(waited, std::chrono::milliseconds(4900));
+    EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(0));
+    EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+    deleteAgain(s, 1, "SNAKE");
+    EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(1));
+}
+
+TEST(LiveRoster, TwoEditorsDeletingAtOnceLoseNothing) {
+    TempFolder game;
+    game.write("TAVOX.DAT", rosterWithout(0));
+    TerminalSession first(e2e::zelkonPath(), game.path);
+    TerminalSession second(e2e::zelkonPath(), game.path);
+    enterPlayerDeletion(first);
+    enterPlayerDeletion(second);
+    choose(first, 2);   // RAZOR
+    choose(second, 4);  // TANK
+    first.typeLine("Y");
+    second.typeLine("Y");
+    ASSERT_TRUE(first.waitForText("CONTINUE!?", 10000)) << first.screenText();
+    ASSERT_TRUE(second.waitForText("CONTINUE!?", 10000)) << second.screenText();
+    first.settle();
+    second.settle();
+    const bool firstDeleted = first.screenText().find("RAZOR WAS DELETED!") != std::string::npos;
+    const bool secondDeleted = second.screenText().find("TANK WAS DELETED!") != std::string::npos;
+    // Each one either deleted or said that nothing was deleted.
+    EXPECT_TRUE(firstDeleted ||
+                first.screenText().find("NOTHING WAS DELETED.") != std::string::npos)
+        << first.screenText();
+    EXPECT_TRUE(secondDeleted ||
+                second.screenText().find("NOTHING WAS DELETED.") != std::string::npos)
+        << second.screenText();
+    std::string expected = rosterWithout(0);
+    auto remove = [&](const std::string& name, const std::string& realName) {
+        expected.erase(expected.find(entryBytes(name, realName)), entryBytes(name, realName).size());
+    };
+    if (firstDeleted) remove("RAZOR", "JACK");
+    if (secondDeleted) remove("TANK", "TOM");
+    EXPECT_EQ(game.read("TAVOX.DAT"), expected);
+    // One of them went first; a refused one succeeds on its next attempt.
+    EXPECT_TRUE(firstDeleted || secondDeleted);
+    if (!secondDeleted) {
+        deleteAgain(second, 3, "TANK");  // RAZOR is gone: TANK is entry 3 now
+        remove("TANK", "TOM");
+    }
+    if (!firstDeleted) {
+        deleteAgain(first, 2, "RAZOR");
+        remove("RAZOR", "JACK");
+    }
+    EXPECT_EQ(game.read("TAVOX.DAT"), expected);
+    EXPECT_EQ(game.read("TAVOX.DAT"), entryBytes("SNAKE", "JOHN") + entryBytes("MOUSE", "JILL") +
+                                          entryBytes("KNUCKLES", "KIM"));
+    EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+}
+
+}  // namespace
