@@ -18,3 +18,7 @@ gtest_discover_tests(file_lock_test)
 add_executable(live_roster_e2e_test e2e/live_roster_test.cpp)
 target_link_libraries(live_roster_e2e_test PRIVATE zelk_e2e_harness GTest::gtest_main)
 gtest_discover_tests(live_roster_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 120)
+
+add_executable(safe_writes_e2e_test e2e/safe_writes_test.cpp)
+target_link_libraries(safe_writes_e2e_test PRIVATE zelk_e2e_harness GTest::gtest_main)
+gtest_discover_tests(safe_writes_e2e_test DISCOVERY_TIMEOUT 30 PROPERTIES TIMEOUT 180)
