@@ -3,7 +3,8 @@ add_executable(text_file_test unit/text_file_test.cpp)
 target_link_libraries(text_file_test PRIVATE zelkcommon GTest::gtest_main)
 gtest_discover_tests(text_file_test)
 
-add_executable(roster_test unit/roster_test.cpp unit/headed_text_file_test.cpp)
+add_executable(roster_test unit/roster_test.cpp unit/headed_text_file_test.cpp
+  unit/roster_parse_test.cpp)
 target_link_libraries(roster_test PRIVATE zelkcommon GTest::gtest_main)
 gtest_discover_tests(roster_test)
 
