@@ -10,8 +10,9 @@
 //   1,000 and 50,000 entries (at 51 the ratio is a figure), and at 50,000 entries peak memory
 //   at most 3 times the roster file's size.
 // - Instructions per roster byte: zelkon's deletion of player 1 of 50,000 under callgrind,
-//   collecting only inside readRoster (the first read and the read after the rewrite), divided
-//   by the bytes of both reads. Budget: at most 15. Skipped when valgrind is not installed.
+//   collecting only inside the roster's readers (the first read, the check after Y that the
+//   game did not write the file meanwhile, and the read after the rewrite), divided by the
+//   bytes of all three reads. Budget: at most 15. Skipped when valgrind is not installed.
 //
 // Every run is a separate process started by zelk_bench_runner (bench/process_runner.c), with
 // its input in a pipe and its output to /dev/null; the runner reports wall time, cpu time and
@@ -20,6 +21,7 @@
 // spread: a wide spread means a noisy figure.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,7 +30,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -195,11 +196,11 @@ void report(benchmark::State& state, const std::string& key, const std::string& 
     zelkbench::recordFigure(
         key + ".figure",
         name + ", " + pairs + " alternating pairs: median " + zelkbench::fixed(wallP * 1e3, 3) +
-            " ms (middle half " + spread(field(c.program, &Run::wall), 1e3, 3) + "), " +
-            floorName + " " + zelkbench::fixed(wallF * 1e3, 3) + " ms (" +
+            " ms (middle half " + spread(field(c.program, &Run::wall), 1e3, 3) + "), " + floorName +
+            " " + zelkbench::fixed(wallF * 1e3, 3) + " ms (" +
             spread(field(c.floor, &Run::wall), 1e3, 3) + "); ratio per block of " +
-            std::to_string(c.program.size() / Blocks) + " pairs " +
-            blockSpread(c, &Run::wall) + "; cpu " + zelkbench::fixed(cpuP * 1e3, 3) + " ms vs " +
+            std::to_string(c.program.size() / Blocks) + " pairs " + blockSpread(c, &Run::wall) +
+            "; cpu " + zelkbench::fixed(cpuP * 1e3, 3) + " ms vs " +
             zelkbench::fixed(cpuF * 1e3, 3) + " ms (" + zelkbench::fixed(cpuP / cpuF, 2) +
             "x, per block " + blockSpread(c, &Run::cpu) + "); peak memory " +
             zelkbench::fixed(memP / 1024, 2) + " MiB (" + spread(peaks(c.program), 1.0 / 1024, 2) +
@@ -230,10 +231,9 @@ void BM_StartUp(benchmark::State& state) {
         if (!ok) return;
         report(state, "process.start", "zelkfix start, menu and quit (printf '5\\n' | zelkfix)",
                "C++ hello world", c, StartTimeLimit);
-        zelkbench::recordBudget("process.start.memory",
-                                "zelkfix start, menu and quit, peak memory vs C++ hello world",
-                                median(peaks(c.program)) / median(peaks(c.floor)),
-                                StartMemoryLimit, "x");
+        zelkbench::recordBudget(
+            "process.start.memory", "zelkfix start, menu and quit, peak memory vs C++ hello world",
+            median(peaks(c.program)) / median(peaks(c.floor)), StartMemoryLimit, "x");
     }
 }
 
@@ -287,7 +287,7 @@ std::string readFile(const char* name) {
 }
 
 struct RosterFiles {
-    std::string original;  // as the game writes it
+    std::string original;       // as the game writes it
     std::string afterDeletion;  // entries 2 to n, every field quoted
 };
 
@@ -329,16 +329,15 @@ void BM_PlayerDeletion(benchmark::State& state) {
                 return "";
             });
         if (!ok) return;
-        const std::string name = "zelkon deleting player 1 of " + sizeName(count) +
-                                 " entries (" + sizeText(files.original.size()) + "), whole process";
+        const std::string name = "zelkon deleting player 1 of " + sizeName(count) + " entries (" +
+                                 sizeText(files.original.size()) + "), whole process";
         report(state, "process.delete." + std::to_string(count), name, "C floor", c,
                count == 51 ? 0.0 : DeletionTimeLimit);
         if (count == 50000) {
             const double peakBytes = median(peaks(c.program)) * 1024;
-            zelkbench::recordBudget("process.delete.50000.memory",
-                                    name + ", peak memory vs the roster's size",
-                                    peakBytes / static_cast<double>(files.original.size()),
-                                    DeletionMemoryLimit, "x");
+            zelkbench::recordBudget(
+                "process.delete.50000.memory", name + ", peak memory vs the roster's size",
+                peakBytes / static_cast<double>(files.original.size()), DeletionMemoryLimit, "x");
         }
     }
 }
@@ -369,7 +368,7 @@ void BM_RosterReadInstructions(benchmark::State& state) {
     for (auto _ : state) {
         writeFile("TAVOX.DAT", files.original);
         const Run run = measure({valgrind, "--tool=callgrind", "--callgrind-out-file=callgrind.out",
-                                 "--toggle-collect=zelk::readRoster()", ZELKON_PATH},
+                                 "--toggle-collect=zelk::readRoster*", ZELKON_PATH},
                                 DeletionInput);
         state.SetIterationTime(run.wall);
         if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0 ||
@@ -377,7 +376,8 @@ void BM_RosterReadInstructions(benchmark::State& state) {
             state.SkipWithError("zelkon under callgrind did not delete player 1");
             return;
         }
-        // "totals: N" (or "summary: N"): the instructions collected, all inside readRoster.
+        // "totals: N" (or "summary: N"): the instructions collected, all inside the roster's
+        // readers (readRoster, readRosterWithFile, readRosterFile).
         std::istringstream out(readFile("callgrind.out"));
         double instructions = -1;
         for (std::string line; std::getline(out, line);)
@@ -387,11 +387,13 @@ void BM_RosterReadInstructions(benchmark::State& state) {
             state.SkipWithError("no instruction count in callgrind's output");
             return;
         }
+        // The roster is read at the start, again after Y (the check that the game did not
+        // write it meanwhile) and once more after the deletion.
         const double bytes =
-            static_cast<double>(files.original.size() + files.afterDeletion.size());
+            static_cast<double>(2 * files.original.size() + files.afterDeletion.size());
         state.counters["instructions_per_byte"] = instructions / bytes;
         const std::string name = "roster read in zelkon deleting player 1 of " + sizeName(count) +
-                                 " entries (callgrind, both reads)";
+                                 " entries (callgrind, all three reads)";
         zelkbench::recordFigure("process.read.instructions.figure",
                                 name + ": " + zelkbench::fixed(instructions / 1e6, 1) +
                                     " million instructions for " +

@@ -149,7 +149,7 @@ bool confirmAndDelete(const RosterRead& read, std::size_t chosen) {
     printLine("LAST PLAYED : " + entry.lastPlayed);
     std::string answer = promptedInput("(Y OR N) ===>", PromptStyle::WithQuestionMark);
     if (!textEqual(toUpper(answer), "Y")) return false;
-    if (!sameSnapshot(readRosterFile(), read.file)) {
+    if (!readRosterAndCompare(read.file)) {
         refuseChangedRoster(RewriteOutcome::Changed);
         return true;
     }

@@ -57,6 +57,7 @@ namespace zelk {
 namespace {
 
 constexpr std::size_t ReadPiece = std::size_t{1} << 20;
+constexpr std::size_t ComparePiece = std::size_t{64} << 10;
 constexpr int MaxLinkDepth = 40;
 constexpr int MaxReopenings = 20;
 constexpr std::string_view TemporaryInfix = ".new-";
@@ -399,8 +400,7 @@ ReplaceResult replaceInPlace(Replacement& target, std::string_view contents) {
         // Fails up front on a full disk; it lengthens the file, which is cut back below.
         err = posix_fallocate(fd, 0, static_cast<off_t>(contents.size()));
         if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
-            if (ftruncate(fd, static_cast<off_t>(oldSize)) != 0)
-                return failed(ErrDiskFull, 0x0141);
+            if (ftruncate(fd, static_cast<off_t>(oldSize)) != 0) return failed(ErrDiskFull, 0x0141);
             return failed(writeError(err), 0x0141);
         }
     }
@@ -415,9 +415,10 @@ ReplaceResult replaceInPlace(Replacement& target, std::string_view contents) {
     if (err == 0) return {};
     // Put back what was overwritten, and the old length.
     std::size_t restored = 0;
-    const bool back = writeAllAt(fd, std::string_view(kept).substr(0, std::min(written, kept.size())),
-                                 0, restored) == 0 &&
-                      ftruncate(fd, static_cast<off_t>(oldSize)) == 0 && ::fsync(fd) == 0;
+    const bool back =
+        writeAllAt(fd, std::string_view(kept).substr(0, std::min(written, kept.size())), 0,
+                   restored) == 0 &&
+        ftruncate(fd, static_cast<off_t>(oldSize)) == 0 && ::fsync(fd) == 0;
     if (!back) return failed(ErrDiskFull, offset);
     return failed(writeError(err), offset);
 }
@@ -430,20 +431,37 @@ FileFailure reopen(Replacement& target) {
 }
 
 // Whether the file holds the expected bytes, read again under the lock.
-bool holdsExpected(const Replacement& target, const FileSnapshot& expected, FileFailure& failed) {
-    struct stat now;
-    if (fstat(target.file, &now) != 0) {
-        failed = failure(ErrDeviceIo, 0x0151);
-        return false;
+// Compares the whole file with `expected`, piece by piece from its first byte; 0 or the errno.
+int compareWithFile(int fd, std::string_view expected, bool& same) {
+    same = false;
+    std::string piece(ComparePiece, '\0');
+    std::size_t done = 0;
+    for (;;) {
+        ssize_t n = ::pread(fd, piece.data(), piece.size(), static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        const auto got = static_cast<std::size_t>(n);
+        if (got == 0) break;
+        if (done + got > expected.size() ||
+            std::string_view(piece.data(), got) != expected.substr(done, got))
+            return 0;
+        done += got;
+        actOnPendingSignal();
     }
-    if (static_cast<std::size_t>(now.st_size) != expected.bytes.size()) return false;
-    std::string bytes;
-    int err = readAllAt(target.file, expected.bytes.size() + 1, bytes);
-    if (err != 0) {
+    same = done == expected.size();
+    return 0;
+}
+
+// Whether the file holds the expected bytes, read again under the lock.
+bool holdsExpected(const Replacement& target, const FileSnapshot& expected, FileFailure& failed) {
+    bool same = false;
+    if (int err = compareWithFile(target.file, expected.bytes, same); err != 0) {
         failed = failure(err == EBADF ? ErrPathFileAccess : ErrDeviceIo, 0x0151);
         return false;
     }
-    return bytes == expected.bytes;
+    return same;
 }
 
 }  // namespace
@@ -457,7 +475,8 @@ bool isTemporaryName(std::string_view base, std::string_view candidate) {
     if (candidate.substr(0, base.size()) != base) return false;
     if (candidate.substr(base.size(), TemporaryInfix.size()) != TemporaryInfix) return false;
     for (char c : candidate.substr(base.size() + TemporaryInfix.size())) {
-        const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        const bool letter =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
         if (!letter) return false;
     }
     return true;
@@ -504,6 +523,30 @@ FileFailure readWholeFile(std::string_view fileName, FileSnapshot& into) {
         bytes.clear();
         return failure(ErrPathFileAccess, 0x0111);
     }
+    return {};
+}
+
+FileFailure fileStillHolds(std::string_view fileName, const FileSnapshot& read, bool& same) {
+    same = false;
+    const std::string name(fileName);
+    FileFailure failed;
+    int openErrno = 0;
+    int fd = openChecked(name, O_RDONLY, true, 0x0110, failed, openErrno);
+    if (fd < 0) return failed;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failure(ErrPathFileAccess, 0x0111);
+    }
+    if (sameFile(st.st_dev, st.st_ino, read.device, read.inode) &&
+        static_cast<std::size_t>(st.st_size) == read.bytes.size()) {
+        clearNonBlocking(fd);
+        if (compareWithFile(fd, read.bytes, same) != 0) {
+            ::close(fd);
+            return failure(ErrDeviceIo, 0x0112);
+        }
+    }
+    ::close(fd);
     return {};
 }
 
@@ -564,7 +607,7 @@ FileFailure beginReplacement(std::string_view fileName, Replacement& into) {
     }
     const bool folderWritable = faccessat(target.folder, ".", W_OK | X_OK, AT_EACCESS) == 0;
     target.strategy = target.opened.st_nlink > 1 || !folderWritable ? WriteStrategy::InPlace
-                                                                     : WriteStrategy::Rename;
+                                                                    : WriteStrategy::Rename;
     into = std::move(target);
     return {};
 }
@@ -573,8 +616,8 @@ ReplaceResult finishReplacement(Replacement& target, std::string_view contents,
                                 const FileSnapshot* expected) {
     if (!fitsSizeLimit(contents.size())) return failed(ErrDiskFull, 0x0130);
     if (expected != nullptr &&
-        (target.file < 0 || !sameFile(target.opened.st_dev, target.opened.st_ino,
-                                      expected->device, expected->inode)))
+        (target.file < 0 ||
+         !sameFile(target.opened.st_dev, target.opened.st_ino, expected->device, expected->inode)))
         return {ReplaceOutcome::Changed, {}};
     if (target.file >= 0) {
         for (int opening = 0;; ++opening) {
@@ -584,7 +627,8 @@ ReplaceResult finishReplacement(Replacement& target, std::string_view contents,
             if (lock == LockOutcome::TimedOut) return {ReplaceOutcome::InUse, {}};
             if (lock == LockOutcome::Failed) return failed(ErrPermissionDenied, 0x0150);
             // Moved: another file now has the name.
-            if (expected != nullptr || opening == MaxReopenings) return {ReplaceOutcome::Changed, {}};
+            if (expected != nullptr || opening == MaxReopenings)
+                return {ReplaceOutcome::Changed, {}};
             if (FileFailure f = reopen(target); f.error != 0) return {ReplaceOutcome::Failed, f};
             if (target.file < 0) break;  // gone meanwhile: created anew
         }

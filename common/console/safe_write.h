@@ -42,6 +42,11 @@ struct FileFailure {
 // filled.
 FileFailure readWholeFile(std::string_view name, FileSnapshot& into);
 
+// Whether the name still leads to the file of `read` and that file still holds its bytes
+// (compared piece by piece, nothing kept). Returns the failure of the open or the read (as
+// readWholeFile), or error 0 with `same` set.
+FileFailure fileStillHolds(std::string_view name, const FileSnapshot& read, bool& same);
+
 // How the new contents are put in place, decided once when the file is opened and changed
 // only when the rename path is refused by the system.
 enum class WriteStrategy {
@@ -51,11 +56,11 @@ enum class WriteStrategy {
 
 // A file opened for replacement.
 struct Replacement {
-    std::string name;      // as the caller gave it
-    int file = -1;         // the existing file opened by its name; -1 while it is missing
-    struct stat opened {}; // what `file` was when it was opened
-    int folder = -1;       // the folder that holds the name of `file` (or the missing name)
-    std::string base;      // that name inside `folder`
+    std::string name;       // as the caller gave it
+    int file = -1;          // the existing file opened by its name; -1 while it is missing
+    struct stat opened {};  // what `file` was when it was opened
+    int folder = -1;        // the folder that holds the name of `file` (or the missing name)
+    std::string base;       // that name inside `folder`
     WriteStrategy strategy = WriteStrategy::Rename;
     std::string temporary;  // the temporary file inside `folder` while it exists
 };

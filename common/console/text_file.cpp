@@ -97,8 +97,7 @@ void beginWriting(std::string_view fileName, int fileNumber, const FileSnapshot*
 
 ReplaceOutcome finishWriting(int fileNumber) {
     std::unique_ptr<TextFile>& slot = slotFor(fileNumber);
-    const ReplaceResult result =
-        finishReplacement(slot->target, slot->contents, slot->expected);
+    const ReplaceResult result = finishReplacement(slot->target, slot->contents, slot->expected);
     resetSlot(slot);
     if (result.outcome == ReplaceOutcome::Failed) failWith(result.failure);
     return result.outcome;
@@ -110,7 +109,8 @@ ReplaceOutcome finishWriting(int fileNumber) {
 
 std::string_view readableData(std::string_view bytes, std::string& scratch) {
     if (const void* end = std::memchr(bytes.data(), EndOfData, bytes.size()))
-        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()));
+        bytes =
+            bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()));
     const void* nul = std::memchr(bytes.data(), 0, bytes.size());
     if (nul == nullptr) return bytes;
     scratch.clear();
@@ -118,62 +118,6 @@ std::string_view readableData(std::string_view bytes, std::string& scratch) {
     for (char c : bytes)
         if (c != 0) scratch.push_back(c);
     return scratch;
-}
-
-namespace {
-
-// After a field: a comma is consumed, or a carriage return with the line feed after it.
-void consumeSeparator(std::string_view data, std::size_t& pos) {
-    if (pos >= data.size()) return;
-    if (data[pos] == ',') {
-        ++pos;
-    } else if (data[pos] == '\r') {
-        ++pos;
-        if (pos < data.size() && data[pos] == '\n') ++pos;
-    }
-}
-
-void skipSpaces(std::string_view data, std::size_t& pos) {
-    while (pos < data.size() && data[pos] == ' ') ++pos;
-}
-
-}  // namespace
-
-bool scanField(std::string_view data, std::size_t& pos, std::string& field) {
-    skipSpaces(data, pos);
-    if (pos >= data.size()) return false;
-    const std::size_t size = data.size();
-    const char* bytes = data.data();
-    if (bytes[pos] == '"') {
-        const std::size_t from = pos + 1;
-        const void* close = std::memchr(bytes + from, '"', size - from);
-        const std::size_t to = close ? static_cast<std::size_t>(static_cast<const char*>(close) - bytes) : size;
-        field.assign(bytes + from, to - from);
-        pos = to < size ? to + 1 : size;
-        skipSpaces(data, pos);
-        consumeSeparator(data, pos);
-        return true;
-    }
-    field.clear();
-    std::size_t at = pos;
-    // Tabs and line feeds at the start are removed; a line feed later is dropped.
-    while (at < size && (bytes[at] == '\t' || bytes[at] == '\n')) ++at;
-    for (;;) {
-        std::size_t run = at;
-        while (run < size && bytes[run] != ',' && bytes[run] != '\r' && bytes[run] != '\n') ++run;
-        field.append(bytes + at, run - at);
-        at = run;
-        if (at < size && bytes[at] == '\n') {
-            ++at;
-            continue;
-        }
-        break;
-    }
-    pos = at;
-    consumeSeparator(data, pos);
-    std::size_t last = field.find_last_not_of(' ');
-    field.erase(last == std::string::npos ? 0 : last + 1);
-    return true;
 }
 
 // ---- file numbers ----
@@ -203,8 +147,8 @@ RewriteOutcome openForRewriting(std::string_view fileName, int fileNumber,
                                 const FileSnapshot& wasRead) {
     beginWriting(fileName, fileNumber, &wasRead);
     const Replacement& target = files[static_cast<std::size_t>(fileNumber)]->target;
-    if (target.file >= 0 && sameFile(target.opened.st_dev, target.opened.st_ino, wasRead.device,
-                                     wasRead.inode))
+    if (target.file >= 0 &&
+        sameFile(target.opened.st_dev, target.opened.st_ino, wasRead.device, wasRead.inode))
         return RewriteOutcome::Done;
     resetSlot(files[static_cast<std::size_t>(fileNumber)]);
     return RewriteOutcome::Changed;

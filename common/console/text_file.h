@@ -21,8 +21,72 @@ namespace zelk {
 std::string_view readableData(std::string_view bytes, std::string& scratch);
 // Reads the field that starts at `pos` of readable data into `field` and moves `pos` past it
 // and its separator (a comma, or CR with the LF after it). False, with nothing consumed but
-// spaces, when only spaces or nothing remain.
-bool scanField(std::string_view data, std::size_t& pos, std::string& field);
+// spaces, when only spaces or nothing remain. Inline: the roster reader runs it per field.
+inline bool scanField(std::string_view data, std::size_t& pos, std::string& field);
+
+namespace field_scan {
+
+inline void skipSpaces(std::string_view data, std::size_t& pos) {
+    while (pos < data.size() && data[pos] == ' ') ++pos;
+}
+
+// After a field: a comma is consumed, or a carriage return with the line feed after it.
+inline void consumeSeparator(std::string_view data, std::size_t& pos) {
+    if (pos >= data.size()) return;
+    if (data[pos] == ',') {
+        ++pos;
+    } else if (data[pos] == '\r') {
+        ++pos;
+        if (pos < data.size() && data[pos] == '\n') ++pos;
+    }
+}
+
+// An unquoted field: up to a comma, a CR or the end; tabs and line feeds at its start are
+// removed, a line feed later is dropped, and spaces at its end are removed.
+inline void scanUnquoted(std::string_view data, std::size_t& pos, std::string& field) {
+    const std::size_t size = data.size();
+    const char* bytes = data.data();
+    field.clear();
+    std::size_t at = pos;
+    while (at < size && (bytes[at] == '\t' || bytes[at] == '\n')) ++at;
+    for (;;) {
+        std::size_t run = at;
+        while (run < size && bytes[run] != ',' && bytes[run] != '\r' && bytes[run] != '\n') ++run;
+        field.append(bytes + at, run - at);
+        at = run;
+        if (at < size && bytes[at] == '\n') {
+            ++at;
+            continue;
+        }
+        break;
+    }
+    pos = at;
+    consumeSeparator(data, pos);
+    std::size_t last = field.find_last_not_of(' ');
+    field.erase(last == std::string::npos ? 0 : last + 1);
+}
+
+}  // namespace field_scan
+
+inline bool scanField(std::string_view data, std::size_t& pos, std::string& field) {
+    field_scan::skipSpaces(data, pos);
+    const std::size_t size = data.size();
+    if (pos >= size) return false;
+    const char* bytes = data.data();
+    if (bytes[pos] != '"') {
+        field_scan::scanUnquoted(data, pos, field);
+        return true;
+    }
+    // Quoted: every byte up to the next double quote (or the end), exactly.
+    const std::size_t from = pos + 1;
+    std::size_t to = from;
+    while (to < size && bytes[to] != '"') ++to;
+    field.assign(bytes + from, to - from);
+    pos = to < size ? to + 1 : size;
+    field_scan::skipSpaces(data, pos);
+    field_scan::consumeSeparator(data, pos);
+    return true;
+}
 
 // ---- file numbers ----
 

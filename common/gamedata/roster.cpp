@@ -2,6 +2,8 @@
 // back one player per line with every field quoted.
 #include "common/gamedata/roster.h"
 
+#include <algorithm>
+
 #include "common/console/program_end.h"
 #include "common/console/text_file.h"
 
@@ -26,35 +28,52 @@ std::array<std::string, FieldsPerEntry> fieldsOf(const PlayerEntry& entry) {
 
 }  // namespace
 
+// The field of an entry with the given index (0 to 10), in file order.
+std::string& fieldAt(PlayerEntry& entry, std::size_t index) {
+    if (index == 0) return entry.playerName;
+    if (index == 1) return entry.lastPlayed;
+    if (index == FieldsPerEntry - 1) return entry.realName;
+    return entry.carried[index - 2];
+}
+
 RosterParse parseRoster(std::string_view bytes) {
     RosterParse parse;
     std::string scratch;
     const std::string_view data = readableData(bytes, scratch);
+    std::vector<PlayerEntry>& entries = parse.roster.entries;
+    // One entry per line as a rule: room for them all at once, so that none is moved.
+    entries.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
     std::size_t pos = 0;
     // The end is tested only before an entry, never between its fields.
     while (pos < data.size()) {
-        PlayerEntry entry;
-        std::array<std::string*, FieldsPerEntry> fields{};
-        fields[0] = &entry.playerName;
-        fields[1] = &entry.lastPlayed;
-        for (std::size_t i = 0; i < entry.carried.size(); ++i) fields[2 + i] = &entry.carried[i];
-        fields[10] = &entry.realName;
+        PlayerEntry& entry = entries.emplace_back();
         for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
-            if ((i > 0 && pos >= data.size()) || !scanField(data, pos, *fields[i])) {
+            if ((i > 0 && pos >= data.size()) || !scanField(data, pos, fieldAt(entry, i))) {
+                entries.pop_back();
                 parse.complete = false;
                 return parse;
             }
         }
-        parse.roster.entries.push_back(std::move(entry));
     }
     return parse;
 }
+
+namespace {
 
 FileSnapshot readRosterFile() {
     FileSnapshot file;
     if (FileFailure f = readWholeFile(RosterFileName, file); f.error != 0)
         fail(f.error, {0x1200, f.offset});
     return file;
+}
+
+}  // namespace
+
+bool readRosterAndCompare(const FileSnapshot& wasRead) {
+    bool same = false;
+    if (FileFailure f = fileStillHolds(RosterFileName, wasRead, same); f.error != 0)
+        fail(f.error, {0x1200, f.offset});
+    return same;
 }
 
 RosterRead readRosterWithFile() {

@@ -48,8 +48,9 @@ struct RosterRead {
 // WholeFileLimit: "Path/File access error"; ends inside an entry: "Input past end of file").
 Roster readRoster();
 RosterRead readRosterWithFile();
-// Reads TAVOX.DAT again as it is now, with the same fatal reports as readRoster.
-FileSnapshot readRosterFile();
+// Reads TAVOX.DAT again and compares it with the read `wasRead`: true when it is still that
+// file with those bytes. The same fatal reports as readRoster.
+bool readRosterAndCompare(const FileSnapshot& wasRead);
 
 // True when a field of the entry holds a double quote, which the quoted form of the file
 // cannot carry: written back, the field would split and shift every later field.

@@ -27,8 +27,7 @@ std::string entryBytes(const std::string& name, const std::string& realName) {
 }
 
 const std::vector<std::pair<std::string, std::string>> Players = {
-    {"SNAKE", "JOHN"}, {"RAZOR", "JACK"}, {"MOUSE", "JILL"}, {"TANK", "TOM"},
-    {"KNUCKLES", "KIM"},
+    {"SNAKE", "JOHN"}, {"RAZOR", "JACK"}, {"MOUSE", "JILL"}, {"TANK", "TOM"}, {"KNUCKLES", "KIM"},
 };
 
 // The roster of Players, leaving out entry `without` (from 1; 0: none).
@@ -136,8 +135,7 @@ TEST(LiveRoster, AChangeMadeWhileWaitingForTheLockIsKept) {
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     s.typeLine("Y");
     ASSERT_TRUE(s.waitForText("RE-WRITING KNUCKLES")) << s.screenText();
-    ASSERT_EQ(write(held, Newcomer.data(), Newcomer.size()),
-              static_cast<ssize_t>(Newcomer.size()));
+    ASSERT_EQ(write(held, Newcomer.data(), Newcomer.size()), static_cast<ssize_t>(Newcomer.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     close(held);  // releases the lock
     expectRefusal(s, Changed, "RE-WRITING KNUCKLES");
@@ -197,7 +195,8 @@ TEST(LiveRoster, TwoEditorsDeletingAtOnceLoseNothing) {
         << second.screenText();
     std::string expected = rosterWithout(0);
     auto remove = [&](const std::string& name, const std::string& realName) {
-        expected.erase(expected.find(entryBytes(name, realName)), entryBytes(name, realName).size());
+        expected.erase(expected.find(entryBytes(name, realName)),
+                       entryBytes(name, realName).size());
     };
     if (firstDeleted) remove("RAZOR", "JACK");
     if (secondDeleted) remove("TANK", "TOM");

@@ -149,7 +149,8 @@ TEST(InPlaceRewrite, ALimitThatTheNewRosterCrossesLeavesTheOldOneExactly) {
             if (nobody) asNobody();
             limitFileSize(limit);
         };
-        const PipeResult run = e2e::runPiped(e2e::zelkonPath(), game.path, DeleteFirstPlayer, options);
+        const PipeResult run =
+            e2e::runPiped(e2e::zelkonPath(), game.path, DeleteFirstPlayer, options);
         EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
         EXPECT_TRUE(hasReport(run.out, "Disk full", "ZELKON  ")) << run.out;
         EXPECT_EQ(run.out.find("WAS DELETED!"), std::string::npos) << run.out;
@@ -168,7 +169,8 @@ TEST(InPlaceRewrite, ALimitThatTheNewRosterCrossesLeavesTheOldOneExactly) {
 class SmallDisk : public testing::Test {
   protected:
     void SetUp() override {
-        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
             GTEST_SKIP() << "no private mount namespace here (" << std::strerror(errno)
                          << "): the small-disk cases need one to mount a tmpfs";
         if (mount("tmpfs", game.path.c_str(), "tmpfs", 0, "size=400k,mode=0755") != 0)
@@ -430,19 +432,19 @@ TEST(OddFiles, AreRefusedAtOnce) {
         return files;
     };
     const Case cases[] = {
-        {"roster, a link to /dev/zero", linkTo("TAVOX.DAT", "/dev/zero"), zelkon,
-         DeleteFirstPlayer, "ZELKON  ", without("TAVOX.DAT")},
+        {"roster, a link to /dev/zero", linkTo("TAVOX.DAT", "/dev/zero"), zelkon, DeleteFirstPlayer,
+         "ZELKON  ", without("TAVOX.DAT")},
         {"roster, a FIFO", fifo("TAVOX.DAT"), zelkon, DeleteFirstPlayer, "ZELKON  ",
          without("TAVOX.DAT")},
         {"roster, a socket", socketFile("TAVOX.DAT"), zelkon, DeleteFirstPlayer, "ZELKON  ",
          without("TAVOX.DAT")},
         {"roster, 2 GiB", sparse, zelkon, DeleteFirstPlayer, "ZELKON  ", without("TAVOX.DAT")},
-        {"news, a link to /dev/zero", linkTo("ZELK.TXT", "/dev/zero"), zelkfix,
-         ResetNewsAndMail, "ZELKFIX ", without("ZELK.TXT")},
+        {"news, a link to /dev/zero", linkTo("ZELK.TXT", "/dev/zero"), zelkfix, ResetNewsAndMail,
+         "ZELKFIX ", without("ZELK.TXT")},
         {"news, a FIFO", fifo("ZELK.TXT"), zelkfix, ResetNewsAndMail, "ZELKFIX ",
          without("ZELK.TXT")},
-        {"mail, a link to /dev/null", linkTo("MAIL.TXT", "/dev/null"), zelkfix,
-         ResetNewsAndMail, "ZELKFIX ", withNewsReset("MAIL.TXT")},
+        {"mail, a link to /dev/null", linkTo("MAIL.TXT", "/dev/null"), zelkfix, ResetNewsAndMail,
+         "ZELKFIX ", withNewsReset("MAIL.TXT")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -524,7 +526,8 @@ TEST(Replacement, AfterKillsDuringRewritesTheNextRewriteLeavesNoTemporary) {
         before = now;
     }
     // One rewrite run to its end.
-    const PipeResult run = e2e::runPiped(e2e::zelkonPath(), game.path, DeleteFirstPlayer, {}, 60000);
+    const PipeResult run =
+        e2e::runPiped(e2e::zelkonPath(), game.path, DeleteFirstPlayer, {}, 60000);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
 }
@@ -538,7 +541,8 @@ TEST(NewsLock, HeldForTheWholeWaitEndsWithPermissionDenied) {
     const int held = open(game.file("ZELK.TXT").c_str(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    const PipeResult run = e2e::runPiped(e2e::zelkfixPath(), game.path, ResetNewsAndMail, {}, 20000);
+    const PipeResult run =
+        e2e::runPiped(e2e::zelkfixPath(), game.path, ResetNewsAndMail, {}, 20000);
     close(held);
     EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
     EXPECT_TRUE(hasReport(run.out, "Permission denied", "ZELKFIX ")) << run.out;

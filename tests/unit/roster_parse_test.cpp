@@ -31,27 +31,36 @@ TEST(ParseRoster, FieldRulesAndEntryBounds) {
         std::vector<std::vector<std::string>> entries;
         bool complete;
     };
-    const std::string quoted = "\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\",\"H\",\"I\",\"J\",\"K\"\r\n";
+    const std::string quoted =
+        "\"A\",\"B\",\"C\",\"D\",\"E\",\"F\",\"G\",\"H\",\"I\",\"J\",\"K\"\r\n";
     const Case cases[] = {
         {"empty", "", {}, true},
         {"one quoted entry", quoted, {eleven("A")}, true},
         {"two entries", quoted + quoted, {eleven("A"), eleven("A")}, true},
         // A line feed alone does not end an unquoted field: it is dropped inside it.
-        {"game form: no quotes, LF only", "A,B,C,D,E,F,G,H,I,J,K\nA,B,C,D,E,F,G,H,I,J,K\n",
-         {eleven("A", "KA")}, false},
-        {"quoted, LF only: the LF starts the next field", "\"A\",B,C,D,E,F,G,H,I,J,\"K\"\n\"A\",B,C,D,E,F,G,H,I,J,\"K\"\n",
+        {"game form: no quotes, LF only",
+         "A,B,C,D,E,F,G,H,I,J,K\nA,B,C,D,E,F,G,H,I,J,K\n",
+         {eleven("A", "KA")},
+         false},
+        {"quoted, LF only: the LF starts the next field",
+         "\"A\",B,C,D,E,F,G,H,I,J,\"K\"\n\"A\",B,C,D,E,F,G,H,I,J,\"K\"\n",
          // After the LF the quote is not the first byte; the last LF starts an entry.
-         {eleven("A"), eleven("\"A\"")}, false},
+         {eleven("A"), eleven("\"A\"")},
+         false},
         {"an entry across lines", "A,B,C\r\nD,E,F,G,H,I,J,K\r\n", {eleven("A")}, true},
         {"a comma and CR LF inside quotes",
-         "\"A,\r\nX\",B,C,D,E,F,G,H,I,J,K\r\n", {eleven("A,\r\nX")}, true},
+         "\"A,\r\nX\",B,C,D,E,F,G,H,I,J,K\r\n",
+         {eleven("A,\r\nX")},
+         true},
         {"NUL bytes dropped", "\"A\0Z\",B,C,D,E,F,G,H,I,J,\0K\r\n"s, {eleven("AZ")}, true},
         {"byte 26 ends the data", quoted + "\x1a" + quoted, {eleven("A")}, true},
         {"ten fields: ends inside the entry", "A,B,C,D,E,F,G,H,I,J\r\n", {}, false},
         {"a whole entry, then spaces only", quoted + "   ", {eleven("A")}, false},
         {"spaces and tabs trimmed", "  \tA  ,B,C,D,E,F,G,H,I,J,K  \r\n", {eleven("A")}, true},
-        {"an empty line is an empty field", "\r\nB,C,D,E,F,G,H,I,J,K,L\r\n",
-         {{"", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"}}, false},
+        {"an empty line is an empty field",
+         "\r\nB,C,D,E,F,G,H,I,J,K,L\r\n",
+         {{"", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K"}},
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,10 +82,14 @@ TEST(SafeWrite, TemporaryNamesAreOnlyOurOwnPattern) {
         bool ours;
     };
     const Case cases[] = {
-        {"TAVOX.DAT.new-Ab12Cd", true}, {"TAVOX.DAT.new-000000", true},
-        {"TAVOX.DAT.new-Ab12C", false}, {"TAVOX.DAT.new-Ab12Cd7", false},
-        {"TAVOX.DAT.new-Ab_2Cd", false}, {"ZELK.TXT.new-Ab12Cd", false},
-        {"TAVOX.DAT", false},           {"XTAVOX.DAT.new-Ab12C", false},
+        {"TAVOX.DAT.new-Ab12Cd", true},
+        {"TAVOX.DAT.new-000000", true},
+        {"TAVOX.DAT.new-Ab12C", false},
+        {"TAVOX.DAT.new-Ab12Cd7", false},
+        {"TAVOX.DAT.new-Ab_2Cd", false},
+        {"ZELK.TXT.new-Ab12Cd", false},
+        {"TAVOX.DAT", false},
+        {"XTAVOX.DAT.new-Ab12C", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
