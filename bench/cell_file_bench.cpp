@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "bench/budget.h"
-#include "common/console/answer_items.h"
-#include "common/console/conversions.h"
-#include "common/gamedata/cell_file.h"
+#include "common/files/cell_file.h"
+#include "common/values/answer_items.h"
+#include "common/values/conversions.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "bench/budget.h"
-#include "common/gamedata/roster.h"
+#include "common/files/roster.h"
 
 namespace {
 std::atomic<bool> skipSync{false};

@@ -5,7 +5,7 @@
 //     answer without its leading blanks and trailing spaces;
 //   - a number item agrees with the numeric parse and half-even rounding;
 //   - a fixed-width field holds the text cut or filled with spaces to its width.
-#include "common/console/answer_items.h"
+#include "common/values/answer_items.h"
 
 #include <cmath>
 #include <cstdint>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console/conversions.h"
+#include "common/values/conversions.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/gamedata/cell_file.h"
+#include "common/files/cell_file.h"
 
 namespace {
 

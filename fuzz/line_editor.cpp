@@ -10,7 +10,7 @@
 //   - an accepted character stands just left of the cursor;
 //   - fed byte by byte (the bytes that begin the next key given back, as the terminal layer
 //     does), the decoder finds the same keys and makes at most six looks per byte in all.
-#include "common/console/line_editor.h"
+#include "common/input/line_editor.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console/keys.h"
+#include "common/terminal/keys.h"
 
 namespace {
 

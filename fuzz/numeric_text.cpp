@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/console/conversions.h"
+#include "common/values/conversions.h"
 
 namespace {
 

@@ -4,14 +4,14 @@
 // entries without double quotes are then written back and read again.
 //   - no field read holds a NUL or a byte 26, and the fields are never longer than the file;
 //   - what the writer wrote reads back the same, entry for entry and field for field.
-#include "common/gamedata/roster.h"
+#include "common/files/roster.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "common/console/text_file.h"
+#include "common/files/text_file.h"
 #include "fuzz/scratch_folder.h"
 
 namespace {

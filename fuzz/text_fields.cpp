@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console/text_file.h"
+#include "common/files/text_file.h"
 #include "fuzz/scratch_folder.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // zelkfix's command line: its help text and its options beyond the common ones.
-#include "common/console/command_line.h"
+#include "common/program_end/command_line.h"
 
 #include "zelkfix/folder_check.h"
 #include "zelkfix/zelkfix.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/console/file_lock.h"
-#include "common/console/program_end.h"
+#include "common/files/file_lock.h"
+#include "common/program_end/program_end.h"
 #include "zelkfix/folder_findings.h"
 
 namespace zelk {

@@ -10,7 +10,7 @@
 // had within the lock wait gives "Permission denied"), without the key wait.
 #pragma once
 
-#include "common/console/command_line.h"
+#include "common/program_end/command_line.h"
 
 namespace zelk {
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "common/console/glyphs.h"
+#include "common/terminal/glyphs.h"
 
 namespace zelk {
 

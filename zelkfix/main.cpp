@@ -1,6 +1,6 @@
 // Entry of the repair program zelkfix.
-#include "common/console/command_line.h"
-#include "common/console/program_end.h"
+#include "common/program_end/command_line.h"
+#include "common/program_end/program_end.h"
 #include "zelkfix/zelkfix.h"
 
 int main(int argc, char** argv) {

@@ -3,11 +3,11 @@
 // are lost, in both files, whichever of them was damaged.
 #include <string>
 
-#include "common/console/conversions.h"
-#include "common/console/program_end.h"
-#include "common/console/prompted_input.h"
-#include "common/console/screen.h"
-#include "common/gamedata/headed_text_file.h"
+#include "common/files/headed_text_file.h"
+#include "common/input/prompted_input.h"
+#include "common/program_end/program_end.h"
+#include "common/terminal/screen.h"
+#include "common/values/conversions.h"
 #include "zelkfix/zelkfix.h"
 
 namespace zelk {

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "common/console/answer_items.h"
-#include "common/console/conversions.h"
-#include "common/console/program_end.h"
-#include "common/console/prompted_input.h"
-#include "common/console/screen.h"
-#include "common/gamedata/cell_file.h"
+#include "common/files/cell_file.h"
+#include "common/input/prompted_input.h"
+#include "common/program_end/program_end.h"
+#include "common/terminal/screen.h"
+#include "common/values/answer_items.h"
+#include "common/values/conversions.h"
 #include "zelkfix/zelkfix.h"
 
 namespace zelk {

@@ -5,10 +5,10 @@
 // quits (prompted input drops the blanks) while "05", "5.0" and "QUIT" draw the menu again.
 #include <string>
 
-#include "common/console/conversions.h"
-#include "common/console/program_end.h"
-#include "common/console/prompted_input.h"
-#include "common/console/screen.h"
+#include "common/input/prompted_input.h"
+#include "common/program_end/program_end.h"
+#include "common/terminal/screen.h"
+#include "common/values/conversions.h"
 #include "zelkfix/zelkfix.h"
 
 namespace zelk {

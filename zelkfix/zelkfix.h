@@ -2,7 +2,7 @@
 // none of them returns to the menu, so a run carries out at most one repair.
 #pragma once
 
-#include "common/console/command_line.h"
+#include "common/program_end/command_line.h"
 
 namespace zelk {
 

@@ -1,11 +1,11 @@
 // The way into the cell editor: caution screen, game-size screen and maintenance menu.
 #include <string>
 
-#include "common/console/conversions.h"
-#include "common/console/program_end.h"
-#include "common/console/prompted_input.h"
-#include "common/console/screen.h"
-#include "common/console/text_file.h"
+#include "common/files/text_file.h"
+#include "common/input/prompted_input.h"
+#include "common/program_end/program_end.h"
+#include "common/terminal/screen.h"
+#include "common/values/conversions.h"
 #include "zelkon/zelkon.h"
 
 namespace zelk {

@@ -1,5 +1,5 @@
 // zelkon's command line: its help text (the options are the common ones).
-#include "common/console/command_line.h"
+#include "common/program_end/command_line.h"
 
 #include "zelkon/zelkon.h"
 

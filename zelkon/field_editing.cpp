@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/console/conversions.h"
-#include "common/console/prompted_input.h"
-#include "common/console/screen.h"
-#include "common/console/text_file.h"
+#include "common/files/text_file.h"
+#include "common/input/prompted_input.h"
+#include "common/terminal/screen.h"
+#include "common/values/conversions.h"
 #include "zelkon/zelkon.h"
 
 namespace zelk {

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/console/command_line.h"
-#include "common/console/conversions.h"
-#include "common/console/program_end.h"
-#include "common/console/prompted_input.h"
-#include "common/console/screen.h"
+#include "common/input/prompted_input.h"
+#include "common/program_end/command_line.h"
+#include "common/program_end/program_end.h"
+#include "common/terminal/screen.h"
+#include "common/values/conversions.h"
 #include "zelkon/zelkon.h"
 
 namespace zelk {

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <string>
 
-#include "common/console/conversions.h"
-#include "common/console/program_end.h"
-#include "common/console/prompted_input.h"
-#include "common/console/screen.h"
-#include "common/gamedata/roster.h"
+#include "common/files/roster.h"
+#include "common/input/prompted_input.h"
+#include "common/program_end/program_end.h"
+#include "common/terminal/screen.h"
+#include "common/values/conversions.h"
 #include "zelkon/zelkon.h"
 
 namespace zelk {

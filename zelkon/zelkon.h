@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "common/console/command_line.h"
-#include "common/gamedata/cell_file.h"
+#include "common/files/cell_file.h"
+#include "common/program_end/command_line.h"
 
 namespace zelk {
 

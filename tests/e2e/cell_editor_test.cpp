@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/console/answer_items.h"
-#include "common/gamedata/cell_file.h"
+#include "common/files/cell_file.h"
+#include "common/values/answer_items.h"
 #include "tests/e2e/harness.h"
 
 namespace {

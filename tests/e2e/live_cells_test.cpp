@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console/answer_items.h"
-#include "common/gamedata/cell_file.h"
+#include "common/files/cell_file.h"
+#include "common/values/answer_items.h"
 #include "tests/e2e/game_files.h"
 #include "tests/e2e/harness.h"
 

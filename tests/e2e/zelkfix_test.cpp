@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/gamedata/cell_file.h"
+#include "common/files/cell_file.h"
 #include "tests/e2e/game_files.h"
 #include "tests/e2e/harness.h"
 

@@ -1,4 +1,4 @@
-#include "common/console/answer_items.h"
+#include "common/values/answer_items.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Cell record layout and record access on real files.
-#include "common/gamedata/cell_file.h"
+#include "common/files/cell_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "common/console/answer_items.h"
+#include "common/values/answer_items.h"
 
 namespace zelk {
 namespace {

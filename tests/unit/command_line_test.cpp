@@ -1,5 +1,5 @@
 // How a refused argument is shown: every byte that is not printable ASCII escaped.
-#include "common/console/command_line.h"
+#include "common/program_end/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/console/conversions.h"
+#include "common/values/conversions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // File locks: the bounded wait, shared holders, and a name that moved on to another file.
-#include "common/console/file_lock.h"
+#include "common/files/file_lock.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/gamedata/roster.h"
+#include "common/files/roster.h"
 
 namespace zelk {
 namespace {

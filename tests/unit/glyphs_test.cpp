@@ -1,10 +1,10 @@
-#include "common/console/glyphs.h"
+#include "common/terminal/glyphs.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "common/console/screen.h"
+#include "common/terminal/screen.h"
 
 namespace zelk {
 namespace {

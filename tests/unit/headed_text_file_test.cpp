@@ -1,5 +1,5 @@
 // The news and mail files written anew with their two heading records.
-#include "common/gamedata/headed_text_file.h"
+#include "common/files/headed_text_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

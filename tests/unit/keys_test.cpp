@@ -1,4 +1,4 @@
-#include "common/console/keys.h"
+#include "common/terminal/keys.h"
 
 #include <gtest/gtest.h>
 

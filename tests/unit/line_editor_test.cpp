@@ -1,4 +1,4 @@
-#include "common/console/line_editor.h"
+#include "common/input/line_editor.h"
 
 #include <gtest/gtest.h>
 

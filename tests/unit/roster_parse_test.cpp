@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "common/console/safe_write.h"
-#include "common/gamedata/roster.h"
+#include "common/files/roster.h"
+#include "common/files/safe_write.h"
 
 using namespace std::string_literals;
 

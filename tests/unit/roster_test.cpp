@@ -1,5 +1,5 @@
 // The roster file TAVOX.DAT read and written back, on real files.
-#include "common/gamedata/roster.h"
+#include "common/files/roster.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "common/console/program_end.h"
+#include "common/program_end/program_end.h"
 
 namespace zelk {
 namespace {

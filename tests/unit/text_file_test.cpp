@@ -1,5 +1,5 @@
 // Field reading and writing of the sequential text files, on real files.
-#include "common/console/text_file.h"
+#include "common/files/text_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console/program_end.h"
+#include "common/program_end/program_end.h"
 
 using namespace std::string_literals;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/console/answer_items.h"
-#include "common/gamedata/cell_file.h"
+#include "common/files/cell_file.h"
+#include "common/values/answer_items.h"
 #include "tools/sample/sample.h"
 
 namespace sample {

@@ -1,5 +1,5 @@
 // Advisory whole-file locks: flock with a bounded, signal-aware wait.
-#include "common/console/file_lock.h"
+#include "common/files/file_lock.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "common/console/program_end.h"
+#include "common/program_end/program_end.h"
 
 namespace zelk {
 

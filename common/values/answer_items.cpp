@@ -1,9 +1,9 @@
-#include "common/console/answer_items.h"
+#include "common/values/answer_items.h"
 
 #include <cmath>
 #include <utility>
 
-#include "common/console/conversions.h"
+#include "common/values/conversions.h"
 
 namespace zelk {
 

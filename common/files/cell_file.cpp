@@ -1,5 +1,5 @@
 // The cell file ZELK.DAT: record layout and record access.
-#include "common/gamedata/cell_file.h"
+#include "common/files/cell_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "common/console/file_lock.h"
-#include "common/console/program_end.h"
-#include "common/console/screen.h"
-#include "common/console/text_file.h"
+#include "common/files/file_lock.h"
+#include "common/files/text_file.h"
+#include "common/program_end/program_end.h"
+#include "common/terminal/screen.h"
 
 namespace zelk {
 

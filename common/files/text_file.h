@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/console/safe_write.h"
+#include "common/files/safe_write.h"
 
 namespace zelk {
 

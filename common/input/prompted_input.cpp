@@ -1,17 +1,17 @@
 // Prompted input: the prompt, the answer line (edited on the terminal, or read as a plain
 // line from a pipe or file), the conversion of the answer and the "Redo from start" loop.
-#include "common/console/prompted_input.h"
+#include "common/input/prompted_input.h"
 
 #include <algorithm>
 #include <string>
 
-#include "common/console/answer_items.h"
-#include "common/console/glyphs.h"
-#include "common/console/keys.h"
-#include "common/console/line_editor.h"
-#include "common/console/program_end.h"
-#include "common/console/screen.h"
-#include "common/console/terminal.h"
+#include "common/input/line_editor.h"
+#include "common/program_end/program_end.h"
+#include "common/terminal/glyphs.h"
+#include "common/terminal/keys.h"
+#include "common/terminal/screen.h"
+#include "common/terminal/terminal.h"
+#include "common/values/answer_items.h"
 
 namespace zelk {
 

@@ -1,5 +1,5 @@
 // The code page 437 table of the console: one glyph per byte, both ways.
-#include "common/console/glyphs.h"
+#include "common/terminal/glyphs.h"
 
 namespace zelk {
 

@@ -5,7 +5,7 @@
 //
 // Escape sequences written here (everything else goes through the screen):
 //   ESC [ 0 m     reset the colours to the terminal's default, when the terminal is restored
-#include "common/console/terminal.h"
+#include "common/terminal/terminal.h"
 
 #include <errno.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 // Edit operations of the answer line. Each takes the line and says what it did; none of
 // them draws. Keys that move or erase switch insert mode off; typing, Backspace, Del and
 // Tab keep it.
-#include "common/console/line_editor.h"
+#include "common/input/line_editor.h"
 
 namespace zelk {
 

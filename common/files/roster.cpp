@@ -1,11 +1,11 @@
 // The roster file: eleven text fields per player, read field by field across lines, written
 // back one player per line with every field quoted.
-#include "common/gamedata/roster.h"
+#include "common/files/roster.h"
 
 #include <algorithm>
 
-#include "common/console/program_end.h"
-#include "common/console/text_file.h"
+#include "common/files/text_file.h"
+#include "common/program_end/program_end.h"
 
 namespace zelk {
 

@@ -9,16 +9,16 @@
 // the contents are complete. Any failure leaves the old file as it was and ends the program
 // with the fatal report; closeAll abandons a file still open for writing the same way.
 // A slot's storage exists only while its number is open.
-#include "common/console/text_file.h"
+#include "common/files/text_file.h"
 
 #include <array>
 #include <cstring>
 #include <memory>
 #include <string>
 
-#include "common/console/file_lock.h"
-#include "common/console/program_end.h"
-#include "common/console/safe_write.h"
+#include "common/files/file_lock.h"
+#include "common/files/safe_write.h"
+#include "common/program_end/program_end.h"
 
 namespace zelk {
 

@@ -1,5 +1,5 @@
 // The command line: a table of single options, carried out before the program starts.
-#include "common/console/command_line.h"
+#include "common/program_end/command_line.h"
 
 #include <signal.h>
 #include <unistd.h>

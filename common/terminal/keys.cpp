@@ -33,9 +33,9 @@
 //     cuts a sequence: Refused, and the byte is the next key.
 //   ESC O final                        SS3: A B C D H F as above, M Enter, other Refused
 //   ESC other                          EraseLine (Esc); the other byte is the next key
-#include "common/console/keys.h"
+#include "common/terminal/keys.h"
 
-#include "common/console/glyphs.h"
+#include "common/terminal/glyphs.h"
 
 namespace zelk {
 

@@ -1,4 +1,4 @@
-#include "common/console/conversions.h"
+#include "common/values/conversions.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include "common/console/program_end.h"
+#include "common/program_end/program_end.h"
 
 namespace zelk {
 

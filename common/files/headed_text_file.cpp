@@ -1,10 +1,10 @@
 // The news and mail files written anew with their two heading records.
-#include "common/gamedata/headed_text_file.h"
+#include "common/files/headed_text_file.h"
 
 #include <array>
 #include <string>
 
-#include "common/console/text_file.h"
+#include "common/files/text_file.h"
 
 namespace zelk {
 

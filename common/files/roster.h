@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console/text_file.h"
+#include "common/files/text_file.h"
 
 namespace zelk {
 

@@ -9,13 +9,13 @@
 //   BEL (7)                beep
 //   CR LF                  line end (the terminal does no output processing in raw mode)
 //   ESC [ n A, CR LF, ESC [ n C, ESC [ n D   cursor moves of the line editor (writeControl)
-#include "common/console/screen.h"
+#include "common/terminal/screen.h"
 
 #include <cstdio>
 #include <string>
 
-#include "common/console/glyphs.h"
-#include "common/console/terminal.h"
+#include "common/terminal/glyphs.h"
+#include "common/terminal/terminal.h"
 
 namespace zelk {
 

@@ -21,7 +21,7 @@
 //     bytes about to be overwritten are kept in memory; every write's count is checked; the
 //     file is cut to the new length and flushed. On any failure the kept bytes and the old
 //     length are put back. A kill part-way can leave a mixed file: only the rename is atomic.
-#include "common/console/safe_write.h"
+#include "common/files/safe_write.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,8 +36,8 @@
 #include <string>
 #include <vector>
 
-#include "common/console/file_lock.h"
-#include "common/console/program_end.h"
+#include "common/files/file_lock.h"
+#include "common/program_end/program_end.h"
 
 namespace zelk {
 

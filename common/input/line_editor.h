@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "common/console/keys.h"
+#include "common/terminal/keys.h"
 
 namespace zelk {
 

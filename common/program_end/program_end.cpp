@@ -1,6 +1,6 @@
 // Program end: the fatal report, the orderly end, the interruption and the termination
 // signals. Every way out closes all files and restores the terminal.
-#include "common/console/program_end.h"
+#include "common/program_end/program_end.h"
 
 #include <signal.h>
 #include <time.h>
@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/console/prompted_input.h"
-#include "common/console/screen.h"
-#include "common/console/terminal.h"
-#include "common/console/text_file.h"
+#include "common/files/text_file.h"
+#include "common/input/prompted_input.h"
+#include "common/terminal/screen.h"
+#include "common/terminal/terminal.h"
 
 namespace zelk {
 
