@@ -1,7 +1,7 @@
 // Numeric parse and number texts on arbitrary bytes.
 //   - scanNumber never reads past its text (the sanitizers see it), ends inside the text and
 //     after its start, and gives a finite value unless it reports an overflow;
-//   - numericValue agrees with scanNumber wherever it does not end the program;
+//   - numericValue agrees with scanNumber, and gives none exactly where it overflows;
 //   - every 16-bit integer text parses back to the same value;
 //   - every finite single's text parses back to within half a unit of its seventh digit.
 #include <cmath>
@@ -25,6 +25,7 @@ void checkScan(std::string_view text, std::size_t pos) {
     check(scan.end >= std::min(pos, text.size()));
     if (scan.overflow) {
         check(scan.value == 0);
+        if (pos == 0) check(!zelk::numericValue(text).has_value());
         return;
     }
     check(std::isfinite(scan.value));

@@ -18,23 +18,23 @@ namespace {
 // Draws the renumbering screen and returns the operator's answer.
 std::string askRenumberChoice() {
     clearScreen();
-    setColour(14);  // yellow
+    setColour(Colour::Yellow);
     printLine("                       CELL RENUMBERING PROGRAM");
     printLine("                       -------------------------");
-    setColour(9);  // light blue
+    setColour(Colour::LightBlue);
     printLine("                       (RUN IF PATHS SEEM WRONG)");
     printLine("");
-    setColour(13);  // light magenta
+    setColour(Colour::LightMagenta);
     printLine("           YOU ALSO MAY RUN THIS PROGRAM FROM BATCH BY TYPING:");
-    setColour(15);  // bright white
+    setColour(Colour::BrightWhite);
     printLine("                RENUMBER 1000 (FOR 1000 CELL VERSION)");
     printLine("                RENUMBER 500  (FOR 500 CELL VERSION )");
-    setColour(12);  // light red
+    setColour(Colour::LightRed);
     printLine("");
     printLine("");
     printLine("                          RENUMBER WHICH? ");
     printLine("");
-    setColour(15);  // bright white
+    setColour(Colour::BrightWhite);
     printLine("                        1. 1000 CELL GAME VERSION");
     printLine("                        2.  500 CELL GAME VERSION");
     printLine("                        3.  QUIT");

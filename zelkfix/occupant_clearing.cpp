@@ -37,7 +37,7 @@ void clearOccupants(int gameSize) {
         toUpper(promptedInput("RUN THIS PROGRAM (Y OR N)", PromptStyle::WithQuestionMark));
     if (!textEqual(answer, "Y")) quitRepair();
 
-    setColour(15);  // bright white
+    setColour(Colour::BrightWhite);
     printLine("");
     printLine("                      FIXING ZELK.DAT FILE ......");
     CellFile::open();
@@ -56,7 +56,7 @@ void clearOccupants(int gameSize) {
     }
     CellFile::close();
 
-    setColour(13);  // light magenta
+    setColour(Colour::LightMagenta);
     printLine("");
     printLine("");
     printLine("                      ZELK FIX IS COMPLETE!!!!");

@@ -18,17 +18,17 @@ namespace {
 // Draws the menu and returns the operator's answer as prompted input gave it.
 std::string askRepairChoice() {
     clearScreen();
-    setColour(14);  // yellow
+    setColour(Colour::Yellow);
     printLine("                       ZELK FIX FOR VERSION 3.0");
     printLine("                       -------------------------");
-    setColour(12);  // light red
+    setColour(Colour::LightRed);
     printLine("");
     printLine("                        1. FIX 500 CELL ZELK ");
     printLine("                        2. FIX 1000 CELL ZELK");
     printLine("                        3. FIX BAD NEWS OR MAIL FILE");
     printLine("                        4. RENUMBER CELLS (500 OR 1000)");
     printLine("                        5. QUIT");
-    setColour(15);  // bright white, also for the typed answer and the repair that follows
+    setColour(Colour::BrightWhite);  // also for the typed answer and the repair that follows
     printLine("");
     std::string answer =
         promptedInput("                        WHICH", PromptStyle::WithQuestionMark);

@@ -1,7 +1,7 @@
 // The way into the cell editor: caution screen, game-size screen and maintenance menu.
 #include <string>
 
-#include "common/files/text_file.h"
+#include "common/input/checked_values.h"
 #include "common/input/prompted_input.h"
 #include "common/program_end/program_end.h"
 #include "common/terminal/screen.h"
@@ -15,23 +15,17 @@ CellEditorMode cellEditorMode = CellEditorMode::View;
 
 namespace {
 
-constexpr int LightBlue = 9;
-constexpr int LightCyan = 11;
-constexpr int LightRed = 12;
-constexpr int Yellow = 14;
-constexpr int BrightWhite = 15;
-
 void showCautionScreen() {
     clearScreen();
-    setColour(LightRed);
+    setColour(Colour::LightRed);
     printLine("");
     printLine("                              ZELK EDITOR");
     printLine("                              -----------");
     printLine("");
     printLine("");
-    setColour(Yellow);
+    setColour(Colour::Yellow);
     printLine("                                CAUTION!!");
-    setColour(LightCyan);
+    setColour(Colour::LightCyan);
     printLine("");
     printLine("  THIS PROGRAM WILL ALLOW YOU TO VIEW OR ALTER THE PLAY AREA OF ZELK TAVOX.");
     printLine("  USE OF THIS PROGRAM CAN NEGATIVELY IMPACT ON THE GAME PLAY OF ZELK");
@@ -39,7 +33,7 @@ void showCautionScreen() {
     printLine("  CAREFUL ADHERENCE TO THE INSTRUCTIONS THAT CAME WITH THE GAME IS NEEDED.");
     printLine("");
     printLine("");
-    setColour(LightBlue);
+    setColour(Colour::LightBlue);
     printLine("");
     promptedInput("                         <PRESS ENTER TO CONTINUE>", PromptStyle::Plain);
 }
@@ -53,17 +47,17 @@ void chooseGameSize() {
         printLine("");
         printLine("");
         printLine("");
-        setColour(LightBlue);
+        setColour(Colour::LightBlue);
         printLine("");
         printLine("");
         printLine("                           ZELK TAVOX VERSION");
         printLine("");
-        setColour(BrightWhite);
+        setColour(Colour::BrightWhite);
         printLine("                          1. 500 CELL VERSION");
         printLine("                          2. 1000 CELL VERSION");
         const std::string answer =
             promptedInput("                          ==>", PromptStyle::WithQuestionMark);
-        const double value = numericValue(answer);
+        const double value = numericValueOrFail(answer);
         if (value > 2) continue;
         if (value < 1) continue;
         if (textEqual(answer, "1")) {
@@ -81,7 +75,7 @@ enum class MenuChoice { View, Edit, Quit, Leave };
 
 MenuChoice askMaintenanceMenu() {
     clearScreen();
-    setColour(Yellow);  // stays in force on the cell view and field editing screens
+    setColour(Colour::Yellow);  // stays in force on the cell view and field editing screens
     printLine("");
     printLine("");
     printLine("                            ZELK MAINTENANCE MENU");

@@ -2,8 +2,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/files/text_file.h"
+#include "common/input/checked_values.h"
 #include "common/input/prompted_input.h"
+#include "common/program_end/program_end.h"
 #include "common/terminal/screen.h"
 #include "common/values/conversions.h"
 #include "zelkon/zelkon.h"
@@ -88,7 +89,7 @@ void showCurrentRecord() {
 void runCellView() {
     for (;;) {
         if (!askCellNumber()) return;
-        const std::int32_t n = roundToRecordNumber(typedCellNumber);
+        const std::int32_t n = roundToRecordNumberOrFail(typedCellNumber);
         if (cellEditorMode == CellEditorMode::View) {
             currentRecord = CellFile::readRecord(n);  // viewing takes no lock
             showCurrentRecord();

@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/files/text_file.h"
+#include "common/input/checked_values.h"
 #include "common/input/prompted_input.h"
+#include "common/program_end/program_end.h"
 #include "common/terminal/screen.h"
 #include "common/values/conversions.h"
 #include "zelkon/zelkon.h"
@@ -172,7 +173,7 @@ bool editCurrentCell() {
     // Always written back where it was read from, also when nothing changed: the record as
     // the file holds it now with the operator's fields on it. Where nobody else wrote, that
     // is the shown record with the answers, byte for byte.
-    const std::int32_t n = roundToRecordNumber(typedCellNumber);
+    const std::int32_t n = roundToRecordNumberOrFail(typedCellNumber);
     CellFile::lock();
     CellRecord written = CellFile::readRecord(n);
     takeOperatorFields(line, edited, written);

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/input/checked_values.h"
 #include "common/input/prompted_input.h"
 #include "common/program_end/command_line.h"
 #include "common/program_end/program_end.h"
@@ -16,11 +17,6 @@
 namespace zelk {
 
 namespace {
-
-// Colours of these screens (standard text-mode numbers).
-constexpr int LightCyan = 11;
-constexpr int LightRed = 12;
-constexpr int BrightWhite = 15;
 
 // Code page 437 block characters of the title box.
 constexpr char FullBlock = static_cast<char>(219);
@@ -60,7 +56,7 @@ void showTitleScreen() {
     const std::string bottomEdge(BoxInnerWidth, LowerHalfBlock);
 
     clearScreen();
-    setColour(BrightWhite);
+    setColour(Colour::BrightWhite);
     printLine("");
     printLine(boxLine(topEdge));
     printLine(boxLine(blank));
@@ -78,7 +74,7 @@ void showTitleScreen() {
     printLine("");
     printLine("");
     printLine("");
-    setColour(LightRed);
+    setColour(Colour::LightRed);
     // The answer is only a pause: whatever was typed is ignored.
     promptedInput("                  PRESS <ENTER> TO CONTINUE!", PromptStyle::WithQuestionMark);
 }
@@ -88,13 +84,13 @@ namespace {
 void drawMainMenu() {
     clearScreen();
     for (int i = 0; i < 5; ++i) printLine("");
-    setColour(LightRed);
+    setColour(Colour::LightRed);
     printLine("                             ZELK TAVOX TOOLS!");
-    setColour(BrightWhite);
+    setColour(Colour::BrightWhite);
     printLine("                             -----------------");
     printLine("");
     printLine("");
-    setColour(LightCyan);
+    setColour(Colour::LightCyan);
     printLine("                           1. ZELK CELL EDITOR");
     printLine("                           2. PLAYER EDITOR");
     printLine("                           3. EXIT");
@@ -109,7 +105,7 @@ void runMainMenu() {
             promptedInput("                           ==>", PromptStyle::Plain);
         // The numeric value is judged first, so "3.0", "03" and "1.0" pass the range test
         // and, not being exactly "3" or "1", lead to player deletion.
-        const double value = numericValue(answer);
+        const double value = numericValueOrFail(answer);
         if (value > 3) continue;
         if (value < 1) continue;
         if (textEqual(answer, "3")) {

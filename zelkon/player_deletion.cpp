@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/files/roster.h"
+#include "common/input/checked_values.h"
 #include "common/input/prompted_input.h"
 #include "common/program_end/program_end.h"
 #include "common/terminal/screen.h"
@@ -28,11 +29,11 @@ void pause(std::string_view prompt) {
 
 std::string showDeleteScreen() {
     clearScreen();
-    setColour(14);
+    setColour(Colour::Yellow);
     printLine("");
-    setColour(10);
+    setColour(Colour::LightGreen);
     printLine("                  ZELK TAVOX PLAYER DELETE");
-    setColour(15);
+    setColour(Colour::BrightWhite);
     printLine("                  ________________________");
     printLine("");
     printLine("");
@@ -54,7 +55,7 @@ std::string entryLine(std::size_t number, const PlayerEntry& entry) {
 
 void showPlayerList(const Roster& roster) {
     clearScreen();
-    setColour(15);
+    setColour(Colour::BrightWhite);
     printListHeader();
     for (std::size_t k = 1; k <= roster.count(); ++k) {
         actOnPendingSignal();
@@ -85,11 +86,11 @@ std::size_t entryWithDoubleQuote(const Roster& roster) {
 
 void refuseRewrite(std::size_t entryNumber) {
     printLine("");
-    setColour(12);
+    setColour(Colour::LightRed);
     printLine("CANNOT DELETE: ENTRY " + std::to_string(entryNumber) +
               " OF TAVOX.DAT HOLDS A DOUBLE QUOTE (\") IN A FIELD,");
     printLine("WHICH THE FILE CANNOT CARRY. TAVOX.DAT WAS NOT CHANGED.");
-    setColour(15);
+    setColour(Colour::BrightWhite);
     printLine("");
     pause("PRESS <ENTER> TO CONTINUE!");
 }
@@ -98,13 +99,13 @@ void refuseRewrite(std::size_t entryNumber) {
 // program; the lines already printed stay.
 void refuseChangedRoster(RewriteOutcome why) {
     printLine("");
-    setColour(12);
+    setColour(Colour::LightRed);
     if (why == RewriteOutcome::InUse)
         printLine("TAVOX.DAT IS IN USE BY ANOTHER PROGRAM.");
     else
         printLine("TAVOX.DAT WAS CHANGED WHILE THIS SCREEN WAS OPEN (THE GAME MAY BE RUNNING).");
     printLine("NOTHING WAS DELETED. LOOK AT THE LIST AGAIN.");
-    setColour(15);
+    setColour(Colour::BrightWhite);
     printLine("");
     pause("PRESS <ENTER> TO CONTINUE!");
 }
@@ -129,7 +130,7 @@ RewriteOutcome rewriteWithout(const RosterRead& read, std::size_t chosen) {
     flushOutput();
     if (RewriteOutcome put = RosterOutput::close(); put != RewriteOutcome::Done) return put;
     printLine("");
-    setColour(12);
+    setColour(Colour::LightRed);
     printLine(roster.entries[chosen - 1].playerName + " WAS DELETED!");
     printLine("");
     printLine("");
@@ -142,7 +143,7 @@ RewriteOutcome rewriteWithout(const RosterRead& read, std::size_t chosen) {
 bool confirmAndDelete(const RosterRead& read, std::size_t chosen) {
     const Roster& roster = read.roster;
     const PlayerEntry& entry = roster.entries[chosen - 1];
-    setColour(15);
+    setColour(Colour::BrightWhite);
     printLine("");
     printLine("YOU WISH TO DELETE:  " + entry.playerName);
     printLine("REAL NAME: " + entry.realName);
@@ -157,7 +158,7 @@ bool confirmAndDelete(const RosterRead& read, std::size_t chosen) {
         refuseRewrite(spoiler);
         return false;
     }
-    setColour(15);
+    setColour(Colour::BrightWhite);
     const RewriteOutcome outcome = rewriteWithout(read, chosen);
     if (outcome != RewriteOutcome::Done) refuseChangedRoster(outcome);
     return true;
@@ -177,7 +178,7 @@ void runPlayerDeletion() {
             clearScreen();
             return;
         }
-        double value = numericValue(choice);
+        double value = numericValueOrFail(choice);
         double count = static_cast<double>(read.roster.count());
         if (value > count) {
             reportOutOfRange("SORRY NO PLAYER THAT HIGH!");

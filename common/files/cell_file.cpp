@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include "common/files/file_lock.h"
-#include "common/files/text_file.h"
 #include "common/program_end/program_end.h"
 #include "common/terminal/screen.h"
 
@@ -120,7 +119,6 @@ constexpr FailurePlace LockReopenRefused{0x2000, 0x0080};
 constexpr int MaxLockReopens = 20;
 
 int openFile = -1;  // the descriptor of ZELK.DAT, -1 while closed
-bool closerRegistered = false;
 
 // The record last read, kept only to undo a write that fails part-way (never to answer a
 // read): its bytes as they were on disk, and the file's length when the record reached
@@ -260,10 +258,7 @@ namespace CellFile {
 
 void open() {
     if (openFile >= 0) fail(ErrFileAlreadyOpen, OpenWhileOpen);
-    if (!closerRegistered) {
-        registerCloser(&CellFile::close);
-        closerRegistered = true;
-    }
+    registerFileCloser(&CellFile::close);
     const int fd = openCellFile();
     if (fd < 0) fail(openFailure(errno), OpenRefused);
     openFile = fd;

@@ -7,7 +7,8 @@
 // is closed, through the safe writer (safe_write.h): a temporary file renamed over the old
 // one, or in place where a rename would lose what users rely on. Nothing is created before
 // the contents are complete. Any failure leaves the old file as it was and ends the program
-// with the fatal report; closeAll abandons a file still open for writing the same way.
+// with the fatal report; closeAllTextFiles abandons a file still open for writing the same
+// way.
 // A slot's storage exists only while its number is open.
 #include "common/files/text_file.h"
 
@@ -49,7 +50,6 @@ struct TextFile {
 
 // An open number owns its slot; a closed number has none.
 std::array<std::unique_ptr<TextFile>, LastFileNumber + 1> files;
-void (*closers[4])() = {};
 
 [[noreturn]] void failAt(int error, std::uint16_t offset) {
     fail(error, {Segment, offset});
@@ -80,6 +80,7 @@ void resetSlot(std::unique_ptr<TextFile>& slot) {
 }
 
 std::unique_ptr<TextFile>& freeSlot(int fileNumber) {
+    registerFileCloser(&closeAllTextFiles);
     std::unique_ptr<TextFile>& slot = slotFor(fileNumber);
     if (slot) failAt(ErrFileAlreadyOpen, 0x0020);
     return slot;
@@ -201,20 +202,8 @@ RewriteOutcome closeRewriting(int fileNumber) {
     }
 }
 
-void registerCloser(void (*closer)()) {
-    for (auto& slot : closers) {
-        if (slot == closer) return;
-        if (slot == nullptr) {
-            slot = closer;
-            return;
-        }
-    }
-}
-
-void closeAll() {
+void closeAllTextFiles() {
     for (std::unique_ptr<TextFile>& slot : files) resetSlot(slot);
-    for (auto closer : closers)
-        if (closer) closer();
 }
 
 }  // namespace zelk

@@ -123,11 +123,9 @@ void writeQuotedRecord(int fileNumber, std::span<const std::string> fields);
 // a number that is not open is ignored. A lock held elsewhere for the whole wait ends with
 // "Permission denied"; a file swapped for another meanwhile with "Path/File access error".
 void close(int fileNumber);
-// Closes every open file, the cell file included (see registerCloser). A text file still
-// open for writing is abandoned: the old file stays as it was and the temporary is removed.
-void closeAll();
-
-// Lets another file kind (the cell file) take part in closeAll. At most a few closers.
-void registerCloser(void (*closer)());
+// Closes every open text file; registered with the program end's closeAll on the first open.
+// A text file still open for writing is abandoned: the old file stays as it was and the
+// temporary is removed.
+void closeAllTextFiles();
 
 }  // namespace zelk

@@ -20,8 +20,4 @@ void promptedInputField(std::string_view prompt, PromptStyle style, std::span<ch
 // (a 16-bit integer or a single, widened to double). Empty answer gives 0.
 double numericPromptedInput(std::string_view prompt, PromptStyle style, NumberKind kind);
 
-// Reads one key and ignores it (used by the fatal report's pause). Returns at once when
-// the console is not an interactive terminal.
-void waitForAnyKey();
-
 }  // namespace zelk

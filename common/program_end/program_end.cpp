@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
-#include "common/files/text_file.h"
-#include "common/input/prompted_input.h"
+#include "common/terminal/console_input.h"
 #include "common/terminal/screen.h"
 #include "common/terminal/terminal.h"
 
@@ -44,6 +44,12 @@ constexpr ErrorTextEntry errorTexts[] = {
     {ErrPathNotFound, "Path not found"},
 };
 
+// The closers of the file kinds, in the order they registered.
+std::vector<void (*)()>& fileClosers() {
+    static std::vector<void (*)()> closers;
+    return closers;
+}
+
 // Closes every file once; a failure inside (which calls fail again) only ends.
 void closeFiles() {
     flushOutput();
@@ -74,6 +80,17 @@ void hitAnyKey() {
 }
 
 }  // namespace
+
+void registerFileCloser(void (*closeFiles)()) {
+    std::vector<void (*)()>& closers = fileClosers();
+    for (auto closer : closers)
+        if (closer == closeFiles) return;
+    closers.push_back(closeFiles);
+}
+
+void closeAll() {
+    for (auto closer : fileClosers()) closer();
+}
 
 void startProgram(std::string_view moduleName8) {
     moduleName = std::string(moduleName8.substr(0, 8));

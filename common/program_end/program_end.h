@@ -62,4 +62,13 @@ void actOnPendingSignal();
 // Interruption by the operator (Ctrl-C): notice, files closed, pause, exit code 0.
 [[noreturn]] void interruptProgram();
 
+// ---- the files to close on every way out ----
+
+// Each kind of file (the text files, the cell file) registers, when it first opens a file,
+// the operation that closes all of its open files; registering it again changes nothing.
+void registerFileCloser(void (*closeFiles)());
+// Closes every open file of every kind that has registered: on the way back to a menu, and
+// at every end of the program.
+void closeAll();
+
 }  // namespace zelk

@@ -59,6 +59,14 @@ void appendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+void appendGlyph(std::string& out, unsigned char byte) {
+    if (byte < 128 && byte >= 32 && byte != 127) {
+        out += static_cast<char>(byte);
+    } else {
+        appendUtf8(out, glyphOf(byte));
+    }
+}
+
 int cp437FromCodePoint(char32_t cp) {
     if (cp >= 32 && cp < 127) return static_cast<int>(cp);
     for (int i = 0; i < 128; ++i)

@@ -13,6 +13,8 @@ char32_t glyphOf(unsigned char byte);
 
 // Appends the UTF-8 form of a code point.
 void appendUtf8(std::string& out, char32_t codePoint);
+// Appends the UTF-8 form of the glyph of one byte (printable ASCII as itself).
+void appendGlyph(std::string& out, unsigned char byte);
 
 // The code page 437 byte that shows `codePoint`, or -1 when there is none. Printable
 // ASCII maps to itself; only glyphs 128..255 are looked up for the rest.

@@ -8,7 +8,8 @@
 //   ESC [ fg ; 40 m        colour: fg 30..37 or 90..97, background black
 //   BEL (7)                beep
 //   CR LF                  line end (the terminal does no output processing in raw mode)
-//   ESC [ n A, CR LF, ESC [ n C, ESC [ n D   cursor moves of the line editor (writeControl)
+// The answer line's glyphs and cursor moves are made in answer_line.cpp and sent through
+// writeTerminalBytes.
 #include "common/terminal/screen.h"
 
 #include <cstdio>
@@ -21,29 +22,27 @@ namespace zelk {
 
 namespace {
 
+// The buffer goes out whenever it holds this much: more than a whole screen of glyphs (80 x 25
+// cells of at most three UTF-8 bytes each), so a screen drawn at once goes out in one write.
+constexpr std::size_t FlushSize = 8192;
+
 std::string buffer;
 int column = 0;
-int colour = -1;  // -1: the terminal's own colours, nothing sent yet
+bool colourChosen = false;  // false: the terminal's own colours, nothing sent yet
+Colour colour = Colour::LightGrey;
 
 // SGR foreground numbers of the 16 text-mode colours (blue is 1 in text mode, 4 in SGR).
 constexpr int sgrForeground[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 
 void flushWhenLarge() {
-    if (buffer.size() >= 8192) flushOutput();
-}
-
-void appendGlyph(std::string& out, unsigned char byte) {
-    if (byte < 128 && byte >= 32 && byte != 127) {
-        out += static_cast<char>(byte);
-    } else {
-        appendUtf8(out, glyphOf(byte));
-    }
+    if (buffer.size() >= FlushSize) flushOutput();
 }
 
 void sendColour() {
-    if (colour < 0) return;
+    if (!colourChosen) return;
     char sgr[16];
-    const int n = std::snprintf(sgr, sizeof sgr, "\x1b[%d;40m", sgrForeground[colour]);
+    const int n =
+        std::snprintf(sgr, sizeof sgr, "\x1b[%d;40m", sgrForeground[static_cast<int>(colour) & 15]);
     buffer.append(sgr, static_cast<std::size_t>(n));
 }
 
@@ -55,10 +54,10 @@ void clearScreen() {
     column = 0;
 }
 
-void setColour(int foreground) {
-    if (foreground < 0 || foreground > 15) foreground = 7;
-    if (!outputIsTerminal() || foreground == colour) return;
+void setColour(Colour foreground) {
+    if (!outputIsTerminal() || (colourChosen && foreground == colour)) return;
     colour = foreground;
+    colourChosen = true;
     sendColour();
 }
 
@@ -107,11 +106,7 @@ void setCursorColumn(int c) {
     column = c < 0 ? 0 : (c > ScreenColumns ? ScreenColumns : c);
 }
 
-void writeGlyph(unsigned char byte) {
-    appendGlyph(buffer, byte);
-}
-
-void writeControl(std::string_view bytes) {
+void writeTerminalBytes(std::string_view bytes) {
     buffer.append(bytes);
 }
 

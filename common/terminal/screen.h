@@ -12,9 +12,29 @@ namespace zelk {
 inline constexpr int ScreenColumns = 80;
 inline constexpr int ScreenLines = 25;
 
+// The 16 text-mode colours, by their standard numbers.
+enum class Colour {
+    Black = 0,
+    Blue = 1,
+    Green = 2,
+    Cyan = 3,
+    Red = 4,
+    Magenta = 5,
+    Brown = 6,
+    LightGrey = 7,
+    DarkGrey = 8,
+    LightBlue = 9,
+    LightGreen = 10,
+    LightCyan = 11,
+    LightRed = 12,
+    LightMagenta = 13,
+    Yellow = 14,
+    BrightWhite = 15,
+};
+
 void clearScreen();
-// Foreground 0..15 (standard text-mode numbers), background black.
-void setColour(int foreground);
+// The foreground colour of what is printed from now on; the background is black.
+void setColour(Colour foreground);
 // Prints the text at the cursor, then ends the line.
 void printLine(std::string_view text);
 // Prints the text at the cursor and leaves the cursor behind its last character.
@@ -24,17 +44,16 @@ void beep();
 // Sends everything buffered to the console.
 void flushOutput();
 
-// ---- for the line editor's display (terminal output only) ----
+// ---- for the answer line (answer_line.h; terminal output only) ----
 
 // The cursor column as the screen tracks it: 0..79, or 80 when a character has just been
 // written in the last column and the line break is still pending.
 int cursorColumn();
-// Tells the screen where the line editor has left the cursor (0..80, as above).
+// Tells the screen where the answer line has left the cursor (0..80, as above).
 void setCursorColumn(int column);
-// Appends the glyph of one byte without moving the tracked column.
-void writeGlyph(unsigned char byte);
-// Appends terminal control bytes (cursor moves) as they are.
-void writeControl(std::string_view bytes);
+// Appends bytes already in the terminal's form (glyphs and cursor moves) as they are.
+void writeTerminalBytes(std::string_view bytes);
+
 // The terminal's colours were reset (a stop and continue): send the colour again.
 void reassertColour();
 

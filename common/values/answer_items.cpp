@@ -9,13 +9,8 @@ namespace zelk {
 
 namespace {
 
-// Blanks between items: spaces, tabs and line feeds.
-bool isItemBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
-}
-
 std::size_t skipBlanks(std::string_view answer, std::size_t pos) {
-    while (pos < answer.size() && isItemBlank(answer[pos])) ++pos;
+    while (pos < answer.size() && isBlank(answer[pos])) ++pos;
     return pos;
 }
 
@@ -59,7 +54,7 @@ Conversion convertAnswer(std::string_view answer, ItemKind kind, AnswerItem& out
         pos = scan.end;
         if (kind == ItemKind::Integer16) {
             const double rounded = roundHalfEven(scan.value);
-            if (!(rounded >= -32768.0 && rounded <= 32767.0)) return Conversion::Overflow;
+            if (!fitsInteger16(rounded)) return Conversion::Overflow;
             integer = static_cast<std::int16_t>(rounded);
         } else {
             if (!(std::fabs(scan.value) < SingleRoundsToInfinity)) return Conversion::Overflow;

@@ -6,19 +6,7 @@
 #include <limits>
 #include <system_error>
 
-#include "common/program_end/program_end.h"
-
 namespace zelk {
-
-// Failure places of this module (segment 1000):
-//   1000:0010  numericValue: a decimal number beyond the double range
-//   1000:0020  roundToInteger: a rounded value outside -32768..32767
-//   1000:0030  roundToRecordNumber: a rounded value outside the 32-bit range
-namespace {
-constexpr FailurePlace NumericValueOverflow{0x1000, 0x0010};
-constexpr FailurePlace RoundToIntegerOverflow{0x1000, 0x0020};
-constexpr FailurePlace RoundToRecordNumberOverflow{0x1000, 0x0030};
-}  // namespace
 
 // ============================================================================
 // Numeric parse
@@ -33,12 +21,9 @@ constexpr int MaxSignificantDigits = 19;
 // Exponent digits stop counting here; far beyond any double either way.
 constexpr long ExponentLimit = 100000;
 
-bool isParseBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\n';
-}
 // Inside a decimal number carriage returns are skipped as well.
 bool isNumberBlank(char c) {
-    return isParseBlank(c) || c == '\r';
+    return isBlank(c) || c == '\r';
 }
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -164,18 +149,22 @@ NumberScan scanDecimal(std::string_view text, std::size_t pos) {
 
 }  // namespace
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
 NumberScan scanNumber(std::string_view text, std::size_t pos) {
     if (pos > text.size()) pos = text.size();
-    while (pos < text.size() && isParseBlank(text[pos])) ++pos;
+    while (pos < text.size() && isBlank(text[pos])) ++pos;
     // The window keeps its indexes: `end` counts in `text`.
     const std::string_view window = text.substr(0, pos + std::min(ParseWindow, text.size() - pos));
     if (pos < window.size() && window[pos] == '&') return scanBased(window, pos);
     return scanDecimal(window, pos);
 }
 
-double numericValue(std::string_view text) {
+std::optional<double> numericValue(std::string_view text) {
     const NumberScan scan = scanNumber(text);
-    if (scan.overflow) fail(ErrOverflow, NumericValueOverflow);
+    if (scan.overflow) return std::nullopt;
     return scan.value;
 }
 
@@ -276,17 +265,20 @@ double roundHalfEven(double value) {
     return std::fmod(below, 2.0) == 0 ? below : below + 1;
 }
 
-std::int16_t roundToInteger(double value) {
+bool fitsInteger16(double whole) {
+    return whole >= -32768.0 && whole <= 32767.0;  // false for NaN as well
+}
+
+std::optional<std::int16_t> roundToInteger(double value) {
     const double rounded = roundHalfEven(value);
-    // The negated comparisons also catch NaN.
-    if (!(rounded >= -32768.0 && rounded <= 32767.0)) fail(ErrOverflow, RoundToIntegerOverflow);
+    if (!fitsInteger16(rounded)) return std::nullopt;
     return static_cast<std::int16_t>(rounded);
 }
 
-std::int32_t roundToRecordNumber(double value) {
+std::optional<std::int32_t> roundToRecordNumber(double value) {
     const double rounded = roundHalfEven(value);
-    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
-        fail(ErrOverflow, RoundToRecordNumberOverflow);
+    // The negated comparison also catches NaN.
+    if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return std::nullopt;
     return static_cast<std::int32_t>(rounded);
 }
 

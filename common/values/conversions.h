@@ -1,9 +1,12 @@
 // Value conversions that judge typed answers and build screen lines.
 // Text is a string of code page 437 bytes throughout the programs.
+// The lowest layer: nothing here reads, writes or ends the program. A conversion that cannot
+// give a value says so in its result, and the caller reports it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +32,12 @@ struct NumberScan {
 // not start a number gives value 0 and `end` at the first byte that could not start one.
 NumberScan scanNumber(std::string_view text, std::size_t pos = 0);
 
-// The numeric value of a text; a decimal number beyond the double range ends the program
-// with "Overflow".
-double numericValue(std::string_view text);
+// Blanks before a number and between answer items: spaces, tabs and line feeds.
+bool isBlank(char c);
+
+// The numeric value of a text; none for a decimal number beyond the double range (the
+// caller's "Overflow").
+std::optional<double> numericValue(std::string_view text);
 
 // " 500", "-7", " 0".
 std::string integerToText(std::int16_t value);
@@ -45,9 +51,11 @@ bool textEqual(std::string_view a, std::string_view b);  // same length, same by
 
 // Nearest whole number, halves to the even neighbour (no range check).
 double roundHalfEven(double value);
-// Rounded to 16 bits; a result outside -32768..32767 ends the program with "Overflow".
-std::int16_t roundToInteger(double value);
-// Rounded to 32 bits; a result outside the 32-bit range ends the program with "Overflow".
-std::int32_t roundToRecordNumber(double value);
+// A whole number (NaN not) within -32768..32767.
+bool fitsInteger16(double whole);
+// Rounded to 16 bits; none outside -32768..32767 (the caller's "Overflow").
+std::optional<std::int16_t> roundToInteger(double value);
+// Rounded to 32 bits; none outside the 32-bit range (the caller's "Overflow").
+std::optional<std::int32_t> roundToRecordNumber(double value);
 
 }  // namespace zelk

@@ -1,11 +1,15 @@
 #include "common/values/conversions.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+
+#include "common/input/checked_values.h"
 
 namespace zelk {
 namespace {
@@ -75,7 +79,7 @@ TEST(NumericValue, Table) {
     for (const ParseCase& c : cases) {
         SCOPED_TRACE("text \"" + c.text + "\"");
         EXPECT_EQ(numericValue(c.text), c.value);
-        EXPECT_FALSE(std::signbit(numericValue(c.text)) && c.value == 0);
+        EXPECT_FALSE(std::signbit(numericValue(c.text).value_or(1)) && c.value == 0);
     }
 }
 
@@ -122,9 +126,9 @@ TEST(ScanNumber, OverflowIsReportedNotFatal) {
     }
 }
 
-TEST(NumericValueDeathTest, BeyondTheDoubleRangeEndsTheProgram) {
-    EXPECT_EXIT(numericValue("1E999"), testing::ExitedWithCode(255), "");
-    EXPECT_EXIT(numericValue("-1E400"), testing::ExitedWithCode(255), "");
+TEST(NumericValue, BeyondTheDoubleRangeGivesNone) {
+    EXPECT_EQ(numericValue("1E999"), std::nullopt);
+    EXPECT_EQ(numericValue("-1E400"), std::nullopt);
 }
 
 TEST(IntegerToText, Table) {
@@ -215,12 +219,25 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
     EXPECT_EQ(roundToRecordNumber(-2147483648.5), std::numeric_limits<std::int32_t>::min());
 }
 
-TEST(RoundingDeathTest, OutsideTheRangeEndsTheProgram) {
-    EXPECT_EXIT(roundToInteger(32767.5), testing::ExitedWithCode(255), "");
-    EXPECT_EXIT(roundToInteger(-32768.6), testing::ExitedWithCode(255), "");
-    EXPECT_EXIT(roundToInteger(1e300), testing::ExitedWithCode(255), "");
-    EXPECT_EXIT(roundToRecordNumber(2147483647.5), testing::ExitedWithCode(255), "");
-    EXPECT_EXIT(roundToRecordNumber(-2147483649.0), testing::ExitedWithCode(255), "");
+TEST(Rounding, OutsideTheRangeGivesNone) {
+    EXPECT_EQ(roundToInteger(32767.5), std::nullopt);
+    EXPECT_EQ(roundToInteger(-32768.6), std::nullopt);
+    EXPECT_EQ(roundToInteger(1e300), std::nullopt);
+    EXPECT_EQ(roundToInteger(std::nan("")), std::nullopt);
+    EXPECT_EQ(roundToRecordNumber(2147483647.5), std::nullopt);
+    EXPECT_EQ(roundToRecordNumber(-2147483649.0), std::nullopt);
+    EXPECT_EQ(roundToRecordNumber(std::nan("")), std::nullopt);
+}
+
+// The screens' checked forms end the program with the report at the places it has always
+// named (the report goes to standard output, so it is sent to standard error here).
+TEST(CheckedValuesDeathTest, OverflowIsFatalAtItsPlace) {
+    EXPECT_EXIT((dup2(STDERR_FILENO, STDOUT_FILENO), numericValueOrFail("1E999")),
+                testing::ExitedWithCode(255), "Overflow in module          at address 1000:0010");
+    EXPECT_EXIT((dup2(STDERR_FILENO, STDOUT_FILENO), roundToRecordNumberOrFail(2147483647.5)),
+                testing::ExitedWithCode(255), "Overflow in module          at address 1000:0030");
+    EXPECT_EQ(numericValueOrFail(" 12"), 12);
+    EXPECT_EQ(roundToRecordNumberOrFail(2.5), 2);
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "common/terminal/console_input.h"
+
+#include "common/terminal/screen.h"
+
+namespace zelk {
+
+namespace {
+
+// How long the rest of an escape sequence may take to arrive before a lone Esc counts.
+constexpr int EscapeWaitMs = 40;
+
+}  // namespace
+
+ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs) {
+    for (;;) {
+        flushOutput();
+        const ReadStatus status = readByte(byte, timeoutMs);
+        if (status != ReadStatus::Interrupted) return status;
+        if (pendingTermination() != 0 || keyboardInterruptPending()) return status;
+        // A stop: the terminal was restored while stopped and its colours reset.
+        if (actOnPendingStop()) reassertColour();
+    }
+}
+
+ReadStatus readKey(Key& key) {
+    unsigned char byte = 0;
+    ReadStatus status = ReadStatus::Timeout;
+    while (status == ReadStatus::Timeout) status = readConsoleByte(byte, -1);
+    if (status != ReadStatus::Byte) return status;
+    KeyReader reader;
+    KeyStep step = feedKey(reader, byte);
+    while (!step.done) {
+        status = readConsoleByte(byte, EscapeWaitMs);
+        if (status == ReadStatus::Byte) {
+            step = feedKey(reader, byte);
+        } else if (status == ReadStatus::Timeout) {
+            step = endKey(reader);
+        } else {
+            return status;
+        }
+    }
+    // A byte that ended a sequence without belonging to it is the next key.
+    giveBack(step.rest);
+    key = step.key;
+    return ReadStatus::Byte;
+}
+
+void waitForAnyKey() {
+    if (!interactiveConsole()) return;
+    unsigned char byte = 0;
+    if (readConsoleByte(byte, -1) != ReadStatus::Byte) return;
+    // The rest of a key's sequence belongs to the same key; the keys typed after it do not,
+    // so that a held key or a stream of keys cannot keep the program from ending.
+    KeyReader reader;
+    bool done = feedKey(reader, byte).done;
+    while (!done && readConsoleByte(byte, EscapeWaitMs) == ReadStatus::Byte)
+        done = feedKey(reader, byte).done;
+}
+
+}  // namespace zelk

@@ -1,0 +1,27 @@
+// Reading the console: the one loop around a byte read that every reader goes through (the
+// answer keys, the plain answer lines, the fatal report's pause), a whole key from the raw
+// terminal, and the pause's "any key".
+#pragma once
+
+#include "common/terminal/keys.h"
+#include "common/terminal/terminal.h"
+
+namespace zelk {
+
+// Reads one byte of input as readByte does, with the screen's output sent first. A stop
+// (Ctrl-Z from another terminal, kill -TSTP) is carried out here and the colour sent again
+// after it; Interrupted comes back only for a termination signal or the operator's Ctrl-C,
+// which the caller acts on.
+ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs);
+
+// Reads one key from the raw terminal: Byte with `key` set, or End (the terminal went away)
+// or Interrupted as readConsoleByte gives them. A lone Esc is told from the start of a
+// sequence by the time the rest takes; a byte read past the key is given back for the next.
+ReadStatus readKey(Key& key);
+
+// The fatal report's pause: reads one key and ignores it. Returns at once when the console is
+// not an interactive terminal, and when the terminal goes away or a termination signal or
+// Ctrl-C arrives: the program is ending already, so these only stop the wait.
+void waitForAnyKey();
+
+}  // namespace zelk
