@@ -10,11 +10,9 @@
 
 namespace zelk {
 
-float gameSize = 0;
-CellEditorMode cellEditorMode = CellEditorMode::View;
-
 namespace {
 
+// The screen's texts are kept word for word as operators know them, "ABSOLUTLY" included.
 void showCautionScreen() {
     clearScreen();
     setColour(Colour::LightRed);
@@ -40,8 +38,8 @@ void showCautionScreen() {
 
 // Asks until the answer is exactly "1" (500 cells) or "2" (1000 cells). Answers whose
 // value lies from 1 to 2 but that are neither (1.5, 01, 2.0, 1X) redraw the screen too, so
-// the rest of the cell editor always has a size.
-void chooseGameSize() {
+// the rest of the cell editor always has a size. Gives 500 or 1000.
+float chooseGameSize() {
     for (;;) {
         clearScreen();
         printLine("");
@@ -60,14 +58,8 @@ void chooseGameSize() {
         const double value = numericValueOrFail(answer);
         if (value > 2) continue;
         if (value < 1) continue;
-        if (textEqual(answer, "1")) {
-            gameSize = 500;
-            return;
-        }
-        if (textEqual(answer, "2")) {
-            gameSize = 1000;
-            return;
-        }
+        if (textEqual(answer, "1")) return 500;
+        if (textEqual(answer, "2")) return 1000;
     }
 }
 
@@ -97,14 +89,15 @@ MenuChoice askMaintenanceMenu() {
 
 void runCellEditor() {
     showCautionScreen();
-    chooseGameSize();
+    const float gameSize = chooseGameSize();
     for (;;) {
+        CellEditorMode mode = CellEditorMode::View;
         switch (askMaintenanceMenu()) {
             case MenuChoice::Edit:
-                cellEditorMode = CellEditorMode::Edit;
+                mode = CellEditorMode::Edit;
                 break;
             case MenuChoice::View:
-                cellEditorMode = CellEditorMode::View;
+                mode = CellEditorMode::View;
                 break;
             case MenuChoice::Quit:
                 endProgram();  // closes every open file; the menu stays on the screen
@@ -114,7 +107,7 @@ void runCellEditor() {
         }
         clearScreen();
         CellFile::open();
-        runCellView();  // comes back with every file closed
+        runCellView(gameSize, mode);  // comes back with every file closed
     }
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/input/checked_values.h"
 #include "common/input/prompted_input.h"
 #include "common/program_end/program_end.h"
 #include "common/terminal/screen.h"
@@ -163,23 +162,23 @@ CellRecord readCellForEditing(std::int32_t n) {
     return record;
 }
 
-bool editCurrentCell() {
+bool editCurrentCell(CellRecord& record, std::int32_t recordNumber) {
     printLine("");
+    // The prompt reads (1 - 6) as operators have always seen it; it takes 1 to 15.
     const std::string answer =
         promptedInput("         EDIT WHICH FIELD (1 - 6) => ", PromptStyle::Plain);
     const int line = fieldLine(answer);
-    CellRecord edited = currentRecord;
+    CellRecord edited = record;
     editField(line, edited);
     // Always written back where it was read from, also when nothing changed: the record as
     // the file holds it now with the operator's fields on it. Where nobody else wrote, that
     // is the shown record with the answers, byte for byte.
-    const std::int32_t n = roundToRecordNumberOrFail(typedCellNumber);
     CellFile::lock();
-    CellRecord written = CellFile::readRecord(n);
+    CellRecord written = CellFile::readRecord(recordNumber);
     takeOperatorFields(line, edited, written);
-    CellFile::writeRecord(n, written);
+    CellFile::writeRecord(recordNumber, written);
     CellFile::unlock();
-    currentRecord = written;  // what "edit more" shows, and the next pass starts from
+    record = written;  // what "edit more" shows, and the next pass starts from
     printLine("");
     const std::string more = promptedInput("DO YOU WISH TO EDIT MORE IN THIS CELL? (Y/N) => ",
                                            PromptStyle::WithQuestionMark);

@@ -1,4 +1,4 @@
-// Title screen and main menu of zelkon, and the program's entry.
+// Title screen and main menu of zelkon.
 //
 // The title screen is shown once; the main menu is the hub that the cell editor and player
 // deletion return to. Every text below is code page 437, placed on the 80-column screen by
@@ -8,7 +8,6 @@
 
 #include "common/input/checked_values.h"
 #include "common/input/prompted_input.h"
-#include "common/program_end/command_line.h"
 #include "common/program_end/program_end.h"
 #include "common/terminal/screen.h"
 #include "common/values/conversions.h"
@@ -121,10 +120,3 @@ void runMainMenu() {
 }
 
 }  // namespace zelk
-
-int main(int argc, char** argv) {
-    zelk::handleCommandLine(argc, argv, zelk::zelkonCommandLine);
-    zelk::startProgram("ZELKON  ");
-    zelk::showTitleScreen();
-    zelk::runMainMenu();
-}

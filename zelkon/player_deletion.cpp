@@ -185,6 +185,7 @@ void runPlayerDeletion() {
             continue;
         }
         if (!(value >= 1)) {
+            // Word for word as operators have always seen it ("NO", not "NOT").
             reportOutOfRange("NO A PROPER CHOICE!");
             continue;
         }

@@ -13,10 +13,6 @@ extern const ProgramCommandLine zelkonCommandLine;
 
 enum class CellEditorMode { View, Edit };
 
-// Program-wide values of the cell editor.
-extern float gameSize;  // 0 until chosen, then 500 or 1000 for the rest of the run
-extern CellEditorMode cellEditorMode;
-
 // Title screen, shown once at start.
 void showTitleScreen();
 // The main menu loop; never returns.
@@ -27,22 +23,18 @@ void runPlayerDeletion();
 // menu; "3" on the maintenance menu ends the program.
 void runCellEditor();
 
-// The cell being viewed or edited: the record last read and the cell number typed for it
-// (the record is written back at that number rounded, never at its stored cell number).
-extern CellRecord currentRecord;
-extern float typedCellNumber;
-
-// Cell view: with the cell file open, asks for cell numbers and shows their records (view
-// mode) or shows one and hands it to field editing (edit mode). Returns to the maintenance
-// menu with every file closed.
-void runCellView();
+// Cell view: with the cell file open, asks for cell numbers from 1 to `gameSize` (500 or
+// 1000) and shows their records (view mode) or shows one and hands it to field editing (edit
+// mode). Returns to the maintenance menu with every file closed.
+void runCellView(float gameSize, CellEditorMode mode);
 // Reads record n of the open cell file for editing, under the cell file's lock.
 CellRecord readCellForEditing(std::int32_t n);
-// Prints the current record: heading and its fifteen field lines.
-void showCurrentRecord();
-// One pass of field editing on the shown record, written back at once. Returns true when
-// the operator wants to edit more (the screen has been cleared), false once every file has
-// been closed for the way back to the maintenance menu.
-bool editCurrentCell();
+// Prints a record: heading and its fifteen field lines.
+void showCellRecord(const CellRecord& record);
+// One pass of field editing on the shown record, which is written back at once as record
+// `recordNumber` (the cell number typed for it, rounded; never its stored cell number).
+// Returns true when the operator wants to edit more (the screen has been cleared), false
+// once every file has been closed for the way back to the maintenance menu.
+bool editCurrentCell(CellRecord& record, std::int32_t recordNumber);
 
 }  // namespace zelk

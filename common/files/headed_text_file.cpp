@@ -12,12 +12,15 @@ namespace {
 constexpr int HeadedFileNumber = 2;
 const std::string HeadingIndent(30, ' ');
 const std::string HeadingValue = "12";
+// Nine hyphens, whatever the title: both files' titles ("ZELK NEWS", "USER MAIL") have nine
+// characters, and the game knows the underline by this form.
+const std::string Underline(9, '-');
 }  // namespace
 
 void writeHeadedTextFile(std::string_view fileName, std::string_view title) {
     openForWriting(fileName, HeadedFileNumber);
     std::array<std::string, 2> titleRecord{HeadingIndent + std::string(title), HeadingValue};
-    std::array<std::string, 2> underlineRecord{HeadingIndent + std::string(9, '-'), HeadingValue};
+    std::array<std::string, 2> underlineRecord{HeadingIndent + Underline, HeadingValue};
     writeQuotedRecord(HeadedFileNumber, titleRecord);
     writeQuotedRecord(HeadedFileNumber, underlineRecord);
     close(HeadedFileNumber);

@@ -9,9 +9,11 @@
 
 namespace zelk {
 
-// Failure places of the roster file (segment 2100):
-//   0010 the file ends inside an entry
 namespace {
+
+// Failure places of the roster file (segment 2100; reading and replacing it fail at the safe
+// writer's places).
+constexpr FailurePlace EndInsideEntry{0x2100, 0x0010};  // the file ends between two fields
 
 constexpr int RosterFileNumber = 1;
 bool rewriting = false;  // the open writing side checks the file read
@@ -63,7 +65,7 @@ namespace {
 FileSnapshot readRosterFile() {
     FileSnapshot file;
     if (FileFailure f = readWholeFile(RosterFileName, file); f.error != 0)
-        fail(f.error, {0x1200, f.offset});
+        fail(f.error, placeOf(f));
     return file;
 }
 
@@ -72,7 +74,7 @@ FileSnapshot readRosterFile() {
 bool readRosterAndCompare(const FileSnapshot& wasRead) {
     bool same = false;
     if (FileFailure f = fileStillHolds(RosterFileName, wasRead, same); f.error != 0)
-        fail(f.error, {0x1200, f.offset});
+        fail(f.error, placeOf(f));
     return same;
 }
 
@@ -80,7 +82,7 @@ RosterRead readRosterWithFile() {
     RosterRead read;
     read.file = readRosterFile();
     RosterParse parse = parseRoster(read.file.bytes);
-    if (!parse.complete) fail(ErrInputPastEnd, {0x2100, 0x0010});
+    if (!parse.complete) fail(ErrInputPastEnd, EndInsideEntry);
     read.roster = std::move(parse.roster);
     return read;
 }

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/program_end/program_end.h"
+
 namespace zelk {
 
 // The largest text file that is read whole: far above any roster the game writes (50,000
@@ -36,6 +38,12 @@ struct FileFailure {
     int error = 0;
     std::uint16_t offset = 0;
 };
+
+// The report's place of a failure of the safe writer: it shares segment 1200 with the text
+// files, its steps at 0100 and up.
+inline FailurePlace placeOf(const FileFailure& failure) {
+    return {0x1200, failure.offset};
+}
 
 // Reads the whole of an existing regular file (at most WholeFileLimit bytes), acting on
 // pending termination signals between pieces. Returns the failure, or error 0 with `into`

@@ -23,14 +23,16 @@
 
 namespace zelk {
 
-// Failure places of the text files (segment 1200; the safe writer's are at 0100 and up):
-//   0010 file number below 1 or above 255      0011 number not open
-//   0012 number opened for the other direction 0020 number already open
-//   0050 reading a field past the end          0060 a replaced file that was swapped
-//   0061 a lock held by another program for the whole wait
 namespace {
 
-constexpr std::uint16_t Segment = 0x1200;
+// Failure places of the text files (segment 1200; the safe writer's are at 0100 and up).
+constexpr FailurePlace BadFileNumber{0x1200, 0x0010};      // below 1 or above 255
+constexpr FailurePlace NumberNotOpen{0x1200, 0x0011};      // reading or writing a closed number
+constexpr FailurePlace WrongDirection{0x1200, 0x0012};     // opened for the other direction
+constexpr FailurePlace NumberAlreadyOpen{0x1200, 0x0020};  // opening a number that is open
+constexpr FailurePlace FieldPastEnd{0x1200, 0x0050};       // a field asked for past the end
+constexpr FailurePlace FileSwapped{0x1200, 0x0060};        // a replaced file swapped meanwhile
+constexpr FailurePlace LockHeldElsewhere{0x1200, 0x0061};  // for the whole wait
 constexpr int FirstFileNumber = 1;
 constexpr int LastFileNumber = 255;
 constexpr char EndOfData = 26;
@@ -51,24 +53,20 @@ struct TextFile {
 // An open number owns its slot; a closed number has none.
 std::array<std::unique_ptr<TextFile>, LastFileNumber + 1> files;
 
-[[noreturn]] void failAt(int error, std::uint16_t offset) {
-    fail(error, {Segment, offset});
-}
-
 [[noreturn]] void failWith(FileFailure failure) {
-    failAt(failure.error, failure.offset);
+    fail(failure.error, placeOf(failure));
 }
 
 std::unique_ptr<TextFile>& slotFor(int fileNumber) {
     if (fileNumber < FirstFileNumber || fileNumber > LastFileNumber)
-        failAt(ErrBadFileNameOrNumber, 0x0010);
+        fail(ErrBadFileNameOrNumber, BadFileNumber);
     return files[static_cast<std::size_t>(fileNumber)];
 }
 
 TextFile& openFile(int fileNumber, FileMode wanted, int wrongModeError) {
     std::unique_ptr<TextFile>& slot = slotFor(fileNumber);
-    if (!slot) failAt(ErrBadFileNameOrNumber, 0x0011);
-    if (slot->mode != wanted) failAt(wrongModeError, 0x0012);
+    if (!slot) fail(ErrBadFileNameOrNumber, NumberNotOpen);
+    if (slot->mode != wanted) fail(wrongModeError, WrongDirection);
     return *slot;
 }
 
@@ -82,7 +80,7 @@ void resetSlot(std::unique_ptr<TextFile>& slot) {
 std::unique_ptr<TextFile>& freeSlot(int fileNumber) {
     registerFileCloser(&closeAllTextFiles);
     std::unique_ptr<TextFile>& slot = slotFor(fileNumber);
-    if (slot) failAt(ErrFileAlreadyOpen, 0x0020);
+    if (slot) fail(ErrFileAlreadyOpen, NumberAlreadyOpen);
     return slot;
 }
 
@@ -163,7 +161,7 @@ bool atEnd(int fileNumber) {
 std::string readField(int fileNumber) {
     TextFile& file = openFile(fileNumber, FileMode::Reading, ErrInputPastEnd);
     std::string field;
-    if (!scanField(file.data, file.position, field)) failAt(ErrInputPastEnd, 0x0050);
+    if (!scanField(file.data, file.position, field)) fail(ErrInputPastEnd, FieldPastEnd);
     return field;
 }
 
@@ -186,8 +184,8 @@ void close(int fileNumber) {
         return;
     }
     const ReplaceOutcome outcome = finishWriting(fileNumber);
-    if (outcome == ReplaceOutcome::Changed) failAt(ErrPathFileAccess, 0x0060);
-    if (outcome == ReplaceOutcome::InUse) failAt(ErrPermissionDenied, 0x0061);
+    if (outcome == ReplaceOutcome::Changed) fail(ErrPathFileAccess, FileSwapped);
+    if (outcome == ReplaceOutcome::InUse) fail(ErrPermissionDenied, LockHeldElsewhere);
 }
 
 RewriteOutcome closeRewriting(int fileNumber) {

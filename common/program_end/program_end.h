@@ -23,14 +23,16 @@ enum ErrorNumber : int {
 };
 
 // The place of a failure as shown in the report: "SSSS:OOOO". Every place that can fail
-// has its own constant, fixed in the source beside the call (never derived from line
-// numbers), so a report names the same step in every build. The segment names the module,
-// the offset the step inside it:
-//   1000 value conversions          1100 console and prompted input   1200 text files
-//   2000 cell file                  2100 roster file                  2200 news and mail files
-//   3000 zelkon main menu           3100 player deletion              3200 cell editor menus
-//   3300 cell view                  3400 cell field editing
-//   4000 zelkfix repair menu        4100 occupant clearing            4200 news and mail reset
+// has its own named constant, fixed in the source (never derived from line numbers), so a
+// report names the same step in every build. Each module that fails lists its places at its
+// top, one line each:  constexpr FailurePlace Name{0xSSSS, 0xOOOO};  // what failed
+// The segment names the module, the offset the step inside it:
+//   1000 value conversions (reported by checked_values)
+//   1100 console and prompted input   1200 text files
+//   2000 cell file                    2100 roster file                  2200 news and mail files
+//   3000 zelkon main menu             3100 player deletion              3200 cell editor menus
+//   3300 cell view                    3400 cell field editing
+//   4000 zelkfix repair menu          4100 occupant clearing            4200 news and mail reset
 //   4300 cell renumbering
 struct FailurePlace {
     std::uint16_t segment;
