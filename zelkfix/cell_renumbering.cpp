@@ -58,32 +58,25 @@ int chooseRenumberCount() {
     }
 }
 
+// Record r gets the cell number r; the pass writes it back even when it was right already.
+void giveOwnNumber(CellRecord& record, int recordNumber) {
+    record.cellNumber = static_cast<std::int16_t>(recordNumber);
+}
+
 }  // namespace
 
 void renumberCells() {
     const int count = chooseRenumberCount();
 
-    // Colour 15 stays in force from the choice screen.
+    // Bright white stays in force from the choice screen.
     printLine("");
     printLine("");
     printLine("                        ( WORKING! BE PATIENT!)");
-    CellFile::open();
-    // Held for the whole pass, so that no zelkon write lands between the read and the
-    // write of a record; the records are still read and written one by one.
-    CellFile::lock();
-    for (int r = 1; r <= count; ++r) {
-        // Between records only, so that a termination signal never cuts one in half.
-        actOnPendingSignal();
-        CellRecord record = CellFile::readRecord(r);
-        record.cellNumber = static_cast<std::int16_t>(r);
-        // Written back even when the number was already right.
-        CellFile::writeRecord(r, record);
-    }
+    rewriteCellRecords(count, giveOwnNumber);
     printLine("");
     printLine("");
     printLine("                           COMPLETE!!!!");
     printLine("                    CELLS HAVE BEEN RENUMBERED!");
-    // The cell file is still open: the orderly end closes every open file.
     endProgram();
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/files/descriptor.h"
 #include "common/files/file_lock.h"
 #include "common/program_end/program_end.h"
 #include "zelkfix/folder_findings.h"
@@ -98,8 +99,7 @@ int openLocked(const DataFile& file, FileState& state, Fatal& fatal) {
             state = FileState::NotRegular;
             return -1;
         }
-        const int flags = fcntl(fd, F_GETFL);
-        if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        clearNonBlocking(fd);
         switch (lockFile(fd, LockKind::Shared, AT_FDCWD, file.name)) {
             case LockOutcome::Held:
                 state = FileState::Read;

@@ -25,6 +25,12 @@ void blankUnlessEmpty(std::array<char, 30>& field) {
     }
 }
 
+void clearRecordOccupants(CellRecord& record, int) {
+    blankUnlessEmpty(record.otherPerson1);
+    blankUnlessEmpty(record.otherPerson2);
+    blankUnlessEmpty(record.otherPerson3);
+}
+
 }  // namespace
 
 void clearOccupants(int gameSize) {
@@ -40,21 +46,7 @@ void clearOccupants(int gameSize) {
     setColour(Colour::BrightWhite);
     printLine("");
     printLine("                      FIXING ZELK.DAT FILE ......");
-    CellFile::open();
-    // Held for the whole pass, so that no zelkon write lands between the read and the
-    // write of a record; the records are still read and written one by one.
-    CellFile::lock();
-    for (int r = 1; r <= gameSize; ++r) {
-        // Between records only, so that a termination signal never cuts one in half.
-        actOnPendingSignal();
-        CellRecord record = CellFile::readRecord(r);
-        blankUnlessEmpty(record.otherPerson1);
-        blankUnlessEmpty(record.otherPerson2);
-        blankUnlessEmpty(record.otherPerson3);
-        // Written back whether or not a field changed: a short file grows to the game size.
-        CellFile::writeRecord(r, record);
-    }
-    CellFile::close();
+    rewriteCellRecords(gameSize, clearRecordOccupants);
 
     setColour(Colour::LightMagenta);
     printLine("");

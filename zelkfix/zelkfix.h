@@ -2,6 +2,7 @@
 // none of them returns to the menu, so a run carries out at most one repair.
 #pragma once
 
+#include "common/files/cell_file.h"
 #include "common/program_end/command_line.h"
 
 namespace zelk {
@@ -31,5 +32,10 @@ inline constexpr int LargeGameSize = 1000;
 
 // Its own screen chooses 1000 or 500 records (or quits); record r gets the cell number r.
 [[noreturn]] void renumberCells();
+
+// Opens the cell file and takes its lock, reads records 1 to `count` one after the other, lets
+// `change` change each and writes it back in place, then closes the file. A termination signal is
+// acted on between records.
+void rewriteCellRecords(int count, void (*change)(CellRecord& record, int recordNumber));
 
 }  // namespace zelk

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/files/descriptor.h"
 #include "common/files/file_lock.h"
 #include "common/program_end/program_end.h"
 #include "common/terminal/screen.h"
@@ -196,7 +197,7 @@ int openAs(int access, bool create) {
         errno = S_ISDIR(info.st_mode) ? EISDIR : EACCES;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    clearNonBlocking(fd);
     return fd;
 }
 

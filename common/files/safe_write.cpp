@@ -36,6 +36,8 @@
 #include <string>
 #include <vector>
 
+#include "common/files/descriptor.h"
+#include "common/files/descriptor.h"
 #include "common/files/file_lock.h"
 #include "common/program_end/program_end.h"
 
@@ -134,11 +136,6 @@ int writeError(int err) {
 void closeDescriptor(int& fd) {
     if (fd >= 0) ::close(fd);  // never retried: the descriptor is gone either way
     fd = -1;
-}
-
-void clearNonBlocking(int fd) {
-    int flags = fcntl(fd, F_GETFL);
-    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 // ---- the link rule ----

@@ -17,11 +17,12 @@ struct LineEdit {
     bool insert = false;     // overwrite mode first
 };
 
-// What an operation did; the caller redraws from `text` and `cursor` and beeps on `beep`.
+// What an operation did; the caller redraws from `text` and `cursor` and beeps on Refused.
 enum class EditEffect {
     None,         // nothing changed (a mode switch at most)
     Changed,      // text or cursor changed
-    Refused,      // beep; nothing changed
+    Refused,      // beep: the key could not be carried out, or not in full (a Tab near the
+                  // longest answer keeps the spaces that fitted)
     Finished,     // Enter: the answer is complete
     Interrupted,  // Ctrl-C
 };

@@ -32,7 +32,7 @@ enum class ReadStatus {
 // Reads one byte; timeoutMs < 0 waits for ever.
 ReadStatus readByte(unsigned char& byte, int timeoutMs);
 
-// Puts bytes back in front of the input (read ahead, not used).
+// Puts bytes back in front of the input: the key reader gives back what it read past a key.
 void giveBack(std::string_view bytes);
 
 // Discards typed-ahead input, the terminal's and the program's own.

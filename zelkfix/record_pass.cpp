@@ -1,0 +1,24 @@
+// The pass over the cell records that occupant clearing and cell renumbering share.
+#include "common/files/cell_file.h"
+#include "common/program_end/program_end.h"
+#include "zelkfix/zelkfix.h"
+
+namespace zelk {
+
+void rewriteCellRecords(int count, void (*change)(CellRecord& record, int recordNumber)) {
+    CellFile::open();
+    // Held for the whole pass, so that no zelkon write lands between the read and the write
+    // of a record; the records are still read and written one by one.
+    CellFile::lock();
+    for (int r = 1; r <= count; ++r) {
+        // Between records only, so that a termination signal never cuts one in half.
+        actOnPendingSignal();
+        CellRecord record = CellFile::readRecord(r);
+        change(record, r);
+        // Written back whether or not it changed: a short file grows to `count` records.
+        CellFile::writeRecord(r, record);
+    }
+    CellFile::close();
+}
+
+}  // namespace zelk
