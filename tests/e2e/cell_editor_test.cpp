@@ -558,10 +558,8 @@ TEST(FieldEditing, RewritingARecordBeyondTheEndGrowsTheFile) {
 TEST(FieldEditing, ReadOnlyCellFileIsViewedAndTheFirstWriteFails) {
     const e2e::ProgramForNobody zelkon = e2e::programForNobody(e2e::zelkonPath());
     if (zelkon.path.empty()) GTEST_SKIP() << zelkon.skipReason;
-    e2e::RunOptions asNobody;
-    asNobody.inChild = e2e::becomeNobody;
     // The folder and the file belong to root: readable, not writable.
-    Editor editor(asNobody, zelkon.path);
+    Editor editor(e2e::asNobody(), zelkon.path);
     chmod(editor.folder.file("ZELK.DAT").c_str(), 0644);
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");

@@ -361,9 +361,7 @@ TEST(FolderCheck, AReadOnlyFolderAsAnUnprivilegedUser) {
     ASSERT_EQ(chmod(folder.path.c_str(), 0555), 0);
     ageFiles(folder);
     const Snapshot before = snapshot(folder);
-    RunOptions options;
-    options.inChild = becomeNobody;
-    const PipeResult r = check(zelkfix.path, folder, options);
+    const PipeResult r = check(zelkfix.path, folder, asNobody());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(linesOf(r.out), HealthyReport);
     expectSame(before, snapshot(folder));
@@ -378,9 +376,7 @@ TEST(FolderCheck, AFileThatMayNotBeReadIsAFatalError) {
     ASSERT_EQ(chmod(folder.file("ZELK.TXT").c_str(), 0600), 0);
     ageFiles(folder);
     const Snapshot before = snapshot(folder);
-    RunOptions options;
-    options.inChild = becomeNobody;
-    const PipeResult r = check(zelkfix.path, folder, options);
+    const PipeResult r = check(zelkfix.path, folder, asNobody());
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "\nPath/File access error in module ZELKFIX  at address 4400:0012\n");
     expectSame(before, snapshot(folder));

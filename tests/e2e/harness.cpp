@@ -327,9 +327,15 @@ struct TerminalSession::State {
     }
 };
 
+RunOptions asNobody() {
+    RunOptions options;
+    options.inChild = becomeNobody;
+    return options;
+}
+
 TerminalSession::TerminalSession(const std::string& program, const std::string& folder,
                                  RunOptions options)
-    : state_(new State) {
+    : state_(std::make_unique<State>()) {
     state_->rows = options.rows;
     state_->columns = options.columns;
     state_->vt = vterm_new(options.rows, options.columns);
@@ -340,9 +346,9 @@ TerminalSession::TerminalSession(const std::string& program, const std::string& 
         c.bell = State::onBell;
         return c;
     }();
-    vterm_screen_set_callbacks(state_->screen, &callbacks, state_);
+    vterm_screen_set_callbacks(state_->screen, &callbacks, state_.get());
     vterm_screen_reset(state_->screen, 1);
-    vterm_output_set_callback(state_->vt, State::onOutput, state_);
+    vterm_output_set_callback(state_->vt, State::onOutput, state_.get());
 
     std::vector<std::string> env = childEnvironment();
     std::vector<char*> envp = pointers(env);
@@ -371,7 +377,6 @@ TerminalSession::~TerminalSession() {
     }
     if (state_->master >= 0) close(state_->master);
     vterm_free(state_->vt);
-    delete state_;
 }
 
 void TerminalSession::type(std::string_view bytes) {

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,11 @@ struct ProgramForNobody {
 };
 ProgramForNobody programForNobody(const std::string& program);
 
+// How long a wait for an expected screen, output or end may take: generous, so that a
+// program descheduled on a loaded machine or slowed by the sanitizers still passes. Only a
+// failing test waits this long.
+inline constexpr int Patience = 30000;
+
 struct RunOptions {
     int columns = 80;
     int rows = 25;
@@ -54,6 +60,9 @@ struct RunOptions {
     // The program's command-line arguments (after its name).
     std::vector<std::string> arguments;
 };
+
+// Run options with becomeNobody as the child's set-up.
+RunOptions asNobody();
 
 // Standard text-mode colour numbers as the harness reports them.
 enum Colour : int {
@@ -87,14 +96,15 @@ class TerminalSession {
     void typeLine(std::string_view text);  // text then Enter (CR)
 
     // Reads output until the screen shows `utf8` somewhere; false on timeout.
-    bool waitForText(std::string_view utf8, int timeoutMs = 5000);
+    bool waitForText(std::string_view utf8, int timeoutMs = Patience);
     // Reads output until `condition` holds (judged after each piece of output and at least
     // every 20 ms); false on timeout. For screens that can only be told apart by layout or
     // cursor, e.g. a menu drawn again in place.
-    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+    bool waitUntil(const std::function<bool()>& condition, int timeoutMs = Patience);
     // Reads output until more than `size` bytes have come in total; false on timeout.
-    bool waitForOutputBeyond(std::size_t size, int timeoutMs = 5000);
-    // Reads output until none has come for `quietMs`.
+    bool waitForOutputBeyond(std::size_t size, int timeoutMs = Patience);
+    // Reads output until none has come for `quietMs`. Only for asserting that nothing more
+    // happens; to see an expected screen, wait for it (waitUntil, waitForText).
     void settle(int quietMs = 80);
 
     std::string line(int row) const;         // row 0..rows-1, UTF-8, trailing blanks removed
@@ -112,7 +122,7 @@ class TerminalSession {
 
     // Waits for the program to end; returns its exit code, 128 + signal number when a
     // signal ended it, -1 on timeout.
-    int waitExit(int timeoutMs = 5000);
+    int waitExit(int timeoutMs = Patience);
     bool running();
     pid_t pid() const;
     // The pseudo-terminal's settings as they are now (after the program ended: as it left them).
@@ -122,7 +132,7 @@ class TerminalSession {
 
   private:
     struct State;
-    State* state_;
+    std::unique_ptr<State> state_;
 };
 
 struct PipeResult {
@@ -133,6 +143,6 @@ struct PipeResult {
 
 // Runs the program in `folder` with `input` on its standard input and its output captured.
 PipeResult runPiped(const std::string& program, const std::string& folder, std::string_view input,
-                    RunOptions options = {}, int timeoutMs = 10000);
+                    RunOptions options = {}, int timeoutMs = Patience);
 
 }  // namespace e2e

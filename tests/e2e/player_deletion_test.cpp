@@ -425,9 +425,7 @@ TEST(PlayerDeletion, ReadOnlyRosterIsRefused) {
     game.write(Roster, bytes);
     ASSERT_EQ(chmod(game.path.c_str(), 0777), 0);
     ASSERT_EQ(chmod(game.file(Roster).c_str(), 0444), 0);
-    e2e::RunOptions options;
-    options.inChild = e2e::becomeNobody;
-    TerminalSession s(zelkon.path, game.path, options);
+    TerminalSession s(zelkon.path, game.path, e2e::asNobody());
     enterPlayerDeletion(s);
     ASSERT_TRUE(atDeleteScreen(s)) << s.screenText();
     s.typeLine("1");
@@ -448,9 +446,7 @@ TEST(PlayerDeletion, UnwritableFolderIsWrittenInPlace) {
     game.write(Roster, rosterOf(2));
     ASSERT_EQ(chmod(game.file(Roster).c_str(), 0666), 0);
     ASSERT_EQ(chmod(game.path.c_str(), 0755), 0);  // owned by root: nobody may not create here
-    e2e::RunOptions options;
-    options.inChild = e2e::becomeNobody;
-    TerminalSession s(zelkon.path, game.path, options);
+    TerminalSession s(zelkon.path, game.path, e2e::asNobody());
     enterPlayerDeletion(s);
     ASSERT_TRUE(atDeleteScreen(s)) << s.screenText();
     s.typeLine("2");

@@ -549,9 +549,7 @@ TEST(NewsAndMailReset, ReadOnlyNewsFileIsRefusedAndKept) {
     // write it gets a report, and the file is neither replaced nor emptied.
     ASSERT_EQ(chmod(game.path.c_str(), 0777), 0);
     ASSERT_EQ(chmod(game.file("ZELK.TXT").c_str(), 0444), 0);
-    RunOptions options;
-    options.inChild = e2e::becomeNobody;
-    const PipeResult run = e2e::runPiped(zelkfix.path, game.path, "3\ny\n", options);
+    const PipeResult run = e2e::runPiped(zelkfix.path, game.path, "3\ny\n", e2e::asNobody());
     EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
     EXPECT_TRUE(std::regex_search(
         run.out, std::regex("\nPath/File access error in module ZELKFIX  at address "

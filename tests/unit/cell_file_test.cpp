@@ -12,6 +12,7 @@
 #include <string>
 
 #include "common/values/answer_items.h"
+#include "tests/unit/unit_helpers.h"
 
 namespace zelk {
 namespace {
@@ -206,15 +207,6 @@ TEST_F(CellFileTest, LockAfterTheNameMovedOnTakesTheFileItLeadsToNow) {
 }
 
 using CellFileDeathTest = CellFileTest;
-
-// The fatal report goes to standard output; the death test reads standard error.
-#define EXPECT_FATAL(statement, text)           \
-    EXPECT_EXIT(                                \
-        {                                       \
-            dup2(STDERR_FILENO, STDOUT_FILENO); \
-            statement;                          \
-        },                                      \
-        ::testing::ExitedWithCode(255), text)
 
 TEST_F(CellFileDeathTest, RecordZeroIsABadRecordNumber) {
     CellFile::open();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/input/checked_values.h"
+#include "tests/unit/unit_helpers.h"
 
 namespace zelk {
 namespace {
@@ -230,12 +231,11 @@ TEST(Rounding, OutsideTheRangeGivesNone) {
 }
 
 // The screens' checked forms end the program with the report at the places it has always
-// named (the report goes to standard output, so it is sent to standard error here).
+// named.
 TEST(CheckedValuesDeathTest, OverflowIsFatalAtItsPlace) {
-    EXPECT_EXIT((dup2(STDERR_FILENO, STDOUT_FILENO), numericValueOrFail("1E999")),
-                testing::ExitedWithCode(255), "Overflow in module          at address 1000:0010");
-    EXPECT_EXIT((dup2(STDERR_FILENO, STDOUT_FILENO), roundToRecordNumberOrFail(2147483647.5)),
-                testing::ExitedWithCode(255), "Overflow in module          at address 1000:0030");
+    EXPECT_FATAL(numericValueOrFail("1E999"), "Overflow in module          at address 1000:0010");
+    EXPECT_FATAL(roundToRecordNumberOrFail(2147483647.5),
+                 "Overflow in module          at address 1000:0030");
     EXPECT_EQ(numericValueOrFail(" 12"), 12);
     EXPECT_EQ(roundToRecordNumberOrFail(2.5), 2);
 }

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "tests/unit/unit_helpers.h"
+
 namespace zelk {
 namespace {
 
@@ -18,10 +20,9 @@ std::string readFile(const std::string& path) {
 }
 
 TEST(WriteHeadedTextFile, ExactlyTheTwoHeadingRecords) {
-    char pattern[] = "/tmp/zelk-headed-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const std::string news = std::string(pattern) + "/ZELK.TXT";
-    const std::string mail = std::string(pattern) + "/MAIL.TXT";
+    const testing_helpers::ScratchFolder folder;
+    const std::string news = folder.file("ZELK.TXT");
+    const std::string mail = folder.file("MAIL.TXT");
     std::string oldNews;
     for (int i = 0; i < 200; ++i) oldNews += "\"SOME NEWS\",\"12\"\r\n";
     std::ofstream(news, std::ios::binary) << oldNews;
@@ -36,7 +37,6 @@ TEST(WriteHeadedTextFile, ExactlyTheTwoHeadingRecords) {
         EXPECT_EQ(readFile(mail), "\"" + indent + "USER MAIL\",\"12\"\r\n" + underline);
         EXPECT_EQ(readFile(news).size(), 96u);
     }
-    std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
 
 }  // namespace

@@ -6,11 +6,13 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "common/program_end/program_end.h"
+#include "tests/unit/unit_helpers.h"
 
 namespace zelk {
 namespace {
@@ -27,7 +29,7 @@ class RosterTest : public testing::Test {
     }
     void TearDown() override {
         ASSERT_EQ(chdir(previous_), 0);
-        std::system(("rm -rf '" + folder_ + "'").c_str());
+        std::filesystem::remove_all(folder_);
     }
     static void writeRoster(const std::string& bytes) {
         std::ofstream(RosterFileName, std::ios::binary) << bytes;
@@ -109,21 +111,10 @@ TEST_F(RosterTest, DoubleQuoteInAFieldIsFound) {
 using RosterDeathTest = RosterTest;
 
 TEST_F(RosterDeathTest, MissingFileAndShortLastEntryAreFatal) {
-    auto fatal = testing::ExitedWithCode(ExitFatal);
-    EXPECT_EXIT(
-        {
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            readRoster();
-        },
-        fatal, "File not found");
+    EXPECT_FATAL(readRoster(), "File not found");
     const std::string shortLast = entryLine(1) + "\"A\",\"B\",1,2,3,4,5,6,7,8\r\n";
     writeRoster(shortLast);
-    EXPECT_EXIT(
-        {
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            readRoster();
-        },
-        fatal, "Input past end of file");
+    EXPECT_FATAL(readRoster(), "Input past end of file");
     EXPECT_EQ(readBytes(), shortLast);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/program_end/program_end.h"
+#include "tests/unit/unit_helpers.h"
 
 using namespace std::string_literals;
 
@@ -21,32 +22,7 @@ namespace {
 
 constexpr int N = 1;
 
-struct TempFolder {
-    TempFolder() {
-        char pattern[] = "/tmp/zelk-text-file-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string file(const std::string& name) const { return path + "/" + name; }
-    void write(const std::string& name, const std::string& bytes) const {
-        std::ofstream(file(name), std::ios::binary) << bytes;
-    }
-    std::string read(const std::string& name) const {
-        std::ifstream in(file(name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> result;
-        std::string list = path + "/.list";
-        std::system(("ls -A '" + path + "' > '" + list + "'").c_str());
-        std::ifstream in(list);
-        for (std::string name; std::getline(in, name);)
-            if (name != ".list") result.push_back(name);
-        std::remove(list.c_str());
-        return result;
-    }
-    std::string path;
-};
+using TempFolder = testing_helpers::ScratchFolder;
 
 // Reads fields until the end-of-file test is true.
 std::vector<std::string> readAll(const std::string& path) {
@@ -196,15 +172,6 @@ TEST(CloseAll, AbandonsAFileOpenForWriting) {
     EXPECT_EQ(folder.names(), std::vector<std::string>{"F.TXT"});
     close(N);  // no longer open: ignored
 }
-
-// The fatal report goes to standard output; the death test reads standard error.
-#define EXPECT_FATAL(statement, text)           \
-    EXPECT_EXIT(                                \
-        {                                       \
-            dup2(STDERR_FILENO, STDOUT_FILENO); \
-            statement;                          \
-        },                                      \
-        testing::ExitedWithCode(ExitFatal), text)
 
 TEST(TextFileDeathTest, FailuresEndTheProgram) {
     TempFolder folder;
