@@ -30,8 +30,9 @@ struct ZelkonAtMenu {
         : session(e2e::zelkonPath(), folder.path, std::move(options)) {
         EXPECT_TRUE(session.waitForText("PRESS <ENTER> TO CONTINUE!?")) << session.screenText();
         session.typeLine("");
-        EXPECT_TRUE(session.waitForText("==>")) << session.screenText();
-        session.settle();
+        EXPECT_TRUE(session.waitUntil([&] {
+            return session.cursorColumn() == 30 && session.line(session.cursorRow()) == MenuPrompt;
+        })) << session.screenText();
         promptRow = session.cursorRow();
     }
 };
@@ -88,8 +89,15 @@ TEST(ConsoleLineEditor, KeysTypedAndLineShownBeforeEnter) {
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         ZelkonAtMenu z;
+        const std::size_t before = z.session.output().size();
         z.session.type(row.keys);
-        z.session.settle(150);
+        // The keys have been answered (nothing typed leaves the screen as it was) and the
+        // expected line stands.
+        EXPECT_TRUE(z.session.waitUntil([&] {
+            return z.session.output().size() > before &&
+                   z.session.line(z.promptRow) == MenuPrompt + row.shown &&
+                   z.session.cursorColumn() == 30 + row.cursor && z.session.bells() == row.beeps;
+        })) << z.session.screenText();
         EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + row.shown) << z.session.screenText();
         EXPECT_EQ(z.session.cursorRow(), z.promptRow);
         EXPECT_EQ(z.session.cursorColumn(), 30 + row.cursor);
@@ -101,7 +109,10 @@ TEST(ConsoleLineEditor, KeysTypedAndLineShownBeforeEnter) {
 TEST(ConsoleLineEditor, The256thCharacterBeeps) {
     ZelkonAtMenu z;
     z.session.type(std::string(256, 'x'));
-    z.session.settle(200);
+    ASSERT_TRUE(z.session.waitUntil([&] {
+        return z.session.bells() == 1 && z.session.cursorRow() == z.promptRow + 3 &&
+               z.session.cursorColumn() == 45;
+    })) << z.session.screenText();
     EXPECT_EQ(z.session.bells(), 1);
     // 30 + 255 = 285 columns: three full lines and 45 characters on the fourth.
     EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + std::string(50, 'x'));
@@ -132,7 +143,7 @@ TEST(ConsoleLineEditor, PastedEscapeSequenceOfManyParametersIsOneBeep) {
             << z.session.screenText();
         z.session.type("c");
         ASSERT_TRUE(z.session.waitForText(MenuPrompt + "abc")) << z.session.screenText();
-        z.session.settle();
+        z.session.settle();  // nothing more comes: no second beep, no stray characters
         EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + "abc");
         EXPECT_EQ(z.session.line(z.promptRow + 1), "");
         EXPECT_EQ(z.session.cursorRow(), z.promptRow);
@@ -147,22 +158,28 @@ TEST(ConsoleLineEditor, LongAnswerWrapsAndEditsAcrossLines) {
     std::string answer;
     for (int i = 0; i < 120; ++i) answer += static_cast<char>('a' + i % 26);
     z.session.type(answer);
-    z.session.settle();
+    ASSERT_TRUE(z.session.waitUntil([&] {
+        return z.session.cursorRow() == z.promptRow + 1 && z.session.cursorColumn() == 70;
+    })) << z.session.screenText();
     EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + answer.substr(0, 50));
     EXPECT_EQ(z.session.line(z.promptRow + 1), answer.substr(50));
     EXPECT_EQ(z.session.cursorRow(), z.promptRow + 1);
     EXPECT_EQ(z.session.cursorColumn(), 70);
     // Home goes back to the first line; inserting there pushes the text over the wrap.
-    z.session.type("\x1b[H\x1b[2~#");
-    z.session.settle();
     const std::string edited = "#" + answer;
+    z.session.type("\x1b[H\x1b[2~#");
+    ASSERT_TRUE(z.session.waitUntil([&] {
+        return z.session.line(z.promptRow + 1) == edited.substr(50) &&
+               z.session.cursorColumn() == 31;
+    })) << z.session.screenText();
     EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + edited.substr(0, 50));
     EXPECT_EQ(z.session.line(z.promptRow + 1), edited.substr(50));
     EXPECT_EQ(z.session.cursorRow(), z.promptRow);
     EXPECT_EQ(z.session.cursorColumn(), 31);
     // Erasing to the end empties the second line again.
     z.session.type("\x05");
-    z.session.settle();
+    ASSERT_TRUE(z.session.waitUntil([&] { return z.session.line(z.promptRow + 1).empty(); }))
+        << z.session.screenText();
     EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + "#");
     EXPECT_EQ(z.session.line(z.promptRow + 1), "");
 }
@@ -170,8 +187,9 @@ TEST(ConsoleLineEditor, LongAnswerWrapsAndEditsAcrossLines) {
 TEST(ConsoleLineEditor, AnswerOfExactlyAFullLineLeavesNoEmptyLine) {
     ZelkonAtMenu z;
     z.session.typeLine("1," + std::string(48, 'x'));  // 30 + 50 = 80 columns
-    ASSERT_TRUE(z.session.waitForText("Redo from start"));
-    z.session.settle();
+    ASSERT_TRUE(z.session.waitUntil([&] {
+        return z.session.line(z.promptRow + 3) == MenuPrompt && z.session.cursorColumn() == 30;
+    })) << z.session.screenText();
     EXPECT_EQ(z.session.line(z.promptRow + 1), "");
     EXPECT_EQ(z.session.line(z.promptRow + 2), "Redo from start");
     EXPECT_EQ(z.session.line(z.promptRow + 3), MenuPrompt);
@@ -183,11 +201,15 @@ TEST(ConsoleLineEditor, WrapsAtColumn80OnAWiderTerminal) {
     wide.rows = 30;
     ZelkonAtMenu z(wide);
     z.session.type(std::string(60, 'y'));
-    z.session.settle();
+    ASSERT_TRUE(z.session.waitUntil([&] {
+        return z.session.line(z.promptRow + 1) == std::string(10, 'y');
+    })) << z.session.screenText();
     EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + std::string(50, 'y'));
     EXPECT_EQ(z.session.line(z.promptRow + 1), std::string(10, 'y'));
     z.session.type("\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7fZ");
-    z.session.settle();
+    ASSERT_TRUE(z.session.waitUntil([&] {
+        return z.session.line(z.promptRow) == MenuPrompt + std::string(49, 'y') + "Z";
+    })) << z.session.screenText();
     EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + std::string(49, 'y') + "Z");
     EXPECT_EQ(z.session.line(z.promptRow + 1), "");
 }
@@ -195,20 +217,36 @@ TEST(ConsoleLineEditor, WrapsAtColumn80OnAWiderTerminal) {
 TEST(ConsoleLineEditor, LongAnswerAtTheBottomLineScrolls) {
     ZelkonAtMenu z;
     // Each refused answer adds the answer line, an empty line and "Redo from start".
+    const auto redos = [&] {
+        std::size_t count = 0;
+        for (std::size_t at = 0;
+             (at = z.session.output().find("Redo from start", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    };
     while (z.session.cursorRow() < 24) {
+        const std::size_t before = redos();
         z.session.typeLine("1,2");
-        z.session.settle();
+        ASSERT_TRUE(z.session.waitUntil([&] {
+            return redos() > before && z.session.cursorColumn() == 30 &&
+                   z.session.line(z.session.cursorRow()) == MenuPrompt;
+        })) << z.session.screenText();
     }
     ASSERT_EQ(z.session.line(24), MenuPrompt);
     z.session.type(std::string(100, 'z'));
-    z.session.settle();
+    ASSERT_TRUE(z.session.waitUntil([&] {
+        return z.session.line(24) == std::string(50, 'z') && z.session.cursorColumn() == 50;
+    })) << z.session.screenText();
     // The answer needs a second line: the screen has scrolled up by one.
     EXPECT_EQ(z.session.line(23), MenuPrompt + std::string(50, 'z'));
     EXPECT_EQ(z.session.line(24), std::string(50, 'z'));
     EXPECT_EQ(z.session.cursorRow(), 24);
     EXPECT_EQ(z.session.cursorColumn(), 50);
     z.session.type("\x1b[HA");
-    z.session.settle();
+    ASSERT_TRUE(z.session.waitUntil([&] {
+        return z.session.line(23) == MenuPrompt + "A" + std::string(49, 'z') &&
+               z.session.cursorColumn() == 31;
+    })) << z.session.screenText();
     EXPECT_EQ(z.session.line(23), MenuPrompt + "A" + std::string(49, 'z'));
     EXPECT_EQ(z.session.cursorRow(), 23);
     EXPECT_EQ(z.session.cursorColumn(), 31);
@@ -217,8 +255,9 @@ TEST(ConsoleLineEditor, LongAnswerAtTheBottomLineScrolls) {
 TEST(ConsolePromptedInput, UnquotedCommaAtTheMenuIsRedoFromStart) {
     ZelkonAtMenu z;
     z.session.typeLine("1,2");
-    ASSERT_TRUE(z.session.waitForText("Redo from start"));
-    z.session.settle();
+    ASSERT_TRUE(z.session.waitUntil([&] {
+        return z.session.line(z.promptRow + 3) == MenuPrompt && z.session.cursorColumn() == 30;
+    })) << z.session.screenText();
     EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + "1,2");
     EXPECT_EQ(z.session.line(z.promptRow + 1), "");
     EXPECT_EQ(z.session.line(z.promptRow + 2), "Redo from start");
@@ -235,8 +274,9 @@ bool saneSettings(const termios& t) {
 TEST(ConsoleProgramEnd, CtrlCInterruptsWithExitZeroAndRestoresTheTerminal) {
     ZelkonAtMenu z;
     z.session.type("ab\x03");
-    ASSERT_TRUE(z.session.waitForText("Hit any key to return to system")) << z.session.screenText();
-    z.session.settle();
+    ASSERT_TRUE(z.session.waitUntil([&] {
+        return z.session.line(z.promptRow + 1) == "Hit any key to return to system";
+    })) << z.session.screenText();
     EXPECT_EQ(z.session.line(z.promptRow), MenuPrompt + "ab^C");
     EXPECT_EQ(z.session.line(z.promptRow + 1), "Hit any key to return to system");
     z.session.type("q");
@@ -286,17 +326,26 @@ TEST(ConsoleProgramEnd, TerminationSignalRestoresTheTerminalAndEndsWithTheSignal
         SCOPED_TRACE(signal);
         ZelkonAtMenu z;
         z.session.type("ab");
-        z.session.settle();
+        ASSERT_TRUE(
+            z.session.waitUntil([&] { return z.session.line(z.promptRow) == MenuPrompt + "ab"; }));
         kill(z.session.pid(), signal);
         EXPECT_EQ(z.session.waitExit(), 128 + signal);
         EXPECT_TRUE(saneSettings(z.session.terminalSettings()));
     }
 }
 
+// With its terminal gone the settings cannot be read back (the pseudo-terminal pair is gone
+// with it); a hang-up signal with the terminal still there is the neighbour's SIGHUP row.
 TEST(ConsoleProgramEnd, TerminalThatGoesAwayEndsTheProgram) {
     ZelkonAtMenu z;
+    z.session.type("ab");
+    ASSERT_TRUE(
+        z.session.waitUntil([&] { return z.session.line(z.promptRow) == MenuPrompt + "ab"; }));
     z.session.hangUp();
-    EXPECT_NE(z.session.waitExit(), -1);
+    const int code = z.session.waitExit();
+    // The terminal's end comes as SIGHUP, or as the end of the input (the fatal report).
+    EXPECT_TRUE(code == 128 + SIGHUP || code == 255) << code;
+    EXPECT_TRUE(z.folder.names().empty());  // nothing was created on the way out
 }
 
 TEST(ConsolePiped, PlainTextWithoutEscapesAndEchoedAnswers) {

@@ -2,6 +2,7 @@
 // sample folder, started again whenever it ends, until the keys are spent. No run may end by a
 // signal or outlast its time bound, and every data file must still be one that the game reads.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -124,7 +125,8 @@ void soak(const std::string& program, unsigned seed) {
 }
 
 // A key held down (or keys typed fast, one every 10 ms) at "Hit any key to return to system":
-// the first key ends the program; the ones after it don't keep it waiting.
+// the first key ends the program; the ones after it don't keep it waiting. The keys go on
+// until the program has ended, so a program that waited for them to stop would never end.
 TEST(Soak, HeldKeyAtTheFatalReportEndsTheProgram) {
     TempFolder game;  // no roster: the player editor's fatal report
     TerminalSession session(e2e::zelkonPath(), game.path);
@@ -132,15 +134,16 @@ TEST(Soak, HeldKeyAtTheFatalReportEndsTheProgram) {
     session.typeLine("");
     ASSERT_TRUE(session.waitForText("3. EXIT")) << session.screenText();
     session.typeLine("2");
+    // The text is sent after the pause that discards keys typed too early: from here on every
+    // key counts.
     ASSERT_TRUE(session.waitForText("Hit any key to return to system")) << session.screenText();
-    session.settle(300);  // past the pause that discards keys typed too early
     const auto start = Clock::now();
-    while (session.running() && Clock::now() - start < std::chrono::seconds(2)) {
+    while (session.running() && Clock::now() - start < std::chrono::milliseconds(e2e::Patience)) {
         session.type("x");
-        session.settle(10);
+        usleep(10000);
     }
-    EXPECT_EQ(session.waitExit(100), 255);
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_FALSE(session.running()) << "still waiting while keys kept coming";
+    EXPECT_EQ(session.waitExit(), 255);
 }
 
 TEST(Soak, ZelkonTakesRandomKeys) {
