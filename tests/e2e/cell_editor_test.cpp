@@ -86,11 +86,13 @@ const char* const CautionPrompt = "                         <PRESS ENTER TO CONT
 const char* const MenuPrompt = "                                    =>";
 const char* const FieldPrompt = "         EDIT WHICH FIELD (1 - 6) =>";
 
-// Types the answer and waits until `shown` is on the screen and the output has settled.
+// Types the answer and waits until `shown` is on the screen and the program waits for the
+// next answer.
 void answer(TerminalSession& term, std::string_view typed, std::string_view shown) {
     term.typeLine(typed);
-    ASSERT_TRUE(term.waitForText(shown)) << term.screenText();
-    term.settle();
+    ASSERT_TRUE(term.waitForPrompt([&] {
+        return term.screenText().find(shown) != std::string::npos;
+    })) << term.screenText();
 }
 
 // From the start of zelkon through the title screen and the main menu to the caution screen.
@@ -211,8 +213,10 @@ TEST(CellEditorMenus, CautionGameSizeAndMaintenanceMenuScreens) {
     // Each of these redraws the screen: the answer does not stay behind the prompt.
     for (const char* rejected : {"", "0", "3", "ABC", "1.5", "01", "2.0", "1X"}) {
         SCOPED_TRACE(rejected);
+        const std::size_t clears = term.clears();
         term.typeLine(rejected);
-        term.settle(150);
+        ASSERT_TRUE(term.waitForPrompt([&] { return term.clears() > clears; }))
+            << term.screenText();
         expectLines(term, 0, sizeScreen);
         EXPECT_EQ(term.cursorRow(), 9);
         EXPECT_EQ(term.cursorColumn(), 31);
@@ -246,7 +250,7 @@ TEST(CellEditorMenus, CautionGameSizeAndMaintenanceMenuScreens) {
     EXPECT_EQ(term.foreground(0, 1), e2e::Yellow);
 
     answer(term, "0", "ZELK MAINTENANCE MENU");
-    answer(term, "3", "");
+    term.typeLine("3");
     EXPECT_EQ(term.waitExit(), 0);
     EXPECT_EQ(term.line(2), "                            ZELK MAINTENANCE MENU");  // not cleared
     EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
@@ -269,7 +273,7 @@ TEST(CellEditorMenus, OtherAnswersLeaveForTheMainMenuAndTheSizeCanChange) {
     answer(term, "2", "ENTER THE CELL BLOCK");
     EXPECT_EQ(term.line(0), " ENTER THE CELL BLOCK TO VIEW (1 TO 500)");
     answer(term, "", "ZELK MAINTENANCE MENU");
-    answer(term, "3", "");
+    term.typeLine("3");
     EXPECT_EQ(term.waitExit(), 0);
 }
 
@@ -284,7 +288,7 @@ TEST(CellEditorMenus, MissingCellFileIsCreatedEmpty) {
     EXPECT_EQ(term.line(4), "        CELL # 0");
     answer(term, "", "ENTER THE CELL BLOCK");
     answer(term, "", "ZELK MAINTENANCE MENU");
-    answer(term, "3", "");
+    term.typeLine("3");
     EXPECT_EQ(term.waitExit(), 0);
     EXPECT_EQ(folder.read("ZELK.DAT"), "");
 }
@@ -310,7 +314,7 @@ TEST(CellView, ShowsTheFifteenLinesAndPausesInViewMode) {
     answer(term, "", "ENTER THE CELL BLOCK");
     expectLines(term, 0, {" ENTER THE CELL BLOCK TO VIEW (1 TO 500)", " ==> ?", ""});
     answer(term, "", "ZELK MAINTENANCE MENU");
-    answer(term, "3", "");
+    term.typeLine("3");
     EXPECT_EQ(term.waitExit(), 0);
     EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
 }
@@ -350,7 +354,7 @@ TEST(CellView, ZeroByteRecordBeyondTheEnd) {
                 });
     answer(term, "", "ENTER THE CELL BLOCK");
     answer(term, "0", "ZELK MAINTENANCE MENU");
-    answer(term, "3", "");
+    term.typeLine("3");
     EXPECT_EQ(term.waitExit(), 0);
     EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);  // reading never grows it
 }
@@ -400,7 +404,7 @@ TEST(CellView, CellNumberAnswers) {
                 {" ENTER THE CELL BLOCK TO VIEW (1 TO 500)", " ==> ? ABC", "", "Redo from start",
                  " ==> ?"});
     answer(term, "0", "ZELK MAINTENANCE MENU");
-    answer(term, "3", "");
+    term.typeLine("3");
     EXPECT_EQ(term.waitExit(), 0);
     EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original);
 }
@@ -484,17 +488,17 @@ TEST(FieldEditing, EachKindOfFieldIsStoredAndWrittenBack) {
         term.typeLine(c.field);
         for (const auto& [shown, typed] : c.prompts) {
             ASSERT_TRUE(term.waitForText(shown)) << term.screenText();
-            term.settle();
             term.typeLine(typed);
         }
-        ASSERT_TRUE(term.waitForText("DO YOU WISH TO EDIT MORE")) << term.screenText();
-        term.settle();
+        ASSERT_TRUE(term.waitForPrompt([&] {
+            return term.screenText().find("DO YOU WISH TO EDIT MORE") != std::string::npos;
+        })) << term.screenText();
         // On disk before the question is answered.
         CellRecord changed = fullCell();
         c.change(changed);
         EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.originalWith(3, changed));
         answer(term, "N", "ZELK MAINTENANCE MENU");
-        answer(term, "3", "");
+        term.typeLine("3");
         EXPECT_EQ(term.waitExit(), 0);
         EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.originalWith(3, changed));
     }
@@ -529,7 +533,7 @@ TEST(FieldEditing, EditingMoreShowsTheChangedRecord) {
     EXPECT_EQ(term.cursorColumn(), 37);
     answer(term, "", "DO YOU WISH TO EDIT MORE");
     answer(term, "YES", "ZELK MAINTENANCE MENU");
-    answer(term, "3", "");
+    term.typeLine("3");
     EXPECT_EQ(term.waitExit(), 0);
     CellRecord changed = fullCell();
     changed.path1 = 5;
@@ -550,7 +554,7 @@ TEST(FieldEditing, RewritingARecordBeyondTheEndGrowsTheFile) {
     answer(term, "500.6", "EDIT WHICH FIELD");
     answer(term, "", "DO YOU WISH TO EDIT MORE");
     answer(term, "", "ZELK MAINTENANCE MENU");
-    answer(term, "3", "");
+    term.typeLine("3");
     EXPECT_EQ(term.waitExit(), 0);
     EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.original + std::string(313, '\0'));
 }

@@ -421,8 +421,9 @@ TEST(CellFileShared, ARecordChangedOnDiskIsShownByTheNextRead) {
     TerminalSession term(e2e::zelkonPath(), game.path);
     auto answer = [&](std::string_view typed, std::string_view shown) {
         term.typeLine(typed);
-        ASSERT_TRUE(term.waitForText(shown)) << term.screenText();
-        term.settle();
+        ASSERT_TRUE(term.waitForPrompt([&] {
+            return term.screenText().find(shown) != std::string::npos;
+        })) << term.screenText();
     };
     ASSERT_TRUE(term.waitForText("PRESS <ENTER> TO CONTINUE!")) << term.screenText();
     answer("", "1. ZELK CELL EDITOR");

@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -423,6 +424,23 @@ bool TerminalSession::waitUntil(const std::function<bool()>& condition, int time
     }
 }
 
+bool TerminalSession::waitingForInput() {
+    if (state_->reaped || state_->pid <= 0) return false;
+    std::ifstream in("/proc/" + std::to_string(state_->pid) + "/syscall");
+    long number = -1;
+    std::string firstArgument;
+    if (!(in >> number >> firstArgument)) return false;  // "running", or gone
+    if (number != SYS_read || firstArgument != "0x0") return false;
+    // Blocked in read(0, ...): everything it wrote came before; read what is still queued.
+    while (state_->pump(10)) {
+    }
+    return true;
+}
+
+bool TerminalSession::waitForPrompt(const std::function<bool()>& condition, int timeoutMs) {
+    return waitUntil([&] { return condition() && waitingForInput() && condition(); }, timeoutMs);
+}
+
 bool TerminalSession::waitForOutputBeyond(std::size_t size, int timeoutMs) {
     return waitUntil([&] { return state_->output.size() > size; }, timeoutMs);
 }
@@ -525,6 +543,15 @@ int TerminalSession::bells() const {
 
 const std::string& TerminalSession::output() const {
     return state_->output;
+}
+
+std::size_t TerminalSession::clears() const {
+    static constexpr std::string_view Clear = "\x1b[H\x1b[2J";
+    std::size_t count = 0;
+    for (std::size_t at = state_->output.find(Clear); at != std::string::npos;
+         at = state_->output.find(Clear, at + Clear.size()))
+        ++count;
+    return count;
 }
 
 int TerminalSession::waitExit(int timeoutMs) {

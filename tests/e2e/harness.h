@@ -101,6 +101,13 @@ class TerminalSession {
     // every 20 ms); false on timeout. For screens that can only be told apart by layout or
     // cursor, e.g. a menu drawn again in place.
     bool waitUntil(const std::function<bool()>& condition, int timeoutMs = Patience);
+    // True when the program is blocked reading its terminal (a read of standard input, as
+    // /proc shows it) and every byte it wrote before has been read here: whatever it drew
+    // for the prompt is on the screen. Pair it with a condition that tells the awaited screen
+    // from the one before, since a program that has not yet seen the keys waits as well.
+    bool waitingForInput();
+    // Reads output until `condition` holds while the program waits for input; false on timeout.
+    bool waitForPrompt(const std::function<bool()>& condition, int timeoutMs = Patience);
     // Reads output until more than `size` bytes have come in total; false on timeout.
     bool waitForOutputBeyond(std::size_t size, int timeoutMs = Patience);
     // Reads output until none has come for `quietMs`. Only for asserting that nothing more
@@ -117,7 +124,10 @@ class TerminalSession {
     // Red = 4, SGR 94 is LightBlue = 9), Default when the terminal's default colour is used.
     int foreground(int row, int column) const;
     int background(int row, int column) const;
-    int bells() const;                  // beeps received so far
+    int bells() const;  // beeps received so far
+    // Screens cleared so far (the clear sequence in the output): tells a screen drawn again
+    // in place from the same screen left standing.
+    std::size_t clears() const;
     const std::string& output() const;  // every byte the program wrote
 
     // Waits for the program to end; returns its exit code, 128 + signal number when a

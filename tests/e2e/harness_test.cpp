@@ -26,8 +26,9 @@ TEST(Harness, ScreenTextCursorColoursAndBell) {
         "\\342\\226\\210\\342\\226\\200\\342\\226\\204 plain\\007\\007'; "
         "printf '\\033[5;10Hx'; read answer; printf 'got %s' \"$answer\"");
     TerminalSession term(run.program, run.folder.path);
-    ASSERT_TRUE(term.waitForText("x")) << term.screenText();
-    term.settle();
+    // The shell waits in `read` once everything before it is written.
+    ASSERT_TRUE(term.waitForPrompt([&] { return term.line(4) == "         x"; }))
+        << term.screenText();
     EXPECT_EQ(term.line(0), "RED CYAN");
     EXPECT_EQ(term.line(1), "█▀▄ plain");
     EXPECT_EQ(term.rawLine(1), "█▀▄ plain" + std::string(80 - 9, ' '));

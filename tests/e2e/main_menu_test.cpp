@@ -98,20 +98,19 @@ class MainMenuTest : public ::testing::Test {
         ASSERT_TRUE(term.waitUntil([&] { return showsMainMenu(term); })) << term.screenText();
     }
 
-    // Types the answer and Enter, then waits until the program has answered it.
+    // Types the answer at the menu prompt and waits until it stands there, then Enter.
     void answer(const std::string& text) {
         term.type(text);
-        term.settle(30);
-        std::size_t before = term.output().size();
+        ASSERT_TRUE(term.waitUntil([&] { return term.line(12) == MenuPrompt + text; }))
+            << term.screenText();
         term.type("\r");
-        ASSERT_TRUE(term.waitForOutputBeyond(before)) << term.screenText();
-        term.settle(100);
     }
 };
 
 TEST_F(MainMenuTest, TitleScreenLinesColoursAndCursor) {
-    ASSERT_TRUE(term.waitForText("PRESS <ENTER> TO CONTINUE!")) << term.screenText();
-    term.settle();
+    ASSERT_TRUE(term.waitUntil([&] {
+        return term.lines() == TitleScreen && term.cursorRow() == 17 && term.cursorColumn() == 46;
+    })) << term.screenText();
     EXPECT_EQ(term.lines(), TitleScreen) << term.screenText();
     EXPECT_EQ(term.rawLine(17).substr(0, TitlePrompt.size()), TitlePrompt);
     EXPECT_EQ(term.cursorRow(), 17);
@@ -135,7 +134,7 @@ TEST_F(MainMenuTest, TextTypedAtThePauseIsIgnored) {
     ASSERT_TRUE(term.waitForText("PRESS <ENTER> TO CONTINUE!")) << term.screenText();
     term.typeLine("3");  // not a menu answer: only the pause's
     ASSERT_TRUE(term.waitUntil([&] { return showsMainMenu(term); })) << term.screenText();
-    term.settle();
+    term.settle();  // and stays: the "3" did not end the program
     EXPECT_TRUE(term.running());
 }
 
@@ -161,8 +160,11 @@ TEST_F(MainMenuTest, RejectedAnswersRedrawTheMenu) {
     passTitleScreen();
     for (const char* rejected : {"", "0", "4", "-1", "ABC", "3.1", "99", "-3"}) {
         SCOPED_TRACE(std::string("answer \"") + rejected + "\"");
+        const std::size_t clears = term.clears();
         answer(rejected);
-        EXPECT_TRUE(showsMainMenu(term)) << term.screenText();
+        // Drawn again: cleared, and the whole menu with the cursor after the prompt.
+        EXPECT_TRUE(term.waitUntil([&] { return term.clears() > clears && showsMainMenu(term); }))
+            << term.screenText();
         EXPECT_TRUE(term.running());
     }
     EXPECT_EQ(term.bells(), 0);
@@ -184,8 +186,8 @@ TEST_F(MainMenuTest, OtherAnswersInRangeOpenPlayerDeletion) {
         SCOPED_TRACE(std::string("answer \"") + accepted + "\"");
         term.typeLine(accepted);
         ASSERT_TRUE(term.waitForText("ZELK TAVOX PLAYER DELETE")) << term.screenText();
+        ASSERT_TRUE(term.waitUntil([&] { return term.cursorColumn() == 5; })) << term.screenText();
         // Back from player deletion: the whole menu again, never the title screen.
-        term.settle();
         term.typeLine("E");
         ASSERT_TRUE(term.waitUntil([&] { return showsMainMenu(term); })) << term.screenText();
     }
@@ -195,14 +197,12 @@ TEST_F(MainMenuTest, OtherAnswersInRangeOpenPlayerDeletion) {
 TEST_F(MainMenuTest, OneOpensTheCellEditorAndComesBack) {
     passTitleScreen();
     term.typeLine("1");
+    // Keys typed once a screen is up wait for its prompt: nothing is read before it.
     ASSERT_TRUE(term.waitForText("CAUTION!!")) << term.screenText();
-    term.settle();
     term.typeLine("");
     ASSERT_TRUE(term.waitForText("1. 500 CELL VERSION")) << term.screenText();
-    term.settle();
     term.typeLine("1");
     ASSERT_TRUE(term.waitForText("ZELK MAINTENANCE MENU")) << term.screenText();
-    term.settle();
     term.typeLine("9");  // not offered: back to the main menu
     ASSERT_TRUE(term.waitUntil([&] { return showsMainMenu(term); })) << term.screenText();
 }
@@ -210,6 +210,7 @@ TEST_F(MainMenuTest, OneOpensTheCellEditorAndComesBack) {
 TEST_F(MainMenuTest, CommaAnswerIsRedoneBeforeTheMenuJudgesIt) {
     passTitleScreen();
     answer("1,2");
+    ASSERT_TRUE(term.waitUntil([&] { return term.line(15) == MenuPrompt; })) << term.screenText();
     EXPECT_EQ(term.line(12), MenuPrompt + "1,2");
     EXPECT_EQ(term.line(13), "");
     EXPECT_EQ(term.line(14), "Redo from start");

@@ -71,14 +71,9 @@ Lines firstLines(const TerminalSession& s, std::size_t n) {
     return all;
 }
 
-// Waits until the condition holds on the screen (the program may still be drawing).
-bool waitFor(TerminalSession& s, const std::function<bool()>& condition, int timeoutMs = 5000) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    for (;;) {
-        s.settle(20);
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-    }
+// Waits until the condition holds on the screen and the program waits for its answer.
+bool waitFor(TerminalSession& s, const std::function<bool()>& condition) {
+    return s.waitForPrompt(condition);
 }
 
 bool atDeleteScreen(TerminalSession& s) {
@@ -367,8 +362,9 @@ TEST(PlayerDeletion, SymbolicLinkKeepsTheLink) {
 // The fatal report at the cursor: a line end, the text with the module and place, a line
 // end; then the key prompt.
 void expectFatalReport(TerminalSession& s, const std::string& text) {
-    ASSERT_TRUE(s.waitForText("Hit any key to return to system")) << s.screenText();
-    s.settle();
+    ASSERT_TRUE(s.waitForPrompt([&] {
+        return s.screenText().find("Hit any key to return to system") != std::string::npos;
+    })) << s.screenText();
     const int row = s.cursorRow() - 3;
     ASSERT_GE(row, 0) << s.screenText();
     const std::regex report(text + " in module ZELKON   at address [0-9A-F]{4}:[0-9A-F]{4}");

@@ -87,9 +87,7 @@ void expectSettingsRestored(const termios& now) {
 
 bool reach(TerminalSession& s, std::string_view typed, std::string_view shown) {
     s.typeLine(typed);
-    const bool shownUp = s.waitForText(shown, 10000);
-    s.settle(30);
-    return shownUp;
+    return s.waitForPrompt([&] { return s.screenText().find(shown) != std::string::npos; });
 }
 
 // Title screen, main menu "2": the delete screen.
@@ -252,8 +250,11 @@ TEST(TerminationSignals, AtAPromptEndWithTheSignalAndTouchNothing) {
             ASSERT_TRUE(s.waitForText(c.zelkon ? "PRESS <ENTER> TO CONTINUE!" : "WHICH?"))
                 << s.screenText();
             for (const auto& [typed, shown] : c.steps) ASSERT_TRUE(reach(s, typed, shown));
+            const std::size_t before = s.output().size();
             s.type(c.typedLast);
-            s.settle(50);
+            // The keys have been taken and answered: the signal comes at the prompt.
+            ASSERT_TRUE(s.waitForPrompt([&] { return s.output().size() > before; }))
+                << s.screenText();
             kill(s.pid(), signal);
             EXPECT_EQ(s.waitExit(), 128 + signal);
             expectSettingsRestored(s.terminalSettings());

@@ -205,8 +205,9 @@ void expectColour(const TerminalSession& session, int row, int column, int colou
 
 // Starts zelkfix in the folder and waits for its menu.
 void startAtMenu(TerminalSession& session) {
-    ASSERT_TRUE(session.waitForText("WHICH?")) << session.screenText();
-    session.settle();
+    ASSERT_TRUE(session.waitForPrompt([&] {
+        return session.screenText().find("WHICH?") != std::string::npos;
+    })) << session.screenText();
 }
 
 // After a fatal report the program waits for a key, after a short pause that discards keys
@@ -271,8 +272,10 @@ TEST(RepairMenu, ScreenColoursAndJudging) {
     // Answers that name no choice draw the whole menu again, with no message.
     for (const char* answer : {"", "0", "6", "05", "5.0", "Q", "QUIT", "q", "1 2"}) {
         SCOPED_TRACE(std::string("answer \"") + answer + "\"");
+        const std::size_t clears = session.clears();
         session.typeLine(answer);
-        session.settle(150);
+        ASSERT_TRUE(session.waitForPrompt([&] { return session.clears() > clears; }))
+            << session.screenText();
         expectScreen(session, MenuLines);
         EXPECT_EQ(session.cursorRow(), MenuPromptRow);
         EXPECT_EQ(session.cursorColumn(), MenuPromptEnd);
@@ -282,7 +285,6 @@ TEST(RepairMenu, ScreenColoursAndJudging) {
     // Blanks around the digit are dropped by the prompted input: " 5 " quits.
     session.typeLine(" 5 ");
     EXPECT_EQ(session.waitExit(), 0);
-    session.settle();
     std::vector<std::string> quit = MenuLines;
     quit.back() += "  5";
     quit.push_back("");
@@ -307,8 +309,9 @@ TEST(OccupantClearing, FiveHundredOnALongerFileClearsOnlyTheFirstFiveHundred) {
     TerminalSession session(e2e::zelkfixPath(), game.path);
     startAtMenu(session);
     session.typeLine("1");
-    ASSERT_TRUE(session.waitForText("(Y OR N)?")) << session.screenText();
-    session.settle();
+    ASSERT_TRUE(session.waitForPrompt([&] {
+        return session.screenText().find("(Y OR N)?") != std::string::npos;
+    })) << session.screenText();
     expectScreen(session, concat({ClearingExplanation, {"RUN THIS PROGRAM (Y OR N)?"}}));
     EXPECT_EQ(session.cursorRow(), 3);
     EXPECT_EQ(session.cursorColumn(), 27);
@@ -316,7 +319,6 @@ TEST(OccupantClearing, FiveHundredOnALongerFileClearsOnlyTheFirstFiveHundred) {
 
     session.typeLine("y");
     EXPECT_EQ(session.waitExit(10000), 0);
-    session.settle();
     expectScreen(session, concat({ClearingExplanation,
                                   {"RUN THIS PROGRAM (Y OR N)? y", "",
                                    "                      FIXING ZELK.DAT FILE ......", "", "",
@@ -383,7 +385,6 @@ TEST(OccupantClearing, DeclinedOnTheTerminal) {
     ASSERT_TRUE(session.waitForText("(Y OR N)?")) << session.screenText();
     session.typeLine("N");
     EXPECT_EQ(session.waitExit(), 0);
-    session.settle();
     expectScreen(
         session,
         concat({ClearingExplanation,
@@ -425,8 +426,9 @@ TEST(OccupantClearing, FullDiskEndsWithTheReport) {
     session.typeLine("1");
     ASSERT_TRUE(session.waitForText("(Y OR N)?")) << session.screenText();
     session.typeLine("Y");
-    ASSERT_TRUE(session.waitForText("Hit any key to return to system")) << session.screenText();
-    session.settle();
+    ASSERT_TRUE(session.waitForPrompt([&] {
+        return session.screenText().find("Hit any key to return to system") != std::string::npos;
+    })) << session.screenText();
     EXPECT_EQ(session.line(5), "                      FIXING ZELK.DAT FILE ......");
     EXPECT_EQ(session.line(6), "");
     EXPECT_TRUE(std::regex_match(session.line(7), FatalLine)) << session.screenText();
@@ -451,14 +453,14 @@ TEST(NewsAndMailReset, AcceptedTwiceGivesTheSameHeadingFiles) {
         TerminalSession session(e2e::zelkfixPath(), game.path);
         startAtMenu(session);
         session.typeLine("3");
-        ASSERT_TRUE(session.waitForText("(Y OR N)")) << session.screenText();
-        session.settle();
+        ASSERT_TRUE(session.waitForPrompt([&] {
+            return session.screenText().find("(Y OR N)") != std::string::npos;
+        })) << session.screenText();
         expectScreen(session, concat({ResetExplanation, {"RUN THIS PROGRAM (Y OR N)"}}));
         EXPECT_EQ(session.cursorRow(), 2);
         EXPECT_EQ(session.cursorColumn(), 25);  // typed right after the parenthesis
         session.typeLine("y");
         EXPECT_EQ(session.waitExit(), 0);
-        session.settle();
         expectScreen(session, concat({ResetExplanation,
                                       {"RUN THIS PROGRAM (Y OR N)y", "", "",
                                        "                      ZELK NEWS AND MAIL FIXED!"}}));
@@ -502,7 +504,6 @@ TEST(NewsAndMailReset, DeclinedLeavesBothFiles) {
         ASSERT_TRUE(session.waitForText("(Y OR N)")) << session.screenText();
         session.typeLine("YES");
         EXPECT_EQ(session.waitExit(), 0);
-        session.settle();
         expectScreen(session, concat({ResetExplanation,
                                       {"RUN THIS PROGRAM (Y OR N)YES",
                                        "                      YOU QUIT THE PROGRAM!"}}));
@@ -570,8 +571,9 @@ TEST(CellRenumbering, ScreenRedrawAndQuit) {
     TerminalSession session(e2e::zelkfixPath(), game.path);
     startAtMenu(session);
     session.typeLine("4");
-    ASSERT_TRUE(session.waitForText("=> ?")) << session.screenText();
-    session.settle();
+    ASSERT_TRUE(session.waitForPrompt([&] {
+        return session.screenText().find("=> ?") != std::string::npos;
+    })) << session.screenText();
     expectScreen(session, RenumberLines);
     EXPECT_EQ(session.rawLine(9).substr(0, 42), "                          RENUMBER WHICH? ");
     EXPECT_EQ(session.cursorRow(), RenumberPromptRow);
@@ -589,8 +591,10 @@ TEST(CellRenumbering, ScreenRedrawAndQuit) {
     // Anything but 1, 2 or 3 draws the renumbering screen again and touches nothing.
     for (const char* answer : {"", "4", "0", "1000", "01", "QUIT"}) {
         SCOPED_TRACE(std::string("answer \"") + answer + "\"");
+        const std::size_t clears = session.clears();
         session.typeLine(answer);
-        session.settle(150);
+        ASSERT_TRUE(session.waitForPrompt([&] { return session.clears() > clears; }))
+            << session.screenText();
         expectScreen(session, RenumberLines);
         EXPECT_EQ(session.cursorRow(), RenumberPromptRow);
         EXPECT_EQ(session.cursorColumn(), RenumberPromptEnd);
@@ -598,7 +602,6 @@ TEST(CellRenumbering, ScreenRedrawAndQuit) {
 
     session.typeLine("3");
     EXPECT_EQ(session.waitExit(), 0);
-    session.settle();
     std::vector<std::string> quit = RenumberLines;
     quit.back() += " 3";
     quit.insert(quit.end(), {"", "", "                          SEE YOU LATER!"});
@@ -619,7 +622,6 @@ TEST(CellRenumbering, ThousandOnAShorterFile) {
     ASSERT_TRUE(session.waitForText("=> ?")) << session.screenText();
     session.typeLine("1");
     EXPECT_EQ(session.waitExit(10000), 0);
-    session.settle();
     std::vector<std::string> done = RenumberLines;
     done.back() += " 1";
     done.insert(done.end(), {"", "", "                        ( WORKING! BE PATIENT!)", "", "",
