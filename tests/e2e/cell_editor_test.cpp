@@ -14,6 +14,7 @@
 
 #include "common/files/cell_file.h"
 #include "common/values/answer_items.h"
+#include "tests/e2e/game_files.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -81,6 +82,28 @@ std::string fileBytes(const std::vector<CellRecord>& cells) {
     return bytes;
 }
 
+// Expected record bytes are changed at the layout's own offsets here, not through the
+// program's encoder: a text field filled up with spaces, an integer low byte first.
+struct TextField {
+    std::size_t offset;
+    std::size_t width;
+};
+constexpr TextField LastPerson{2, 30}, Guard{42, 30}, Store{74, 20}, OtherPerson1{94, 30},
+    OtherPerson2{124, 30}, OtherPerson3{154, 30}, BombInCell{184, 5}, BombOwner{189, 30},
+    PrisonIndustry{219, 30}, IndustryOwner{249, 30}, GuardOwner{281, 30};
+constexpr std::size_t CellNumber = 0, Path1 = 32, Path2 = 34, Path3 = 36, Path4 = 38, Weapon = 40,
+                      Money = 72, GuardCount = 279, GuardGang = 311;
+
+void putText(std::string& record, TextField field, std::string_view value) {
+    std::string bytes(value.substr(0, field.width));
+    bytes.resize(field.width, ' ');
+    record.replace(field.offset, field.width, bytes);
+}
+void putInteger(std::string& record, std::size_t offset, int value) {
+    record[offset] = static_cast<char>(value & 0xFF);
+    record[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+
 // Prompts as the screen shows them (trailing blanks are not told apart from empty cells).
 const char* const CautionPrompt = "                         <PRESS ENTER TO CONTINUE>";
 const char* const MenuPrompt = "                                    =>";
@@ -119,11 +142,12 @@ struct Editor {
         folder.write("ZELK.DAT", original);
         term = std::make_unique<TerminalSession>(program, folder.path, options);
     }
-    // The fixture with record n replaced.
-    std::string originalWith(int n, const CellRecord& r) const {
+    // The fixture with the bytes of record n changed by `change`.
+    std::string originalWith(int n, const std::function<void(std::string&)>& change) const {
         std::string bytes = original;
-        const zelk::CellRecordBytes b = zelk::encodeCellRecord(r);
-        bytes.replace((n - 1) * 313, 313, reinterpret_cast<const char*>(b.data()), 313);
+        std::string record = bytes.substr((n - 1) * e2e::RecordSize, e2e::RecordSize);
+        change(record);
+        bytes.replace((n - 1) * e2e::RecordSize, e2e::RecordSize, record);
         return bytes;
     }
 };
@@ -417,7 +441,7 @@ TEST(CellView, CellNumberAnswers) {
 struct EditCase {
     const char* field;
     std::vector<std::pair<const char*, const char*>> prompts;  // {shown text, answer}
-    std::function<void(CellRecord&)> change;
+    std::function<void(std::string&)> change;                  // on the record's 313 bytes
 };
 
 TEST(FieldEditing, EachKindOfFieldIsStoredAndWrittenBack) {
@@ -425,57 +449,61 @@ TEST(FieldEditing, EachKindOfFieldIsStoredAndWrittenBack) {
     const EditCase cases[] = {
         {"1",
          {{"NEW LAST PERSON?", name35.c_str()}},
-         [&](CellRecord& r) { r.lastPerson = text<30>(name35); }},
+         [&](std::string& r) { putText(r, LastPerson, name35); }},
         {"1",
          {{"NEW LAST PERSON?", "SMITH, JOHN"}, {"Redo from start", "\"SMITH, JOHN\""}},
-         [](CellRecord& r) { r.lastPerson = text<30>("SMITH, JOHN"); }},
+         [](std::string& r) { putText(r, LastPerson, "SMITH, JOHN"); }},
         {"2",
          {{"NEW PATH1", "5"}, {"NEW PATH2", "-6"}, {"NEW PATH3", "32767"}, {"NEW PATH4", ""}},
-         [](CellRecord& r) {
-             r.path1 = 5;
-             r.path2 = -6;
-             r.path3 = 32767;
-             r.path4 = 0;
+         [](std::string& r) {
+             putInteger(r, Path1, 5);
+             putInteger(r, Path2, -6);
+             putInteger(r, Path3, 32767);
+             putInteger(r, Path4, 0);
          }},
-        {"3", {{"NEW WEAPON?", "9"}}, [](CellRecord& r) { r.weapon = 9; }},
+        {"3", {{"NEW WEAPON?", "9"}}, [](std::string& r) { putInteger(r, Weapon, 9); }},
         {"4",
          {{"NEW GUARD?", "SGT. HAMMOND"}},
-         [](CellRecord& r) { r.guard = text<30>("SGT. HAMMOND"); }},
+         [](std::string& r) { putText(r, Guard, "SGT. HAMMOND"); }},
         {"5",
          {{"NEW MONEY?", "40000"}, {"Overflow", ""}},  // refused, then empty gives 0
-         [](CellRecord& r) { r.money = 0; }},
+         [](std::string& r) { putInteger(r, Money, 0); }},
         {"6",
          {{"NEW STORE?", "TWENTY-ONE CHARACTERS"}},
-         [](CellRecord& r) { r.store = text<20>("TWENTY-ONE CHARACTER"); }},
+         [](std::string& r) { putText(r, Store, "TWENTY-ONE CHARACTER"); }},
         {"7",
          {{"NEW OTHER PERSON #1?", "LEFTY"},
           {"NEW OTHER PERSON #2?", ""},
           {"NEW OTHER PERSON #3?", "TINY"}},
-         [](CellRecord& r) {
-             r.otherPerson1 = text<30>("LEFTY");
-             r.otherPerson2 = text<30>("");
-             r.otherPerson3 = text<30>("TINY");
+         [](std::string& r) {
+             putText(r, OtherPerson1, "LEFTY");
+             putText(r, OtherPerson2, "");
+             putText(r, OtherPerson3, "TINY");
          }},
-        {"8", {{"BOMB IN CELL?", "ABC"}}, [](CellRecord& r) { r.bombInCell = text<5>("ABC"); }},
-        {"9", {{"WHO OWNS BOMB?", "SHIV"}}, [](CellRecord& r) { r.bombOwner = text<30>("SHIV"); }},
+        {"8", {{"BOMB IN CELL?", "ABC"}}, [](std::string& r) { putText(r, BombInCell, "ABC"); }},
+        {"9", {{"WHO OWNS BOMB?", "SHIV"}}, [](std::string& r) { putText(r, BombOwner, "SHIV"); }},
         {"10",
          {{"PRISON INDUSTRY?", "KITCHEN"}},
-         [](CellRecord& r) { r.prisonIndustry = text<30>("KITCHEN"); }},
+         [](std::string& r) { putText(r, PrisonIndustry, "KITCHEN"); }},
         {"11",
          {{"OWNER OF INDUSTRY?", "TINY"}},
-         [](CellRecord& r) { r.industryOwner = text<30>("TINY"); }},
+         [](std::string& r) { putText(r, IndustryOwner, "TINY"); }},
         {"12",
          {{"# OF INMATES GUARDING CELL?", "-32768"}},
-         [](CellRecord& r) { r.guardCount = -32768; }},
+         [](std::string& r) { putInteger(r, GuardCount, -32768); }},
         {"13",
          {{"WHO OWNS THE GUARDS IN CELL?", ""}},
-         [](CellRecord& r) { r.guardOwner = text<30>(""); }},
-        {"14", {{"GANG INMATE GUARDS BELONG TO:", "2.5"}}, [](CellRecord& r) { r.guardGang = 2; }},
-        {"15", {{"NEW CELLBLOCK # (BE CAREFUL!):", "7"}}, [](CellRecord& r) { r.cellNumber = 7; }},
-        {"", {}, [](CellRecord&) {}},
-        {"01", {}, [](CellRecord&) {}},
-        {"1.0", {}, [](CellRecord&) {}},
-        {"16", {}, [](CellRecord&) {}},
+         [](std::string& r) { putText(r, GuardOwner, ""); }},
+        {"14",
+         {{"GANG INMATE GUARDS BELONG TO:", "2.5"}},
+         [](std::string& r) { putInteger(r, GuardGang, 2); }},
+        {"15",
+         {{"NEW CELLBLOCK # (BE CAREFUL!):", "7"}},
+         [](std::string& r) { putInteger(r, CellNumber, 7); }},
+        {"", {}, [](std::string&) {}},
+        {"01", {}, [](std::string&) {}},
+        {"1.0", {}, [](std::string&) {}},
+        {"16", {}, [](std::string&) {}},
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(std::string("field ") + c.field);
@@ -494,13 +522,11 @@ TEST(FieldEditing, EachKindOfFieldIsStoredAndWrittenBack) {
             return term.screenText().find("DO YOU WISH TO EDIT MORE") != std::string::npos;
         })) << term.screenText();
         // On disk before the question is answered.
-        CellRecord changed = fullCell();
-        c.change(changed);
-        EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.originalWith(3, changed));
+        EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.originalWith(3, c.change));
         answer(term, "N", "ZELK MAINTENANCE MENU");
         term.typeLine("3");
         EXPECT_EQ(term.waitExit(), 0);
-        EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.originalWith(3, changed));
+        EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.originalWith(3, c.change));
     }
 }
 
@@ -535,13 +561,13 @@ TEST(FieldEditing, EditingMoreShowsTheChangedRecord) {
     answer(term, "YES", "ZELK MAINTENANCE MENU");
     term.typeLine("3");
     EXPECT_EQ(term.waitExit(), 0);
-    CellRecord changed = fullCell();
-    changed.path1 = 5;
-    changed.path2 = 6;
-    changed.path3 = 7;
-    changed.path4 = 8;
-    changed.cellNumber = 7;  // record 7 itself is not touched
-    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.originalWith(3, changed));
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), editor.originalWith(3, [](std::string& r) {
+        putInteger(r, Path1, 5);
+        putInteger(r, Path2, 6);
+        putInteger(r, Path3, 7);
+        putInteger(r, Path4, 8);
+        putInteger(r, CellNumber, 7);  // record 7 itself is not touched
+    }));
 }
 
 TEST(FieldEditing, RewritingARecordBeyondTheEndGrowsTheFile) {
