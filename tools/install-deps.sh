@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the package check need, when
 # any is missing.
-# Usage: tools/install-deps.sh [fuzz|bench|ci]
+# Usage: tools/install-deps.sh [fuzz|bench|lint|ci]
 #   fuzz: also clang and libFuzzer; bench: also Google Benchmark and valgrind;
-#   ci: everything .ci/run needs
+#   lint: also clang-tidy and cppcheck (tools/lint.sh); ci: everything .ci/run needs
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev gzip
           dpkg-dev file lintian)
@@ -12,9 +12,10 @@ case "${1:-}" in
     "") ;;
     fuzz) packages+=("${fuzz[@]}") ;;
     bench) packages+=(libbenchmark-dev valgrind) ;;
+    lint) packages+=(clang-tidy cppcheck) ;;
     ci) packages+=("${fuzz[@]}") ;;
     *)
-        echo "usage: tools/install-deps.sh [fuzz|bench|ci]" >&2
+        echo "usage: tools/install-deps.sh [fuzz|bench|lint|ci]" >&2
         exit 2
         ;;
 esac

@@ -37,7 +37,6 @@
 #include <vector>
 
 #include "common/files/descriptor.h"
-#include "common/files/descriptor.h"
 #include "common/files/file_lock.h"
 #include "common/program_end/program_end.h"
 

@@ -64,7 +64,7 @@ void hitAnyKey() {
     printText("Hit any key to return to system");
     // The pause keeps a key pressed just before the report from answering it; the text is
     // sent after it, so that every key pressed once it can be seen counts.
-    timespec pause{0, 150 * 1000 * 1000};
+    timespec pause{0, 150L * 1000 * 1000};  // 150 ms
     while (nanosleep(&pause, &pause) != 0 && pendingTermination() == 0) {
     }
     emptyKeyboardBuffer();

@@ -189,7 +189,7 @@ std::string singleToText(float value) {
     // Seven significant digits, correctly rounded: "d.dddddde[+-]xx".
     char scientific[32];
     std::snprintf(scientific, sizeof scientific, "%.6e", std::fabs(static_cast<double>(value)));
-    char digits[8];
+    char digits[8] = {};
     int n = 0;
     const char* p = scientific;
     for (; *p != 'e'; ++p)

@@ -137,7 +137,8 @@ struct Editor {
     TempFolder folder;
     std::string original;
     std::unique_ptr<TerminalSession> term;
-    explicit Editor(e2e::RunOptions options = {}, const std::string& program = e2e::zelkonPath()) {
+    explicit Editor(const e2e::RunOptions& options = {},
+                    const std::string& program = e2e::zelkonPath()) {
         original = fileBytes(fixtureCells());
         folder.write("ZELK.DAT", original);
         term = std::make_unique<TerminalSession>(program, folder.path, options);
@@ -614,7 +615,7 @@ TEST(FieldEditing, ReadOnlyCellFileIsViewedAndTheFirstWriteFails) {
 }
 
 TEST(FieldEditing, FullDiskOnWriteIsReportedAndTheFileStaysWhole) {
-    constexpr rlim_t size = 500 * 313;  // exactly the fixture: no room for record 501
+    constexpr rlim_t size = rlim_t{500} * 313;  // exactly the fixture: no room for record 501
     e2e::RunOptions fullDisk;
     fullDisk.inChild = [] {
         signal(SIGXFSZ, SIG_IGN);

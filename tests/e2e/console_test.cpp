@@ -26,8 +26,8 @@ struct ZelkonAtMenu {
     e2e::TerminalSession session;
     int promptRow = -1;
 
-    explicit ZelkonAtMenu(e2e::RunOptions options = {})
-        : session(e2e::zelkonPath(), folder.path, std::move(options)) {
+    explicit ZelkonAtMenu(const e2e::RunOptions& options = {})
+        : session(e2e::zelkonPath(), folder.path, options) {
         EXPECT_TRUE(session.waitForText("PRESS <ENTER> TO CONTINUE!?")) << session.screenText();
         session.typeLine("");
         EXPECT_TRUE(session.waitUntil([&] {
@@ -126,7 +126,7 @@ TEST(ConsoleLineEditor, The256thCharacterBeeps) {
 // until nothing more comes; none of it is typed, and the next key is read as usual.
 TEST(ConsoleLineEditor, PastedEscapeSequenceOfManyParametersIsOneBeep) {
     std::string paste = "\x1b[";
-    while (paste.size() < 200 * 1024) paste += "1;";
+    while (paste.size() < std::size_t{200} * 1024) paste += "1;";
     const struct {
         const char* name;
         std::string end;  // typed with the paste

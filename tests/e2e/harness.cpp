@@ -77,6 +77,7 @@ std::vector<std::string> childEnvironment() {
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
     std::vector<char*> result;
+    result.reserve(strings.size() + 1);
     for (auto& s : strings) result.push_back(s.data());
     result.push_back(nullptr);
     return result;
@@ -141,7 +142,7 @@ void removeRecursively(const std::string& path) {
             while (dirent* entry = readdir(dir)) {
                 std::string name = entry->d_name;
                 if (name == "." || name == "..") continue;
-                removeRecursively(path + "/" + name);
+                removeRecursively(std::string(path).append("/").append(name));
             }
             closedir(dir);
         }
@@ -335,7 +336,7 @@ RunOptions asNobody() {
 }
 
 TerminalSession::TerminalSession(const std::string& program, const std::string& folder,
-                                 RunOptions options)
+                                 const RunOptions& options)
     : state_(std::make_unique<State>()) {
     state_->rows = options.rows;
     state_->columns = options.columns;
@@ -477,6 +478,7 @@ std::string TerminalSession::line(int row) const {
 
 std::vector<std::string> TerminalSession::lines() const {
     std::vector<std::string> result;
+    result.reserve(static_cast<std::size_t>(state_->rows));
     for (int row = 0; row < state_->rows; ++row) result.push_back(line(row));
     return result;
 }
@@ -595,7 +597,7 @@ void TerminalSession::hangUp() {
 // ---- runPiped ----
 
 PipeResult runPiped(const std::string& program, const std::string& folder, std::string_view input,
-                    RunOptions options, int timeoutMs) {
+                    const RunOptions& options, int timeoutMs) {
     PipeResult result;
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");

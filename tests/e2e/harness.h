@@ -87,7 +87,8 @@ enum Colour : int {
 
 class TerminalSession {
   public:
-    TerminalSession(const std::string& program, const std::string& folder, RunOptions options = {});
+    TerminalSession(const std::string& program, const std::string& folder,
+                    const RunOptions& options = {});
     ~TerminalSession();  // kills the program if it still runs
     TerminalSession(const TerminalSession&) = delete;
     TerminalSession& operator=(const TerminalSession&) = delete;
@@ -153,6 +154,6 @@ struct PipeResult {
 
 // Runs the program in `folder` with `input` on its standard input and its output captured.
 PipeResult runPiped(const std::string& program, const std::string& folder, std::string_view input,
-                    RunOptions options = {}, int timeoutMs = Patience);
+                    const RunOptions& options = {}, int timeoutMs = Patience);
 
 }  // namespace e2e

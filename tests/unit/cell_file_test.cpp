@@ -175,7 +175,7 @@ TEST_F(CellFileTest, WriteBeyondTheEndGrowsTheFile) {
 }
 
 TEST_F(CellFileTest, WriteInsideChangesOnlyThatRecord) {
-    const std::string before(313 * 4, '\x5A');
+    const std::string before(std::size_t{313} * 4, '\x5A');
     setContents(before);
     CellFile::open();
     CellFile::writeRecord(2, sampleRecord());

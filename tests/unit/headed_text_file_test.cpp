@@ -29,12 +29,14 @@ TEST(WriteHeadedTextFile, ExactlyTheTwoHeadingRecords) {
 
     const std::string indent(30, ' ');
     const std::string underline = "\"" + indent + "---------\",\"12\"\r\n";
+    const std::string newsHeading = "\"" + indent + "ZELK NEWS\",\"12\"\r\n" + underline;
+    const std::string mailHeading = "\"" + indent + "USER MAIL\",\"12\"\r\n" + underline;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         writeHeadedTextFile(news, "ZELK NEWS");
         writeHeadedTextFile(mail, "USER MAIL");  // missing the first time
-        EXPECT_EQ(readFile(news), "\"" + indent + "ZELK NEWS\",\"12\"\r\n" + underline);
-        EXPECT_EQ(readFile(mail), "\"" + indent + "USER MAIL\",\"12\"\r\n" + underline);
+        EXPECT_EQ(readFile(news), newsHeading);
+        EXPECT_EQ(readFile(mail), mailHeading);
         EXPECT_EQ(readFile(news).size(), 96u);
     }
 }

@@ -191,7 +191,7 @@ TEST(KeyReader, WorkPerByteIsBoundedAndALongSequenceIsOneRefusal) {
     // The reader owns no memory that could grow with a sequence, so it keeps nothing to go
     // over again.
     static_assert(std::is_trivially_copyable_v<KeyReader>);
-    constexpr std::size_t Size = 200 * 1024;
+    constexpr std::size_t Size = std::size_t{200} * 1024;
     std::string allBytes;
     for (int b = 0; b < 256; ++b) allBytes += static_cast<char>(b);
     const struct {

@@ -46,7 +46,7 @@ zelk::CellRecord sampleCell(int n) {
     put(r.lastPerson, n % 3 == 0 ? Inmates[n % 15] : "");
     r.path1 = neighbour(n, -1, 0);
     r.path2 = neighbour(n, 0, 1);
-    r.path3 = n % 4 == 0 ? 0 : neighbour(n, 1, 0);  // some walls
+    r.path3 = n % 4 == 0 ? std::int16_t{0} : neighbour(n, 1, 0);  // some walls
     r.path4 = neighbour(n, 0, -1);
     r.weapon = static_cast<std::int16_t>(n % 7 == 0 ? n % 10 + 1 : 0);
     put(r.guard, n % 11 == 0 ? Guards[n % 5] : "");
