@@ -21,13 +21,13 @@
 
 namespace zelk {
 
-// Failure places of the check (segment 4400), the last digit naming the file (1 ZELK.DAT,
-// 2 ZELK.TXT, 3 MAIL.TXT, 4 TAVOX.DAT):
-//   001x opening the file                   002x its shared lock not had within the wait
-//   003x reading it
 namespace {
 
-constexpr std::uint16_t Segment = 0x4400;
+// Failure places of the check (segment 4400), one per step; the report's last digit names the
+// file (forFile: 1 ZELK.DAT, 2 ZELK.TXT, 3 MAIL.TXT, 4 TAVOX.DAT).
+constexpr FailurePlace OpeningFile{0x4400, 0x0010};  // the file cannot be opened
+constexpr FailurePlace LockNotHad{0x4400, 0x0020};   // its shared lock not had within the wait
+constexpr FailurePlace ReadingFile{0x4400, 0x0030};  // a read that failed
 constexpr const char* ModuleName = "ZELKFIX ";
 constexpr std::size_t PieceSize = 64 * 1024;
 // After a rename over the file (a repair putting a new file in place) the name is opened
@@ -44,10 +44,15 @@ constexpr DataFile NewsFile{"ZELK.TXT", 2};
 constexpr DataFile MailFile{"MAIL.TXT", 3};
 constexpr DataFile RosterFile{"TAVOX.DAT", 4};
 
+// The place of a step for one file.
+FailurePlace forFile(FailurePlace step, const DataFile& file) {
+    return {step.segment, static_cast<std::uint16_t>(step.offset + file.number)};
+}
+
 // A fatal error of the check: its number and place.
 struct Fatal {
     int error = 0;
-    std::uint16_t offset = 0;
+    FailurePlace place{0, 0};
 };
 
 bool writeAll(int fd, std::string_view text) {
@@ -89,7 +94,7 @@ int openLocked(const DataFile& file, FileState& state, Fatal& fatal) {
             } else if (errno == ENXIO || errno == EISDIR) {
                 state = FileState::NotRegular;
             } else {
-                fatal = {openErrorOf(errno), static_cast<std::uint16_t>(0x0010 + file.number)};
+                fatal = {openErrorOf(errno), forFile(OpeningFile, file)};
             }
             return -1;
         }
@@ -114,7 +119,7 @@ int openLocked(const DataFile& file, FileState& state, Fatal& fatal) {
         ::close(fd);
         break;
     }
-    fatal = {ErrPermissionDenied, static_cast<std::uint16_t>(0x0020 + file.number)};
+    fatal = {ErrPermissionDenied, forFile(LockNotHad, file)};
     return -1;
 }
 
@@ -141,8 +146,7 @@ FileState examine(const DataFile& file, std::uint64_t limit,
     FileState state = FileState::Missing;
     const int fd = openLocked(file, state, fatal);
     if (fd < 0) return state;
-    if (!readPieces(fd, limit, take))
-        fatal = {ErrDeviceIo, static_cast<std::uint16_t>(0x0030 + file.number)};
+    if (!readPieces(fd, limit, take)) fatal = {ErrDeviceIo, forFile(ReadingFile, file)};
     ::close(fd);
     return state;
 }
@@ -181,8 +185,8 @@ FolderFindings examineFolder(Fatal& fatal) {
 // The fatal report as the programs print it when output is redirected.
 std::string fatalReport(const Fatal& fatal) {
     char address[16];
-    std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(Segment),
-                  static_cast<unsigned>(fatal.offset));
+    std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(fatal.place.segment),
+                  static_cast<unsigned>(fatal.place.offset));
     return "\n" + std::string(errorText(fatal.error)) + " in module " + ModuleName +
            " at address " + address + "\n";
 }

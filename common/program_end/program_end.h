@@ -33,7 +33,7 @@ enum ErrorNumber : int {
 //   3000 zelkon main menu             3100 player deletion              3200 cell editor menus
 //   3300 cell view                    3400 cell field editing
 //   4000 zelkfix repair menu          4100 occupant clearing            4200 news and mail reset
-//   4300 cell renumbering
+//   4300 cell renumbering            4400 folder check (zelkfix --check)
 struct FailurePlace {
     std::uint16_t segment;
     std::uint16_t offset;

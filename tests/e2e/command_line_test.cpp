@@ -178,8 +178,7 @@ TEST(CommandLine, OnATerminalNothingButTheTextIsWrittenAndTheSettingsStayAsTheyW
             };
             TerminalSession session(program.path, game.folder.path, options);
             const bool refused = arguments[0] == "-h";
-            EXPECT_EQ(session.waitExit(), refused ? 2 : 0);
-            session.settle(50);
+            EXPECT_EQ(session.waitExit(), refused ? 2 : 0);  // and all its output read
             std::string expected = refused ? program.name + ": unknown argument '-h'; try '" +
                                                  program.name + " --help'\n"
                                            : expectedOutput(program.name, arguments[0]);

@@ -139,7 +139,7 @@ TEST(ConsoleLineEditor, PastedEscapeSequenceOfManyParametersIsOneBeep) {
         ZelkonAtMenu z;
         z.session.type("ab" + paste + row.end);
         // The beep comes once the sequence has ended, so the next key is a key of its own.
-        ASSERT_TRUE(z.session.waitUntil([&] { return z.session.bells() > 0; }, 10000))
+        ASSERT_TRUE(z.session.waitUntil([&] { return z.session.bells() > 0; }))
             << z.session.screenText();
         z.session.type("c");
         ASSERT_TRUE(z.session.waitForText(MenuPrompt + "abc")) << z.session.screenText();

@@ -431,8 +431,7 @@ TEST(FolderCheck, OnATerminalThePlainReportAndTheSettingsAsTheyWere) {
         tcsetattr(STDIN_FILENO, TCSANOW, &t);
     };
     TerminalSession session(zelkfixPath(), folder.path, options);
-    EXPECT_EQ(session.waitExit(), 1);
-    session.settle(50);
+    EXPECT_EQ(session.waitExit(), 1);  // and all its output read
     // No escape sequence and no bell: the terminal only turns each line feed into CR LF.
     std::vector<std::string> expected = HealthyReport;
     expected[5] = "TAVOX.DAT: 37 entries";

@@ -122,12 +122,14 @@ struct HeldLock {
 
 // ---- zelkon ----
 
-// Types the answer and waits until `shown` is on the screen and the output has settled.
+// Types the answer and waits until `shown` is on the screen and the program waits for the
+// next answer.
 void answer(TerminalSession& term, std::string_view typed, std::string_view shown,
-            int timeoutMs = 5000) {
+            int timeoutMs = e2e::Patience) {
     term.typeLine(typed);
-    ASSERT_TRUE(term.waitForText(shown, timeoutMs)) << term.screenText();
-    term.settle();
+    ASSERT_TRUE(term.waitForPrompt(
+        [&] { return term.screenText().find(shown) != std::string::npos; }, timeoutMs))
+        << term.screenText();
 }
 
 // From the start of zelkon to the maintenance menu of the 500-cell game.
@@ -259,13 +261,15 @@ TEST(LiveCells, FieldWriteKeepsWhatWasWrittenMeanwhile) {
         if (c.prompts.empty()) writeRecordInPlace(editor.folder, 3, onDisk, c.writer);
         term.typeLine(c.field);
         for (std::size_t i = 0; i < c.prompts.size(); ++i) {
-            ASSERT_TRUE(term.waitForText(c.prompts[i].first)) << term.screenText();
-            term.settle();
+            ASSERT_TRUE(term.waitForPrompt([&] {
+                return term.screenText().find(c.prompts[i].first) != std::string::npos;
+            })) << term.screenText();
             if (i + 1 == c.prompts.size()) writeRecordInPlace(editor.folder, 3, onDisk, c.writer);
             term.typeLine(c.prompts[i].second);
         }
-        ASSERT_TRUE(term.waitForText("DO YOU WISH TO EDIT MORE")) << term.screenText();
-        term.settle();
+        ASSERT_TRUE(term.waitForPrompt([&] {
+            return term.screenText().find("DO YOU WISH TO EDIT MORE") != std::string::npos;
+        })) << term.screenText();
         CellRecord expected = onDisk;
         c.operatorFields(expected);
         EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, expected));
@@ -375,9 +379,10 @@ TEST(LiveCells, WriteWaitsForTheLockAndMergesWhatItsHolderWrote) {
         term.typeLine("250");
         writeRecordInPlace(editor.folder, 3, moved, Writer::Game);  // the holder's write
     }
-    ASSERT_TRUE(term.waitForText("DO YOU WISH TO EDIT MORE", AfterTheLockWaitMs))
+    ASSERT_TRUE(term.waitForPrompt(
+        [&] { return term.screenText().find("DO YOU WISH TO EDIT MORE") != std::string::npos; },
+        AfterTheLockWaitMs))
         << term.screenText();
-    term.settle();
     quitEditor(term);
     moved.money = 250;
     EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, moved));
@@ -510,8 +515,9 @@ TEST(LiveCells, RepairWaitingForTheLockRepairsWhatItsHolderWrote) {
             TerminalSession fix(e2e::zelkfixPath(), game.path);
             ASSERT_TRUE(fix.waitForText("WHICH?")) << fix.screenText();
             fix.typeLine(repair.choice);
-            ASSERT_TRUE(fix.waitForText(repair.shown)) << fix.screenText();
-            fix.settle();
+            ASSERT_TRUE(fix.waitForPrompt([&] {
+                return fix.screenText().find(repair.shown) != std::string::npos;
+            })) << fix.screenText();
             fix.typeLine(repair.confirmation);
             const std::string_view last(repair.lastLine);
             ASSERT_TRUE(fix.waitForText(last.substr(last.find_first_not_of(' '))))

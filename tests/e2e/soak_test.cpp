@@ -111,7 +111,7 @@ void soak(const std::string& program, unsigned seed) {
                 session->type("x");
             }
         }
-        const int code = session->waitExit(5000);
+        const int code = session->waitExit();
         EXPECT_TRUE(code == 0 || code == 255) << "exit " << code << "\n" << session->screenText();
         ASSERT_LT(Clock::now() - started, RunBound);
         session.reset();

@@ -318,7 +318,7 @@ TEST(OccupantClearing, FiveHundredOnALongerFileClearsOnlyTheFirstFiveHundred) {
     expectColour(session, 0, 0, e2e::BrightWhite);
 
     session.typeLine("y");
-    EXPECT_EQ(session.waitExit(10000), 0);
+    EXPECT_EQ(session.waitExit(), 0);
     expectScreen(session, concat({ClearingExplanation,
                                   {"RUN THIS PROGRAM (Y OR N)? y", "",
                                    "                      FIXING ZELK.DAT FILE ......", "", "",
@@ -621,7 +621,7 @@ TEST(CellRenumbering, ThousandOnAShorterFile) {
     session.typeLine("4");
     ASSERT_TRUE(session.waitForText("=> ?")) << session.screenText();
     session.typeLine("1");
-    EXPECT_EQ(session.waitExit(10000), 0);
+    EXPECT_EQ(session.waitExit(), 0);
     std::vector<std::string> done = RenumberLines;
     done.back() += " 1";
     done.insert(done.end(), {"", "", "                        ( WORKING! BE PATIENT!)", "", "",
