@@ -29,7 +29,7 @@ constexpr FailurePlace OpeningFile{0x4400, 0x0010};  // the file cannot be opene
 constexpr FailurePlace LockNotHad{0x4400, 0x0020};   // its shared lock not had within the wait
 constexpr FailurePlace ReadingFile{0x4400, 0x0030};  // a read that failed
 constexpr const char* ModuleName = "ZELKFIX ";
-constexpr std::size_t PieceSize = 64 * 1024;
+constexpr std::size_t PieceSize = std::size_t{64} * 1024;
 // After a rename over the file (a repair putting a new file in place) the name is opened
 // again; a name that keeps moving is reported as a lock not had.
 constexpr int MovedRetries = 20;
