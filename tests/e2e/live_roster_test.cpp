@@ -55,22 +55,25 @@ void enterPlayerDeletion(TerminalSession& s) {
     s.typeLine("");
     ASSERT_TRUE(s.waitForText("3. EXIT")) << s.screenText();
     s.typeLine("2");
-    ASSERT_TRUE(s.waitForText("==>?")) << s.screenText();
-    s.settle();
+    ASSERT_TRUE(s.waitForPrompt([&] { return s.screenText().find("==>?") != std::string::npos; }))
+        << s.screenText();
 }
 
 // From the delete screen to the Y-or-N prompt for entry k.
 void choose(TerminalSession& s, int k) {
     s.typeLine(std::to_string(k));
-    ASSERT_TRUE(s.waitForText("(Y OR N) ===>?")) << s.screenText();
-    s.settle();
+    ASSERT_TRUE(s.waitForPrompt([&] {
+        return s.screenText().find("(Y OR N) ===>?") != std::string::npos;
+    })) << s.screenText();
 }
 
 // The refusal lines on the screen, right after `before` (the line above them), as they read
 // once the pause waits; the first refusal line in light red, the pause in bright white.
 void expectRefusal(TerminalSession& s, const std::string& first, const std::string& before) {
-    ASSERT_TRUE(s.waitForText("NOTHING WAS DELETED. LOOK AT THE LIST AGAIN.")) << s.screenText();
-    s.settle();
+    ASSERT_TRUE(s.waitForPrompt([&] {
+        return s.screenText().find("NOTHING WAS DELETED. LOOK AT THE LIST AGAIN.") !=
+               std::string::npos;
+    })) << s.screenText();
     const Lines shown = s.lines();
     int row = -1;
     for (int r = 0; r < static_cast<int>(shown.size()); ++r)
@@ -96,8 +99,9 @@ const std::string InUse = "TAVOX.DAT IS IN USE BY ANOTHER PROGRAM.";
 // entry is deleted on the next attempt, and the player list numbers what is on disk now.
 void deleteAgain(TerminalSession& s, int k, const std::string& name) {
     s.typeLine("");
-    ASSERT_TRUE(s.waitForText("ZELK TAVOX PLAYER DELETE")) << s.screenText();
-    s.settle();
+    ASSERT_TRUE(s.waitForPrompt([&] {
+        return s.screenText().find("ZELK TAVOX PLAYER DELETE") != std::string::npos;
+    })) << s.screenText();
     choose(s, k);
     EXPECT_NE(s.screenText().find("YOU WISH TO DELETE:  " + name + "\n"), std::string::npos)
         << s.screenText();
@@ -180,10 +184,12 @@ TEST(LiveRoster, TwoEditorsDeletingAtOnceLoseNothing) {
     choose(second, 4);  // TANK
     first.typeLine("Y");
     second.typeLine("Y");
-    ASSERT_TRUE(first.waitForText("CONTINUE!?", 10000)) << first.screenText();
-    ASSERT_TRUE(second.waitForText("CONTINUE!?", 10000)) << second.screenText();
-    first.settle();
-    second.settle();
+    ASSERT_TRUE(first.waitForPrompt([&] {
+        return first.screenText().find("CONTINUE!?") != std::string::npos;
+    })) << first.screenText();
+    ASSERT_TRUE(second.waitForPrompt([&] {
+        return second.screenText().find("CONTINUE!?") != std::string::npos;
+    })) << second.screenText();
     const bool firstDeleted = first.screenText().find("RAZOR WAS DELETED!") != std::string::npos;
     const bool secondDeleted = second.screenText().find("TANK WAS DELETED!") != std::string::npos;
     // Each one either deleted or said that nothing was deleted.

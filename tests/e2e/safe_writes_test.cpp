@@ -91,10 +91,6 @@ void limitFileSize(rlim_t bytes) {
     setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-void asNobody() {
-    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
-}
-
 // The entries of a folder that is not a TempFolder of its own.
 Lines namesIn(const std::string& folder) {
     Lines names;
@@ -146,7 +142,7 @@ TEST(InPlaceRewrite, ALimitThatTheNewRosterCrossesLeavesTheOldOneExactly) {
         const bool nobody = !c.hardLink;
         RunOptions options;
         options.inChild = [limit, nobody] {
-            if (nobody) asNobody();
+            if (nobody) e2e::becomeNobody();
             limitFileSize(limit);
         };
         const PipeResult run =
@@ -471,7 +467,7 @@ TEST(Replacement, AnOperatorWhoMayNotKeepTheOwnerBecomesItWithTheModeKept) {
     ASSERT_EQ(chmod(game.file("TAVOX.DAT").c_str(), 0666), 0);
     ASSERT_EQ(chmod(game.path.c_str(), 0777), 0);
     RunOptions options;
-    options.inChild = asNobody;
+    options.inChild = e2e::becomeNobody;
     const PipeResult run = e2e::runPiped(e2e::zelkonPath(), game.path, DeleteFirstPlayer, options);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(game.read("TAVOX.DAT"), quotedRoster(2, 1));
