@@ -30,9 +30,11 @@ mapfile -t sources < <(git ls-files 'common/*.cpp' 'zelkon/*.cpp' 'zelkfix/*.cpp
 findings=$(mktemp)
 trap 'rm -f "$findings"' EXIT
 
-# clang-tidy, four files at a time in parallel; only the warnings' own lines are kept.
+# clang-tidy, four files at a time in parallel; only the warnings' own lines are kept. The
+# compile commands are g++'s: a g++-only warning option there is no finding.
 printf '%s\n' "${sources[@]}" |
-    xargs -P4 -n4 clang-tidy -p "$build" --quiet --checks="$checks" 2>/dev/null |
+    xargs -P4 -n4 clang-tidy -p "$build" --quiet --checks="$checks" \
+        --extra-arg=-Wno-unknown-warning-option 2>/dev/null |
     grep -E '^[^ ].*:[0-9]+:[0-9]+: (warning|error):' |
     while IFS= read -r line; do
         keep=1

@@ -166,7 +166,7 @@ bool linksMayBeFollowed(const std::string& name, FirstLink& first) {
         ssize_t n = readlink(path.c_str(), to.data(), to.size());
         if (n <= 0 || static_cast<std::size_t>(n) >= to.size()) return false;
         std::string next(to.data(), static_cast<std::size_t>(n));
-        path = next[0] == '/' ? next : folderOf(path) + "/" + next;
+        path = next[0] == '/' ? next : folderOf(path).append("/").append(next);
     }
     return true;  // the kernel ends a longer chain with ELOOP
 }
