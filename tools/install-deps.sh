@@ -13,7 +13,7 @@ case "${1:-}" in
     fuzz) packages+=("${fuzz[@]}") ;;
     bench) packages+=(libbenchmark-dev valgrind) ;;
     lint) packages+=(clang-tidy cppcheck) ;;
-    ci) packages+=("${fuzz[@]}") ;;
+    ci) packages+=("${fuzz[@]}" clang-tidy cppcheck) ;;
     *)
         echo "usage: tools/install-deps.sh [fuzz|bench|lint|ci]" >&2
         exit 2

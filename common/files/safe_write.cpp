@@ -42,19 +42,27 @@
 
 namespace zelk {
 
-// Failure places of the safe writer (segment 1200, beside the text files' own):
-//   0100 a link that the sticky-folder rule refuses, or one swapped while it was opened
-//   0110 opening for reading                  0111 not a regular file, or too large
-//   0112 reading from the disk
-//   0120 opening for writing                  0121 not a regular file, or read-only
-//   0122 the folder of the file opened        0123 a missing file in a folder that may
-//                                                  not be written
-//   0130 the file-size limit                  0131 creating the temporary file
-//   0132 writing the temporary file           0133 flushing it to the disk
-//   0134 renaming into place
-//   0140 in place: reading the old bytes      0141 reserving the new length
-//   0142 writing                              0143 cutting and flushing
-//   0150 taking the lock                      0151 reading the file again under the lock
+// Failure places of the safe writer (segment 1200, beside the text files' own, from 0100 on).
+constexpr FailurePlace LinkRefused{0x1200, 0x0100};        // the sticky-folder rule, or swapped
+constexpr FailurePlace OpeningToRead{0x1200, 0x0110};      // opening for reading
+constexpr FailurePlace NotReadable{0x1200, 0x0111};        // not a regular file, or too large
+constexpr FailurePlace ReadingDisk{0x1200, 0x0112};        // reading from the disk
+constexpr FailurePlace OpeningToWrite{0x1200, 0x0120};     // opening for writing
+constexpr FailurePlace NotWritable{0x1200, 0x0121};        // not a regular file, or read-only
+constexpr FailurePlace FolderOfFile{0x1200, 0x0122};       // the folder of the file opened
+constexpr FailurePlace MissingInFolder{0x1200, 0x0123};    // a missing file, unwritable folder
+constexpr FailurePlace SizeLimit{0x1200, 0x0130};          // the file-size limit
+constexpr FailurePlace CreatingTemporary{0x1200, 0x0131};  // creating the temporary file
+constexpr FailurePlace WritingTemporary{0x1200, 0x0132};   // writing the temporary file
+constexpr FailurePlace FlushingTemporary{0x1200, 0x0133};  // flushing it to the disk
+constexpr FailurePlace RenamingIntoPlace{0x1200, 0x0134};  // renaming it over the name
+constexpr FailurePlace InPlaceOldBytes{0x1200, 0x0140};    // in place: reading the old bytes
+constexpr FailurePlace InPlaceReserving{0x1200, 0x0141};   // in place: reserving the new length
+constexpr FailurePlace InPlaceWriting{0x1200, 0x0142};     // in place: writing
+constexpr FailurePlace InPlaceCutting{0x1200, 0x0143};     // in place: cutting and flushing
+constexpr FailurePlace TakingLock{0x1200, 0x0150};         // taking the lock
+constexpr FailurePlace ReadingUnderLock{0x1200, 0x0151};   // reading the file again under it
+
 namespace {
 
 constexpr std::size_t ReadPiece = std::size_t{1} << 20;
@@ -64,8 +72,8 @@ constexpr int MaxReopenings = 20;
 constexpr std::string_view TemporaryInfix = ".new-";
 constexpr std::size_t TemporaryLetters = 6;
 
-FileFailure failure(int error, std::uint16_t offset) {
-    return {error, offset};
+FileFailure failure(int error, FailurePlace place) {
+    return {error, place};
 }
 
 std::string folderOf(const std::string& path) {
@@ -182,23 +190,23 @@ bool sameFirstLink(const std::string& name, const FirstLink& first) {
 
 // Opens the name as the kernel resolves it, after the link rule; -1 with the failure set
 // (and `openErrno` the errno of a refused open, 0 when the link rule refused).
-int openChecked(const std::string& name, int flags, bool forReading, std::uint16_t offset,
+int openChecked(const std::string& name, int flags, bool forReading, FailurePlace place,
                 FileFailure& failed, int& openErrno) {
     openErrno = 0;
     FirstLink first;
     if (!linksMayBeFollowed(name, first)) {
-        failed = failure(ErrPathFileAccess, 0x0100);
+        failed = failure(ErrPathFileAccess, LinkRefused);
         return -1;
     }
     int fd = ::open(name.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         openErrno = errno;
-        failed = failure(openError(openErrno, name, forReading), offset);
+        failed = failure(openError(openErrno, name, forReading), place);
         return -1;
     }
     if (!sameFirstLink(name, first)) {
         ::close(fd);
-        failed = failure(ErrPathFileAccess, 0x0100);
+        failed = failure(ErrPathFileAccess, LinkRefused);
         return -1;
     }
     return fd;
@@ -333,8 +341,8 @@ bool nameStillLeadsToFile(const Replacement& target) {
     return target.file >= 0 && sameFileStat(named, target.opened);
 }
 
-ReplaceResult failed(int error, std::uint16_t offset) {
-    return {ReplaceOutcome::Failed, failure(error, offset)};
+ReplaceResult failed(int error, FailurePlace place) {
+    return {ReplaceOutcome::Failed, failure(error, place)};
 }
 
 ReplaceResult replaceByRename(Replacement& target, std::string_view contents, bool& refused) {
@@ -348,21 +356,21 @@ ReplaceResult replaceByRename(Replacement& target, std::string_view contents, bo
             refused = true;
             return {};
         }
-        return failed(openError(err, target.name, false), 0x0131);
+        return failed(openError(err, target.name, false), CreatingTemporary);
     }
     takeAttributes(fd, target);
     std::size_t written = 0;
     int err = writeAllAt(fd, contents, 0, written);
     if (err != 0) {
         ::close(fd);
-        return failed(writeError(err), 0x0132);
+        return failed(writeError(err), WritingTemporary);
     }
     if (::fsync(fd) != 0) {
         err = errno;
         ::close(fd);
-        return failed(writeError(err), 0x0133);
+        return failed(writeError(err), FlushingTemporary);
     }
-    if (::close(fd) != 0 && errno != EINTR) return failed(writeError(errno), 0x0133);
+    if (::close(fd) != 0 && errno != EINTR) return failed(writeError(errno), FlushingTemporary);
     // What remains between this check and the rename is a window of a few system calls in
     // which the name could be swapped again; renameat then replaces whatever entry is there
     // (a link itself, never its target), so nothing outside this folder is ever written.
@@ -375,7 +383,7 @@ ReplaceResult replaceByRename(Replacement& target, std::string_view contents, bo
             refused = true;
             return {};
         }
-        return failed(openError(err, target.name, false), 0x0134);
+        return failed(openError(err, target.name, false), RenamingIntoPlace);
     }
     target.temporary.clear();
     ::fsync(target.folder);  // the new file is in place and complete; this hastens the entry
@@ -385,26 +393,27 @@ ReplaceResult replaceByRename(Replacement& target, std::string_view contents, bo
 ReplaceResult replaceInPlace(Replacement& target, std::string_view contents) {
     const int fd = target.file;
     struct stat now;
-    if (fstat(fd, &now) != 0) return failed(ErrDeviceIo, 0x0140);
+    if (fstat(fd, &now) != 0) return failed(ErrDeviceIo, InPlaceOldBytes);
     const auto oldSize = static_cast<std::size_t>(now.st_size);
     // The old bytes that the new ones will cover, to put back after a failure.
     std::string kept;
     int err = readAllAt(fd, std::min(oldSize, contents.size()), kept);
-    if (err == EBADF) return failed(ErrPathFileAccess, 0x0140);  // opened write-only
-    if (err != 0) return failed(ErrDeviceIo, 0x0140);
+    if (err == EBADF) return failed(ErrPathFileAccess, InPlaceOldBytes);  // opened write-only
+    if (err != 0) return failed(ErrDeviceIo, InPlaceOldBytes);
     if (contents.size() > oldSize) {
         // Fails up front on a full disk; it lengthens the file, which is cut back below.
         err = posix_fallocate(fd, 0, static_cast<off_t>(contents.size()));
         if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
-            if (ftruncate(fd, static_cast<off_t>(oldSize)) != 0) return failed(ErrDiskFull, 0x0141);
-            return failed(writeError(err), 0x0141);
+            if (ftruncate(fd, static_cast<off_t>(oldSize)) != 0)
+                return failed(ErrDiskFull, InPlaceReserving);
+            return failed(writeError(err), InPlaceReserving);
         }
     }
     std::size_t written = 0;
-    std::uint16_t offset = 0x0142;
+    FailurePlace step = InPlaceWriting;
     err = writeAllAt(fd, contents, 0, written);
     if (err == 0) {
-        offset = 0x0143;
+        step = InPlaceCutting;
         if (ftruncate(fd, static_cast<off_t>(contents.size())) != 0 || ::fsync(fd) != 0)
             err = errno;
     }
@@ -415,8 +424,8 @@ ReplaceResult replaceInPlace(Replacement& target, std::string_view contents) {
         writeAllAt(fd, std::string_view(kept).substr(0, std::min(written, kept.size())), 0,
                    restored) == 0 &&
         ftruncate(fd, static_cast<off_t>(oldSize)) == 0 && ::fsync(fd) == 0;
-    if (!back) return failed(ErrDiskFull, offset);
-    return failed(writeError(err), offset);
+    if (!back) return failed(ErrDiskFull, step);
+    return failed(writeError(err), step);
 }
 
 // Opens the name again after another of our programs renamed a new file over it.
@@ -454,7 +463,7 @@ int compareWithFile(int fd, std::string_view expected, bool& same) {
 bool holdsExpected(const Replacement& target, const FileSnapshot& expected, FileFailure& failed) {
     bool same = false;
     if (int err = compareWithFile(target.file, expected.bytes, same); err != 0) {
-        failed = failure(err == EBADF ? ErrPathFileAccess : ErrDeviceIo, 0x0151);
+        failed = failure(err == EBADF ? ErrPathFileAccess : ErrDeviceIo, ReadingUnderLock);
         return false;
     }
     return same;
@@ -482,13 +491,13 @@ FileFailure readWholeFile(std::string_view fileName, FileSnapshot& into) {
     const std::string name(fileName);
     FileFailure failed;
     int openErrno = 0;
-    int fd = openChecked(name, O_RDONLY, true, 0x0110, failed, openErrno);
+    int fd = openChecked(name, O_RDONLY, true, OpeningToRead, failed, openErrno);
     if (fd < 0) return failed;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::size_t>(st.st_size) > WholeFileLimit) {
         ::close(fd);
-        return failure(ErrPathFileAccess, 0x0111);
+        return failure(ErrPathFileAccess, NotReadable);
     }
     clearNonBlocking(fd);
     into.device = st.st_dev;
@@ -507,7 +516,7 @@ FileFailure readWholeFile(std::string_view fileName, FileSnapshot& into) {
         if (n < 0 && errno != EINTR) {
             ::close(fd);
             bytes.clear();
-            return failure(ErrDeviceIo, 0x0112);
+            return failure(ErrDeviceIo, ReadingDisk);
         }
         if (n == 0) break;
         if (n > 0) done += static_cast<std::size_t>(n);
@@ -517,7 +526,7 @@ FileFailure readWholeFile(std::string_view fileName, FileSnapshot& into) {
     bytes.resize(done);
     if (done > WholeFileLimit) {
         bytes.clear();
-        return failure(ErrPathFileAccess, 0x0111);
+        return failure(ErrPathFileAccess, NotReadable);
     }
     return {};
 }
@@ -527,19 +536,19 @@ FileFailure fileStillHolds(std::string_view fileName, const FileSnapshot& read, 
     const std::string name(fileName);
     FileFailure failed;
     int openErrno = 0;
-    int fd = openChecked(name, O_RDONLY, true, 0x0110, failed, openErrno);
+    int fd = openChecked(name, O_RDONLY, true, OpeningToRead, failed, openErrno);
     if (fd < 0) return failed;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return failure(ErrPathFileAccess, 0x0111);
+        return failure(ErrPathFileAccess, NotReadable);
     }
     if (sameFile(st.st_dev, st.st_ino, read.device, read.inode) &&
         static_cast<std::size_t>(st.st_size) == read.bytes.size()) {
         clearNonBlocking(fd);
         if (compareWithFile(fd, read.bytes, same) != 0) {
             ::close(fd);
-            return failure(ErrDeviceIo, 0x0112);
+            return failure(ErrDeviceIo, ReadingDisk);
         }
     }
     ::close(fd);
@@ -550,28 +559,29 @@ FileFailure beginReplacement(std::string_view fileName, Replacement& into) {
     releaseReplacement(into);
     Replacement target;
     target.name = std::string(fileName);
-    if (target.name.empty()) return failure(ErrBadFileNameOrNumber, 0x0120);
+    if (target.name.empty()) return failure(ErrBadFileNameOrNumber, OpeningToWrite);
     FileFailure failed;
     int openErrno = 0;
     // Read and write where the file allows it (the old bytes are kept for an in-place write);
     // a file that may only be written is still replaced by a rename.
-    target.file = openChecked(target.name, O_RDWR, false, 0x0120, failed, openErrno);
+    target.file = openChecked(target.name, O_RDWR, false, OpeningToWrite, failed, openErrno);
     if (target.file < 0 && openErrno == EACCES)
-        target.file = openChecked(target.name, O_WRONLY, false, 0x0120, failed, openErrno);
+        target.file = openChecked(target.name, O_WRONLY, false, OpeningToWrite, failed, openErrno);
     if (target.file < 0) {
         if (openErrno != ENOENT) return failed;
         struct stat st;
         if (lstat(target.name.c_str(), &st) == 0) {
             // A dangling link would create a file wherever it points: refused.
-            return failure(ErrPathFileAccess, 0x0120);
+            return failure(ErrPathFileAccess, OpeningToWrite);
         }
         // Created at the end, beside where the name is; the name itself is never resolved.
         target.base = baseOf(target.name);
         target.folder = ::open(folderOf(target.name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (target.folder < 0) return failure(openError(errno, target.name, false), 0x0123);
+        if (target.folder < 0)
+            return failure(openError(errno, target.name, false), MissingInFolder);
         if (faccessat(target.folder, ".", W_OK | X_OK, AT_EACCESS) != 0) {
             releaseReplacement(target);
-            return failure(ErrPathFileAccess, 0x0123);
+            return failure(ErrPathFileAccess, MissingInFolder);
         }
         into = std::move(target);
         return {};
@@ -579,19 +589,19 @@ FileFailure beginReplacement(std::string_view fileName, Replacement& into) {
     clearNonBlocking(target.file);
     if (fstat(target.file, &target.opened) != 0) {
         releaseReplacement(target);
-        return failure(ErrDeviceIo, 0x0121);
+        return failure(ErrDeviceIo, NotWritable);
     }
     // Only a regular file is replaced; one without any write permission bit is read-only
     // for every user, root included, and refused.
     if (!S_ISREG(target.opened.st_mode) || (target.opened.st_mode & 0222) == 0) {
         releaseReplacement(target);
-        return failure(ErrPathFileAccess, 0x0121);
+        return failure(ErrPathFileAccess, NotWritable);
     }
     // The folder of the file actually opened, and its name there.
     char* resolved = realpath(target.name.c_str(), nullptr);
     if (resolved == nullptr) {
         releaseReplacement(target);
-        return failure(ErrPathFileAccess, 0x0122);
+        return failure(ErrPathFileAccess, FolderOfFile);
     }
     const std::string path(resolved);
     std::free(resolved);
@@ -599,7 +609,7 @@ FileFailure beginReplacement(std::string_view fileName, Replacement& into) {
     target.folder = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (target.folder < 0 || !nameStillLeadsToFile(target)) {
         releaseReplacement(target);
-        return failure(ErrPathFileAccess, 0x0122);
+        return failure(ErrPathFileAccess, FolderOfFile);
     }
     const bool folderWritable = faccessat(target.folder, ".", W_OK | X_OK, AT_EACCESS) == 0;
     target.strategy = target.opened.st_nlink > 1 || !folderWritable ? WriteStrategy::InPlace
@@ -610,7 +620,7 @@ FileFailure beginReplacement(std::string_view fileName, Replacement& into) {
 
 ReplaceResult finishReplacement(Replacement& target, std::string_view contents,
                                 const FileSnapshot* expected) {
-    if (!fitsSizeLimit(contents.size())) return failed(ErrDiskFull, 0x0130);
+    if (!fitsSizeLimit(contents.size())) return failed(ErrDiskFull, SizeLimit);
     if (expected != nullptr &&
         (target.file < 0 ||
          !sameFile(target.opened.st_dev, target.opened.st_ino, expected->device, expected->inode)))
@@ -621,7 +631,7 @@ ReplaceResult finishReplacement(Replacement& target, std::string_view contents,
                 lockFile(target.file, LockKind::Exclusive, target.folder, target.base.c_str());
             if (lock == LockOutcome::Held) break;
             if (lock == LockOutcome::TimedOut) return {ReplaceOutcome::InUse, {}};
-            if (lock == LockOutcome::Failed) return failed(ErrPermissionDenied, 0x0150);
+            if (lock == LockOutcome::Failed) return failed(ErrPermissionDenied, TakingLock);
             // Moved: another file now has the name.
             if (expected != nullptr || opening == MaxReopenings)
                 return {ReplaceOutcome::Changed, {}};

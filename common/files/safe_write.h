@@ -32,17 +32,16 @@ struct FileSnapshot {
 // True when both reads found the same file with the same bytes.
 bool sameSnapshot(const FileSnapshot& a, const FileSnapshot& b);
 
-// A failure as the fatal report shows it: the error number and the failing step's offset
-// (segment 1200). Error 0: no failure.
+// A failure as the fatal report shows it: the error number and the failing step's place
+// (segment 1200, shared with the text files). Error 0: no failure.
 struct FileFailure {
     int error = 0;
-    std::uint16_t offset = 0;
+    FailurePlace place{0x1200, 0};
 };
 
-// The report's place of a failure of the safe writer: it shares segment 1200 with the text
-// files, its steps at 0100 and up.
+// The report's place of a failure of the safe writer.
 inline FailurePlace placeOf(const FileFailure& failure) {
-    return {0x1200, failure.offset};
+    return failure.place;
 }
 
 // Reads the whole of an existing regular file (at most WholeFileLimit bytes), acting on
