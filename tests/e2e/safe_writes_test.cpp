@@ -140,13 +140,18 @@ TEST(InPlaceRewrite, ALimitThatTheNewRosterCrossesLeavesTheOldOneExactly) {
         ASSERT_GT(newLength, old.size());
         const rlim_t limit = c.limitAtOld ? old.size() : newLength - 1;
         const bool nobody = !c.hardLink;
+        std::string zelkon = e2e::zelkonPath();
+        if (nobody) {
+            const e2e::ProgramForNobody copy = e2e::programForNobody(zelkon);
+            if (copy.path.empty()) GTEST_SKIP() << copy.skipReason;
+            zelkon = copy.path;
+        }
         RunOptions options;
         options.inChild = [limit, nobody] {
             if (nobody) e2e::becomeNobody();
             limitFileSize(limit);
         };
-        const PipeResult run =
-            e2e::runPiped(e2e::zelkonPath(), game.path, DeleteFirstPlayer, options);
+        const PipeResult run = e2e::runPiped(zelkon, game.path, DeleteFirstPlayer, options);
         EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
         EXPECT_TRUE(hasReport(run.out, "Disk full", "ZELKON  ")) << run.out;
         EXPECT_EQ(run.out.find("WAS DELETED!"), std::string::npos) << run.out;
@@ -466,9 +471,10 @@ TEST(Replacement, AnOperatorWhoMayNotKeepTheOwnerBecomesItWithTheModeKept) {
     game.write("TAVOX.DAT", quotedRoster(2));
     ASSERT_EQ(chmod(game.file("TAVOX.DAT").c_str(), 0666), 0);
     ASSERT_EQ(chmod(game.path.c_str(), 0777), 0);
-    RunOptions options;
-    options.inChild = e2e::becomeNobody;
-    const PipeResult run = e2e::runPiped(e2e::zelkonPath(), game.path, DeleteFirstPlayer, options);
+    const e2e::ProgramForNobody zelkon = e2e::programForNobody(e2e::zelkonPath());
+    if (zelkon.path.empty()) GTEST_SKIP() << zelkon.skipReason;
+    const PipeResult run =
+        e2e::runPiped(zelkon.path, game.path, DeleteFirstPlayer, e2e::asNobody());
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(game.read("TAVOX.DAT"), quotedRoster(2, 1));
     const struct stat st = statOf(game.file("TAVOX.DAT"));
