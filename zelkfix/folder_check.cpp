@@ -55,18 +55,6 @@ struct Fatal {
     FailurePlace place{0, 0};
 };
 
-bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 int openErrorOf(int err) {
     switch (err) {
         case EMFILE:
@@ -194,7 +182,6 @@ std::string fatalReport(const Fatal& fatal) {
 }  // namespace
 
 int runFolderCheck(const ProgramCommandLine& program) {
-    signal(SIGPIPE, SIG_IGN);
     Fatal fatal;
     const FolderFindings findings = examineFolder(fatal);
     std::string text;
@@ -207,12 +194,7 @@ int runFolderCheck(const ProgramCommandLine& program) {
         for (const std::string& line : report.lines) text += line + "\n";
         status = report.defects.empty() ? ExitOrderly : ExitDefectFound;
     }
-    if (writeAll(STDOUT_FILENO, text)) return status;
-    const std::string complaint = std::string(program.name) +
-                                  ": cannot write to standard output: " + std::strerror(errno) +
-                                  "\n";
-    writeAll(STDERR_FILENO, complaint);
-    return ExitFatal;
+    return printOptionOutput(program, text, status);
 }
 
 }  // namespace zelk

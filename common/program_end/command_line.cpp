@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/program_end/program_end.h"
+
 #ifndef ZELK_VERSION
 #error "ZELK_VERSION (the project's version) is set by the build"
 #endif
@@ -31,23 +33,13 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-// Writes an option's output to standard output. A reader that went away (a closed pipe) or
-// a full disk is reported on standard error, not met by SIGPIPE: the exit status says so.
-int printResult(const ProgramCommandLine& program, std::string_view text) {
-    signal(SIGPIPE, SIG_IGN);
-    if (writeAll(STDOUT_FILENO, text)) return 0;
-    const std::string report = std::string(program.name) +
-                               ": cannot write to standard output: " + std::strerror(errno) + "\n";
-    writeAll(STDERR_FILENO, report);
-    return 255;
-}
-
 int showHelp(const ProgramCommandLine& program) {
-    return printResult(program, helpText(program));
+    return printOptionOutput(program, helpText(program), ExitOrderly);
 }
 
 int showVersion(const ProgramCommandLine& program) {
-    return printResult(program, std::string(program.name) + " " + ZELK_VERSION + "\n");
+    return printOptionOutput(program, std::string(program.name) + " " + ZELK_VERSION + "\n",
+                             ExitOrderly);
 }
 
 const CommandLineOption standardOptions[] = {
@@ -73,6 +65,15 @@ const CommandLineOption* findOption(const ProgramCommandLine& program, std::stri
 }
 
 }  // namespace
+
+int printOptionOutput(const ProgramCommandLine& program, std::string_view text, int status) {
+    signal(SIGPIPE, SIG_IGN);
+    if (writeAll(STDOUT_FILENO, text)) return status;
+    const std::string report = std::string(program.name) +
+                               ": cannot write to standard output: " + std::strerror(errno) + "\n";
+    writeAll(STDERR_FILENO, report);
+    return ExitFatal;
+}
 
 std::string escapedArgument(std::string_view argument) {
     static const char hex[] = "0123456789abcdef";

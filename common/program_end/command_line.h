@@ -36,6 +36,11 @@ constexpr int ExitUsage = 2;
 // --help, then exit with ExitUsage.
 void handleCommandLine(int argc, const char* const* argv, const ProgramCommandLine& program);
 
+// Writes an option's whole output to standard output and returns `status`. A reader that
+// went away (a closed pipe) or a full disk is reported on standard error instead of meeting
+// SIGPIPE, and ExitFatal is returned: the exit status says that the output is not all there.
+int printOptionOutput(const ProgramCommandLine& program, std::string_view text, int status);
+
 // The argument as it may be shown on a terminal: printable ASCII as it is, a backslash
 // doubled, every other byte as \xHH. E.g. "a\x1b[2J" gives "a\\x1b[2J".
 std::string escapedArgument(std::string_view argument);
