@@ -1,7 +1,10 @@
-// Bytes that the real zelkon writes to its terminal for one typed character in the middle of
-// a 200-character answer, in overwrite mode and in insert mode. The program runs on an 80x25
-// pseudo-terminal; its output is only counted, no terminal emulator is needed.
-// Budget per typed character: the bytes of the line from the cursor to its end, plus 16.
+// Bytes that the real zelkon writes to its terminal for one key in the middle of a
+// 200-character answer after the 30-column menu prompt: a character typed in overwrite mode
+// and in insert mode, Del and Backspace. The program runs on a pseudo-terminal of 80 (and
+// 120) columns and 25 lines; its output is only counted, no terminal emulator is needed.
+// Budgets per key: overwrite 1 byte. Insert, Del and Backspace: 8 bytes for the cursor's row,
+// 12 for each further row that the rest of the answer spans after the key, and 8 to bring the
+// cursor back (40 when the rest spans three rows).
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -21,10 +24,39 @@
 
 namespace {
 
+constexpr int PromptColumns = 30;
 constexpr int AnswerLength = 200;
 constexpr int CursorStart = 100;
 constexpr int MeasuredKeys = 20;
-constexpr int Allowance = 16;
+constexpr int RowColumns = 80;  // the program wraps its lines here, whatever the width
+constexpr int CursorRowBudget = 8;
+constexpr int FurtherRowBudget = 12;
+constexpr int CursorBackBudget = 8;
+
+enum class Edit { Overwrite, Insert, Delete, Backspace };
+
+const char* editName(Edit edit) {
+    switch (edit) {
+        case Edit::Overwrite:
+            return "overwrite";
+        case Edit::Insert:
+            return "insert";
+        case Edit::Delete:
+            return "delete";
+        case Edit::Backspace:
+            return "backspace";
+    }
+    return "";
+}
+
+// The budget of one key that changes the answer at index `at`, where the longer of the answer
+// before and after the key has `length` characters.
+int keyBudget(Edit edit, int at, int length) {
+    if (edit == Edit::Overwrite) return 1;
+    const int firstRow = (PromptColumns + at) / RowColumns;
+    const int lastRow = (PromptColumns + std::max(length, at + 1) - 1) / RowColumns;
+    return CursorRowBudget + FurtherRowBudget * (lastRow - firstRow) + CursorBackBudget;
+}
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,10 +66,10 @@ struct Session {
     int fd = -1;
     std::string output;  // everything read so far
 
-    Session(const std::string& folder) {
+    Session(const std::string& folder, int columns) {
         winsize size{};
         size.ws_row = 25;
-        size.ws_col = 80;
+        size.ws_col = static_cast<unsigned short>(columns);
         pid = ::forkpty(&fd, nullptr, nullptr, &size);
         if (pid == 0) {
             if (::chdir(folder.c_str()) != 0) ::_exit(127);
@@ -113,12 +145,15 @@ struct Measured {
     double echoSeconds = 0;  // key sent to the first byte of its echo, summed
 };
 
-void typingInTheMiddle(benchmark::State& state, bool insertMode) {
+void typingInTheMiddle(benchmark::State& state, Edit edit, int columns) {
     zelkbench::BenchFolder folder;
     Measured measured;
-    std::string modeName = insertMode ? "insert" : "overwrite";
+    std::string modeName = editName(edit);
+    if (columns != RowColumns) modeName += "." + std::to_string(columns);
+    // Backspace starts behind the characters it takes away.
+    const int cursorStart = edit == Edit::Backspace ? CursorStart + MeasuredKeys : CursorStart;
     for (auto _ : state) {
-        Session session(folder.path);
+        Session session(folder.path, columns);
         if (!session.started()) {
             state.SkipWithError("cannot start zelkon on a pseudo-terminal");
             return;
@@ -140,26 +175,44 @@ void typingInTheMiddle(benchmark::State& state, bool insertMode) {
         session.send(answer);
         session.readFor(2000, 150);
         session.send("\x1b[H");                                        // Home
-        for (int i = 0; i < CursorStart; ++i) session.send("\x1b[C");  // Right
+        for (int i = 0; i < cursorStart; ++i) session.send("\x1b[C");  // Right
         session.readFor(1000, 150);
-        if (insertMode) {
+        if (edit == Edit::Insert) {
             session.send("\x1b[2~");  // Ins
             session.readFor(1000, 150);
         }
 
-        int cursor = CursorStart;
+        int cursor = cursorStart;
         int length = AnswerLength;
         double elapsed = 0;
         for (int k = 0; k < MeasuredKeys; ++k) {
+            std::string key(1, static_cast<char>('A' + k));
+            if (edit == Edit::Delete) key = "\x1b[3~";
+            if (edit == Edit::Backspace) key = "\x7f";
             const Clock::time_point start = Clock::now();
             Clock::time_point echoed = start;
-            session.send(std::string(1, static_cast<char>('A' + k)));
+            session.send(key);
             const std::size_t bytes = session.readFor(1000, 60, &echoed);
             elapsed += std::chrono::duration<double>(echoed - start).count();
-            if (insertMode) ++length;
-            // The line from the cursor (before the key) to its end, after the key.
-            const int budget = (length - cursor) + Allowance;
-            ++cursor;
+            int at = cursor;  // where the answer changes
+            switch (edit) {
+                case Edit::Overwrite:
+                    ++cursor;
+                    break;
+                case Edit::Insert:
+                    ++cursor;
+                    ++length;
+                    break;
+                case Edit::Delete:
+                    --length;
+                    break;
+                case Edit::Backspace:
+                    at = --cursor;
+                    --length;
+                    break;
+            }
+            const int longer = edit == Edit::Insert || edit == Edit::Overwrite ? length : length + 1;
+            const int budget = keyBudget(edit, at, longer);
             measured.totalBytes += static_cast<double>(bytes);
             measured.maxBytes = std::max(measured.maxBytes, bytes);
             const int excess = static_cast<int>(bytes) - budget;
@@ -168,7 +221,7 @@ void typingInTheMiddle(benchmark::State& state, bool insertMode) {
                 measured.budgetAtWorst = budget;
             }
             if (bytes == 0) {
-                state.SkipWithError("zelkon wrote nothing for a typed character");
+                state.SkipWithError("zelkon wrote nothing for a key");
                 return;
             }
         }
@@ -181,11 +234,15 @@ void typingInTheMiddle(benchmark::State& state, bool insertMode) {
     state.counters["max_bytes"] = static_cast<double>(measured.maxBytes);
     state.counters["budget_at_worst"] = measured.budgetAtWorst;
     state.counters["echo_us"] = measured.echoSeconds / keys * 1e6;
-    const std::string name =
-        "typing in the middle of a 200-character answer, " + modeName + " mode";
+    std::string name = edit == Edit::Overwrite || edit == Edit::Insert
+                           ? "typing in the middle of a 200-character answer, " +
+                                 std::string(editName(edit)) + " mode"
+                           : std::string(edit == Edit::Delete ? "Del" : "Backspace") +
+                                 " in the middle of a 200-character answer";
+    name += ", " + std::to_string(columns) + " columns";
     zelkbench::recordFigure("typing." + modeName + ".figure",
                             name + ": " + zelkbench::fixed(measured.totalBytes / keys, 1) +
-                                " bytes per character on average, " +
+                                " bytes per key on average, " +
                                 std::to_string(measured.maxBytes) + " at most, echoed after " +
                                 zelkbench::fixed(measured.echoSeconds / keys * 1e6, 0) +
                                 " us on average");
@@ -197,14 +254,30 @@ void typingInTheMiddle(benchmark::State& state, bool insertMode) {
 }
 
 void BM_TypingOverwrite(benchmark::State& state) {
-    typingInTheMiddle(state, false);
+    typingInTheMiddle(state, Edit::Overwrite, 80);
 }
 void BM_TypingInsert(benchmark::State& state) {
-    typingInTheMiddle(state, true);
+    typingInTheMiddle(state, Edit::Insert, 80);
+}
+void BM_Delete(benchmark::State& state) {
+    typingInTheMiddle(state, Edit::Delete, 80);
+}
+void BM_Backspace(benchmark::State& state) {
+    typingInTheMiddle(state, Edit::Backspace, 80);
+}
+void BM_TypingInsertWide(benchmark::State& state) {
+    typingInTheMiddle(state, Edit::Insert, 120);
+}
+void BM_DeleteWide(benchmark::State& state) {
+    typingInTheMiddle(state, Edit::Delete, 120);
 }
 
 BENCHMARK(BM_TypingOverwrite)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypingInsert)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Delete)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Backspace)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TypingInsertWide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeleteWide)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

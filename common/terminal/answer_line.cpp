@@ -4,6 +4,7 @@
 
 #include "common/terminal/glyphs.h"
 #include "common/terminal/screen.h"
+#include "common/terminal/terminal.h"
 
 namespace zelk {
 
@@ -25,6 +26,136 @@ void drawCharacter(AnswerLine& line, int position, unsigned char byte, std::stri
 void send(const AnswerLine& line, const std::string& bytes) {
     writeTerminalBytes(bytes);
     setCursorColumn(line.column);
+}
+
+// CSI n @ (insert n blanks) or CSI n P (delete n characters); n = 1 is left out.
+void appendCountSequence(std::string& out, int n, char final) {
+    out += "\x1b[";
+    if (n != 1) out += std::to_string(n);
+    out += final;
+}
+
+// Today's way for every change: the characters from the first to the last difference are
+// written, blanks over what has gone, and the cursor is placed.
+void rewrite(AnswerLine& line, std::string_view text, std::size_t cursor, std::string& out) {
+    const std::string& was = line.shown;
+    std::size_t first = 0;
+    while (first < text.size() && first < was.size() && text[first] == was[first]) ++first;
+    std::size_t last = text.size();
+    if (text.size() == was.size()) {
+        while (last > first && text[last - 1] == was[last - 1]) --last;
+    }
+    for (std::size_t i = first; i < last; ++i) {
+        drawCharacter(line, line.start + static_cast<int>(i), static_cast<unsigned char>(text[i]),
+                      out);
+    }
+    for (std::size_t i = std::max(first, text.size()); i < was.size(); ++i) {
+        drawCharacter(line, line.start + static_cast<int>(i), ' ', out);
+    }
+    line.shown = text;
+    moveTo(line, line.start + static_cast<int>(cursor), out);
+}
+
+// Characters inserted (count > 0) or deleted (count < 0) at index `at`.
+struct Shift {
+    std::size_t at = 0;
+    int count = 0;
+};
+
+// True when `text` is `was` with characters inserted or deleted in one place before its end
+// (at the end nothing moves, and rewriting is the shortest).
+bool findShift(std::string_view was, std::string_view text, Shift& shift) {
+    if (was.size() == text.size()) return false;
+    const bool inserted = text.size() > was.size();
+    const std::string_view longer = inserted ? text : was;
+    const std::string_view shorter = inserted ? was : text;
+    std::size_t first = 0;
+    while (first < shorter.size() && text[first] == was[first]) ++first;
+    if (first == shorter.size()) return false;
+    const std::size_t count = longer.size() - shorter.size();
+    if (longer.substr(first + count) != shorter.substr(first)) return false;
+    shift.at = first;
+    shift.count = inserted ? static_cast<int>(count) : -static_cast<int>(count);
+    return true;
+}
+
+// On a terminal wider than 80 columns: blanks the `count` cells from column 81 on, where an
+// insert has pushed the last characters of a full row.
+void blankPastRowEnd(AnswerLine& line, int count, std::string& out) {
+    if (line.column < ScreenColumns) {
+        appendNumberSequence(out, ScreenColumns - line.column, 'C');
+    }
+    if (count == 1) {
+        out += ' ';
+        line.column = ScreenColumns + 1;
+    } else {
+        out += "\x1b[K";  // erase to the end of the terminal's line; nothing else is there
+        line.column = ScreenColumns;
+    }
+}
+
+// Moves the rest of the answer on the terminal, row by row (see the header), then places the
+// cursor: with ESC 8 when `save` and the cursor's place could be saved on the way with no
+// new line made after it, else by relative moves.
+void moveRest(AnswerLine& line, std::string_view text, std::size_t cursor, const Shift& shift,
+              bool save, std::string& out) {
+    const int count = shift.count > 0 ? shift.count : -shift.count;
+    const int first = line.start + static_cast<int>(shift.at);
+    const int oldEnd = line.start + static_cast<int>(line.shown.size());
+    const int newEnd = line.start + static_cast<int>(text.size());
+    const int end = std::max(oldEnd, newEnd);
+    const int target = line.start + static_cast<int>(cursor);
+    const auto glyphAt = [&](int position) {
+        return static_cast<unsigned char>(position < newEnd ? text[position - line.start] : ' ');
+    };
+    bool saved = false;
+    int savedRow = 0;
+    int savedColumn = 0;
+    int lowestAtSave = 0;
+    const auto saveHere = [&] {
+        if (!save || saved || line.column >= ScreenColumns) return;
+        if (line.row * ScreenColumns + line.column != target) return;
+        out += "\x1b" "7";
+        saved = true;
+        savedRow = line.row;
+        savedColumn = line.column;
+        lowestAtSave = line.lowestRow;
+    };
+    for (int rowStart = first; rowStart < end;
+         rowStart = (rowStart / ScreenColumns + 1) * ScreenColumns) {
+        const int rowEnd = (rowStart / ScreenColumns + 1) * ScreenColumns;
+        moveTo(line, rowStart, out);
+        saveHere();
+        if (rowStart % ScreenColumns + count >= ScreenColumns ||
+            (shift.count > 0 && oldEnd <= rowStart)) {
+            // Nothing of the row's rest is kept (or nothing is there): written over, blanks
+            // where the answer has gone.
+            for (int p = rowStart; p < std::min(rowEnd, end); ++p) {
+                drawCharacter(line, p, glyphAt(p), out);
+            }
+        } else if (shift.count > 0) {
+            appendCountSequence(out, count, '@');
+            for (int p = rowStart; p < rowStart + count; ++p) drawCharacter(line, p, glyphAt(p), out);
+            saveHere();
+            const int pushed = std::min(oldEnd, rowEnd) - (rowEnd - count);
+            if (pushed > 0 && line.width > ScreenColumns) blankPastRowEnd(line, pushed, out);
+        } else {
+            appendCountSequence(out, count, 'P');
+            // The row's last columns: what comes up from the next row.
+            for (int p = rowEnd - count; p < std::min(rowEnd, newEnd); ++p) {
+                drawCharacter(line, p, glyphAt(p), out);
+            }
+        }
+        saveHere();
+    }
+    line.shown = text;
+    if (saved && line.lowestRow == lowestAtSave) {
+        out += "\x1b" "8";
+        line.row = savedRow;
+        line.column = savedColumn;
+        return;
+    }
+    moveTo(line, target, out);
 }
 
 }  // namespace
@@ -59,25 +190,29 @@ void moveTo(AnswerLine& line, int position, std::string& out) {
     }
     line.row = row;
     line.column = column;
+    line.lowestRow = std::max(line.lowestRow, row);
 }
 
 void redraw(AnswerLine& line, std::string_view text, std::size_t cursor, std::string& out) {
-    const std::string& was = line.shown;
-    std::size_t first = 0;
-    while (first < text.size() && first < was.size() && text[first] == was[first]) ++first;
-    std::size_t last = text.size();
-    if (text.size() == was.size()) {
-        while (last > first && text[last - 1] == was[last - 1]) --last;
+    Shift shift;
+    if (line.width < ScreenColumns || !findShift(line.shown, text, shift)) {
+        rewrite(line, text, cursor, out);
+        return;
     }
-    for (std::size_t i = first; i < last; ++i) {
-        drawCharacter(line, line.start + static_cast<int>(i), static_cast<unsigned char>(text[i]),
-                      out);
+    AnswerLine best = line;
+    std::string bestBytes;
+    rewrite(best, text, cursor, bestBytes);
+    for (const bool save : {false, true}) {
+        AnswerLine moved = line;
+        std::string bytes;
+        moveRest(moved, text, cursor, shift, save, bytes);
+        if (bytes.size() < bestBytes.size()) {
+            best = std::move(moved);
+            bestBytes = std::move(bytes);
+        }
     }
-    for (std::size_t i = std::max(first, text.size()); i < was.size(); ++i) {
-        drawCharacter(line, line.start + static_cast<int>(i), ' ', out);
-    }
-    line.shown = text;
-    moveTo(line, line.start + static_cast<int>(cursor), out);
+    line = std::move(best);
+    out += bestBytes;
 }
 
 void placeAfterAnswer(AnswerLine& line, std::string& out) {
@@ -115,6 +250,7 @@ AnswerLine startAnswerLine() {
 }
 
 void showAnswer(AnswerLine& line, std::string_view text, std::size_t cursor) {
+    line.width = terminalColumns();
     std::string bytes;
     redraw(line, text, cursor, bytes);
     send(line, bytes);

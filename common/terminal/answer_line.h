@@ -6,6 +6,18 @@
 // position p stands in row p / 80 (relative to that line), column p % 80. The cursor moves
 // by relative moves only (CR, BS, CUU, line feeds, CUF, CUB), so the answer can be edited at
 // the bottom line and on any terminal size.
+//
+// When the terminal is known to be at least 80 columns wide, characters inserted or deleted
+// before the end move the rest of the answer on the terminal itself, row by row: CSI n @
+// (insert blanks) or CSI n P (delete characters) on each row, and the characters that cross
+// a row end written at the start of the next row (insert) or the end of the row before
+// (delete). ESC 7 and ESC 8 (save and restore the cursor) bring the cursor back when no new
+// line was made on the way (a line feed at the bottom line scrolls the screen, and a saved
+// position does not follow). Both sequences are sent only with the cursor placed explicitly
+// in a column, never while the terminal waits to wrap after column 80: terminals disagree
+// there. On a wider terminal an insert pushes each full row's last characters past column
+// 80; they are blanked there (a blank, or EL for more than one). What is shorter wins: when
+// rewriting the rest costs no more, the rest is rewritten as on a terminal of unknown width.
 #pragma once
 
 #include <cstddef>
@@ -17,7 +29,10 @@ namespace zelk {
 struct AnswerLine {
     int start = 0;      // position of the answer's first character (the prompt's end column)
     int row = 0;        // the terminal cursor's row, relative to the answer's first line
-    int column = 0;     // its column 0..79, or 80 with the line break pending
+    int column = 0;     // its column 0..79, or 80 with the line break pending (on a
+                        // wider terminal: at column 81), 81 after a blank written there
+    int lowestRow = 0;  // the lowest row the cursor has been on: the rows up to it exist
+    int width = 0;      // the terminal's columns; 0 when unknown: changes are rewritten
     std::string shown;  // the answer as it stands on the screen
 };
 
@@ -31,7 +46,9 @@ AnswerLine answerLineAt(int column, std::string& out);
 void moveTo(AnswerLine& line, int position, std::string& out);
 // Brings the screen from `line.shown` to `text`: only the characters from the first to the
 // last difference are written (to the end when the length changed and the tail moved), blanks
-// over what has gone; then the cursor goes to `cursor` (an index into `text`).
+// over what has gone; then the cursor goes to `cursor` (an index into `text`). Characters
+// inserted or deleted in one place before the end are moved on the terminal instead when
+// `line.width` allows it and that is shorter (above).
 void redraw(AnswerLine& line, std::string_view text, std::size_t cursor, std::string& out);
 // Leaves the cursor behind the answer's last character, where printing it would have left it.
 void placeAfterAnswer(AnswerLine& line, std::string& out);

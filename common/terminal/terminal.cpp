@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -38,6 +39,9 @@ volatile sig_atomic_t pendingTerminationSignal = 0;
 // terminal itself sends SIGINT, and that is the operator's interruption.
 volatile sig_atomic_t pendingKeyboardInterrupt = 0;
 volatile sig_atomic_t pendingStop = 0;
+// The terminal's size has changed since its width was last asked.
+volatile sig_atomic_t sizeChanged = 1;
+int columns = 0;
 
 // Input read ahead of the caller (pipes are read in blocks, the terminal byte by byte).
 unsigned char inputBuffer[4096];
@@ -74,6 +78,10 @@ void onInterruptSignal(int signal, siginfo_t* info, void*) {
 
 void onStop(int) {
     pendingStop = 1;
+}
+
+void onResize(int) {
+    sizeChanged = 1;
 }
 
 void onCrash(int signal) {
@@ -147,6 +155,9 @@ void setUpTerminal() {
     rawSettings.c_cc[VTIME] = 0;
 
     install(SIGTSTP, onStop, 0);
+    // A new size needs no action of its own: reads go on (SA_RESTART), and the width is asked
+    // again when it is next wanted. A poll still returns early; its caller reads again.
+    install(SIGWINCH, onResize, SA_RESTART);
     std::atexit(restoreAtExit);
     enterRaw();
 }
@@ -214,6 +225,16 @@ void emptyKeyboardBuffer() {
     givenBack.clear();
     inputStart = inputEnd = 0;
     if (stdinTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
+}
+
+int terminalColumns() {
+    if (!stdoutTerminal) return 0;
+    if (sizeChanged != 0) {
+        sizeChanged = 0;
+        winsize size{};
+        columns = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+    }
+    return columns;
 }
 
 void writeOutput(const char* data, std::size_t size) {

@@ -38,6 +38,10 @@ void giveBack(std::string_view bytes);
 // Discards typed-ahead input, the terminal's and the program's own.
 void emptyKeyboardBuffer();
 
+// The terminal's width in columns (TIOCGWINSZ, asked again after a SIGWINCH), or 0 when
+// output is not a terminal or the terminal does not say.
+int terminalColumns();
+
 // Writes all bytes to standard output, retrying on EINTR. After a write error the output
 // is given up for good and later writes are dropped.
 void writeOutput(const char* data, std::size_t size);
