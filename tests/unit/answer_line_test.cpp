@@ -1,7 +1,10 @@
 #include "common/terminal/answer_line.h"
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 namespace zelk {
@@ -102,6 +105,160 @@ TEST(AnswerLine, EnterGoesToTheStartOfTheLineAfterTheAnswer) {
     EXPECT_EQ(bytes, "");
     EXPECT_EQ(full.row, 1);
     EXPECT_EQ(full.column, 0);
+}
+
+// ---- characters inserted and deleted before the end, on a terminal of known width ----
+
+AnswerLine drawnOn(int width, int start, std::string_view before, std::size_t cursor) {
+    AnswerLine line = drawn(start, before, before.size());
+    line.width = width;
+    std::string ignored;
+    redraw(line, before, cursor, ignored);
+    return line;
+}
+
+struct ShiftCase {
+    const char* what;
+    int width;
+    int start;
+    std::string before;
+    std::size_t beforeCursor;
+    std::string text;
+    std::size_t cursor;
+    std::string bytes;
+};
+
+TEST(AnswerLine, InsertAndDeleteMoveTheRestOnTheTerminal) {
+    const std::string a40(40, 'a');
+    std::string letters;
+    for (int i = 0; i < 75; ++i) letters += static_cast<char>('a' + i % 26);
+    const ShiftCase cases[] = {
+        {"insert in one row", 80, 10, "ABCDEF", 2, "ABXCDEF", 3, "\x1b[@X"},
+        {"delete in one row", 80, 10, "ABCDEF", 2, "ABDEF", 2, "\x1b[P"},
+        {"backspace in one row", 80, 10, "ABCDEF", 3, "ABDEF", 2, "\b\x1b[P"},
+        {"a tab's spaces inserted at once", 80, 10, "ABCDEFGHIJKL", 2, "AB      CDEFGHIJKL", 8,
+         "\x1b[6@      "},
+        {"insert carried over a row end", 80, 78, "ABCD", 0, "XABCD", 1,
+         "\x1b[@X\x1b" "7\r\n\x1b[@B\x1b" "8"},
+        {"delete carried back over a row end", 80, 70, "ABCDEFGHIJKLMN", 0, "BCDEFGHIJKLMN", 0,
+         "\x1b" "7\x1b[P\x1b[9CK\r\n\x1b[P\x1b" "8"},
+        {"on a wider terminal the pushed character is blanked past column 80", 120, 40,
+         a40 + "0123456789", 0, "X" + a40 + "0123456789", 1,
+         "\x1b[@X\x1b" "7\x1b[39C \r\n\x1b[@a\x1b" "8"},
+        {"insert that makes a new line: relative moves back (a saved place would not follow a "
+         "scroll)",
+         80, 0, letters, 1, "a        " + letters.substr(1), 9,
+         "\x1b[8@        \r\nuvw\r\x1b[1A\x1b[9C"},
+        {"a new line that is cheaper rewritten", 80, 70, "ABCDEFGH", 1, "A        BCDEFGH", 9,
+         "        B\r\nCDEFGH\r\x1b[1A\x1b[79C"},
+        {"insert near the end: rewritten", 80, 10, "ABCDEF", 5, "ABCDEXF", 6, "XF\b"},
+        {"unknown width: rewritten", 0, 10, "ABCDEF", 2, "ABXCDEF", 3, "XCDEF\x1b[4D"},
+    };
+    for (const ShiftCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnswerLine line = drawnOn(c.width, c.start, c.before, c.beforeCursor);
+        std::string bytes;
+        redraw(line, c.text, c.cursor, bytes);
+        EXPECT_EQ(bytes, c.bytes);
+        EXPECT_EQ(line.row * 80 + line.column, c.start + static_cast<int>(c.cursor));
+        EXPECT_EQ(line.shown, c.text);
+    }
+}
+
+// A terminal of `width` columns and 25 lines in libvterm: the prompt's columns, the answer
+// drawn, then an edit; the screen must show the edited answer, wrapped at column 80, with
+// nothing past column 80 and the cursor at its place.
+struct Screen {
+    int width;
+    std::unique_ptr<VTerm, void (*)(VTerm*)> vt;
+    VTermScreen* screen;
+
+    explicit Screen(int columns)
+        : width(columns), vt(vterm_new(25, columns), vterm_free), screen(nullptr) {
+        vterm_set_utf8(vt.get(), 1);
+        screen = vterm_obtain_screen(vt.get());
+        vterm_screen_reset(screen, 1);
+    }
+    void play(const std::string& bytes) { vterm_input_write(vt.get(), bytes.data(), bytes.size()); }
+    std::string row(int r) const {
+        std::string out;
+        for (int c = 0; c < width; ++c) {
+            VTermScreenCell cell{};
+            vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
+            out += cell.chars[0] == 0 ? ' ' : static_cast<char>(cell.chars[0]);
+        }
+        return out;
+    }
+    VTermPos cursor() const {
+        VTermPos pos{};
+        vterm_state_get_cursorpos(vterm_obtain_state(vt.get()), &pos);
+        return pos;
+    }
+};
+
+// Checks one edit from `before` (cursor at `beforeCursor`) to `text` (cursor at `cursor`),
+// the prompt ending in column `start` of screen line `top`.
+void expectEditShown(int width, int top, int start, const std::string& before,
+                     std::size_t beforeCursor, const std::string& text, std::size_t cursor) {
+    Screen screen(width);
+    std::string bytes = "\x1b[" + std::to_string(top + 1) + ";1H" + std::string(start, '>');
+    AnswerLine line = answerLineAt(start, bytes);
+    line.width = width;
+    redraw(line, before, before.size(), bytes);
+    redraw(line, before, beforeCursor, bytes);
+    screen.play(bytes);
+    bytes.clear();
+    redraw(line, text, cursor, bytes);
+    screen.play(bytes);
+    // The lowest row the answer has used, and how far the screen has scrolled for it.
+    const int made = std::max({(start + static_cast<int>(before.size())) / 80,
+                               (start + static_cast<int>(text.size()) - 1) / 80,
+                               (start + static_cast<int>(cursor)) / 80});
+    const int first = top - std::max(0, top + made - 24);
+    const std::string all = std::string(start, '>') + text;
+    for (int r = 0; r <= made; ++r) {
+        std::string expected = all.substr(std::min(all.size(), std::size_t(80) * r), 80);
+        expected.resize(static_cast<std::size_t>(width), ' ');
+        ASSERT_EQ(screen.row(first + r), expected) << "row " << r << " after " << testing::PrintToString(bytes);
+    }
+    const VTermPos at = screen.cursor();
+    const int position = start + static_cast<int>(cursor);
+    ASSERT_EQ(at.row, first + position / 80) << testing::PrintToString(bytes);
+    ASSERT_EQ(at.col, position % 80) << testing::PrintToString(bytes);
+}
+
+TEST(AnswerLine, EveryInsertAndDeleteShowsTheEditedAnswerInLibvterm) {
+    std::string letters;
+    for (int i = 0; i < 255; ++i) letters += static_cast<char>('a' + i % 26);
+    for (const int width : {80, 81, 120}) {
+        for (const int top : {3, 24}) {
+            for (const int start : {0, 30, 79}) {
+                for (const std::size_t length :
+                     {std::size_t{1}, std::size_t{49}, std::size_t{50}, std::size_t{51},
+                      std::size_t{80}, std::size_t{129}, std::size_t{130}, std::size_t{131},
+                      std::size_t{200}, std::size_t{250}, std::size_t{255}}) {
+                    const std::string before = letters.substr(0, length);
+                    for (std::size_t k = 0; k <= length; ++k) {
+                        SCOPED_TRACE("width " + std::to_string(width) + ", line " +
+                                     std::to_string(top) + ", start " + std::to_string(start) +
+                                     ", length " + std::to_string(length) + ", at " +
+                                     std::to_string(k));
+                        std::string typed = before;
+                        typed.insert(k, 1, 'X');
+                        expectEditShown(width, top, start, before, k, typed, k + 1);
+                        std::string tabbed = before;
+                        tabbed.insert(k, 8, ' ');
+                        expectEditShown(width, top, start, before, k, tabbed, k + 8);
+                        if (k == length) continue;
+                        std::string deleted = before;
+                        deleted.erase(k, 1);
+                        expectEditShown(width, top, start, before, k, deleted, k);      // Del
+                        expectEditShown(width, top, start, before, k + 1, deleted, k);  // Backspace
+                    }
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
