@@ -6,7 +6,7 @@
 #   lint: also clang-tidy and cppcheck (tools/lint.sh); ci: everything .ci/run needs
 set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev gzip
-          dpkg-dev file lintian)
+          dpkg-dev file lintian tmux)
 fuzz=(clang libclang-rt-dev)
 case "${1:-}" in
     "") ;;
