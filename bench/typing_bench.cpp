@@ -211,7 +211,8 @@ void typingInTheMiddle(benchmark::State& state, Edit edit, int columns) {
                     --length;
                     break;
             }
-            const int longer = edit == Edit::Insert || edit == Edit::Overwrite ? length : length + 1;
+            const int longer =
+                edit == Edit::Insert || edit == Edit::Overwrite ? length : length + 1;
             const int budget = keyBudget(edit, at, longer);
             measured.totalBytes += static_cast<double>(bytes);
             measured.maxBytes = std::max(measured.maxBytes, bytes);
@@ -242,8 +243,8 @@ void typingInTheMiddle(benchmark::State& state, Edit edit, int columns) {
     name += ", " + std::to_string(columns) + " columns";
     zelkbench::recordFigure("typing." + modeName + ".figure",
                             name + ": " + zelkbench::fixed(measured.totalBytes / keys, 1) +
-                                " bytes per key on average, " +
-                                std::to_string(measured.maxBytes) + " at most, echoed after " +
+                                " bytes per key on average, " + std::to_string(measured.maxBytes) +
+                                " at most, echoed after " +
                                 zelkbench::fixed(measured.echoSeconds / keys * 1e6, 0) +
                                 " us on average");
     zelkbench::recordBudget("typing." + modeName,

@@ -10,6 +10,9 @@ namespace zelk {
 
 namespace {
 
+constexpr char SaveCursor[] = "\0337";     // ESC 7
+constexpr char RestoreCursor[] = "\0338";  // ESC 8
+
 void appendNumberSequence(std::string& out, int n, char final) {
     out += "\x1b[";
     out += std::to_string(n);
@@ -115,7 +118,7 @@ void moveRest(AnswerLine& line, std::string_view text, std::size_t cursor, const
     const auto saveHere = [&] {
         if (!save || saved || line.column >= ScreenColumns) return;
         if (line.row * ScreenColumns + line.column != target) return;
-        out += "\x1b" "7";
+        out += SaveCursor;
         saved = true;
         savedRow = line.row;
         savedColumn = line.column;
@@ -135,7 +138,8 @@ void moveRest(AnswerLine& line, std::string_view text, std::size_t cursor, const
             }
         } else if (shift.count > 0) {
             appendCountSequence(out, count, '@');
-            for (int p = rowStart; p < rowStart + count; ++p) drawCharacter(line, p, glyphAt(p), out);
+            for (int p = rowStart; p < rowStart + count; ++p)
+                drawCharacter(line, p, glyphAt(p), out);
             saveHere();
             const int pushed = std::min(oldEnd, rowEnd) - (rowEnd - count);
             if (pushed > 0 && line.width > ScreenColumns) blankPastRowEnd(line, pushed, out);
@@ -150,7 +154,7 @@ void moveRest(AnswerLine& line, std::string_view text, std::size_t cursor, const
     }
     line.shown = text;
     if (saved && line.lowestRow == lowestAtSave) {
-        out += "\x1b" "8";
+        out += RestoreCursor;
         line.row = savedRow;
         line.column = savedColumn;
         return;

@@ -32,7 +32,8 @@ struct Step {
 
 Step typed(const std::string& text) {
     Step step{text, {}};
-    for (const char c : text) step.keys.push_back({KeyCode::Character, static_cast<unsigned char>(c)});
+    for (const char c : text)
+        step.keys.push_back({KeyCode::Character, static_cast<unsigned char>(c)});
     return step;
 }
 Step key(const std::string& bytes, KeyCode code, int times = 1) {
@@ -69,16 +70,17 @@ std::vector<Step> script() {
     steps.push_back(Ins);
     for (const char* c : {"4", "5", "6"}) steps.push_back(typed(c));
     steps.insert(steps.end(), {Tab, Backspace, Del, Del, Backspace, cursorTo(100), Ins});
-    for (int i = 0; i < 56; ++i) steps.push_back(typed(std::string(1, static_cast<char>('A' + i % 26))));
-    steps.insert(steps.end(), {Del, Del, Backspace, typed("!"), typed("?"), cursorTo(1), Ins,
-                               Del, typed("#"), Backspace, Backspace});
+    for (int i = 0; i < 56; ++i)
+        steps.push_back(typed(std::string(1, static_cast<char>('A' + i % 26))));
+    steps.insert(steps.end(), {Del, Del, Backspace, typed("!"), typed("?"), cursorTo(1), Ins, Del,
+                               typed("#"), Backspace, Backspace});
     return steps;
 }
 
 // A terminal seen from the test: keys in, lines and cursor out.
 struct Terminal {
     std::function<void(const std::string&)> type;
-    std::function<std::string(int)> line;  // trailing blanks removed
+    std::function<std::string(int)> line;         // trailing blanks removed
     std::function<std::pair<int, int>()> cursor;  // row, column
     std::function<bool(const std::function<bool()>&)> waitUntil;
     int promptRow = 0;
@@ -222,7 +224,8 @@ struct Tmux {
         }
     }
     bool waitUntil(const std::function<bool()>& condition) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(e2e::Patience);
+        const auto end =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(e2e::Patience);
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -254,8 +257,9 @@ void expectShownInTmux(int columns) {
     terminal.type = [&](const std::string& bytes) { tmux.type(bytes); };
     terminal.line = [&](int row) {
         const std::vector<std::string> lines = tmux.screen();
-        return row >= 0 && row < static_cast<int>(lines.size()) ? lines[static_cast<std::size_t>(row)]
-                                                               : std::string();
+        return row >= 0 && row < static_cast<int>(lines.size())
+                   ? lines[static_cast<std::size_t>(row)]
+                   : std::string();
     };
     terminal.cursor = [&] { return tmux.cursor(); };
     terminal.waitUntil = [&](const std::function<bool()>& condition) {

@@ -129,6 +129,8 @@ struct ShiftCase {
 };
 
 TEST(AnswerLine, InsertAndDeleteMoveTheRestOnTheTerminal) {
+    const std::string Save = "\0337";     // ESC 7
+    const std::string Restore = "\0338";  // ESC 8
     const std::string a40(40, 'a');
     std::string letters;
     for (int i = 0; i < 75; ++i) letters += static_cast<char>('a' + i % 26);
@@ -139,12 +141,12 @@ TEST(AnswerLine, InsertAndDeleteMoveTheRestOnTheTerminal) {
         {"a tab's spaces inserted at once", 80, 10, "ABCDEFGHIJKL", 2, "AB      CDEFGHIJKL", 8,
          "\x1b[6@      "},
         {"insert carried over a row end", 80, 78, "ABCD", 0, "XABCD", 1,
-         "\x1b[@X\x1b" "7\r\n\x1b[@B\x1b" "8"},
+         "\x1b[@X" + Save + "\r\n\x1b[@B" + Restore},
         {"delete carried back over a row end", 80, 70, "ABCDEFGHIJKLMN", 0, "BCDEFGHIJKLMN", 0,
-         "\x1b" "7\x1b[P\x1b[9CK\r\n\x1b[P\x1b" "8"},
+         Save + "\x1b[P\x1b[9CK\r\n\x1b[P" + Restore},
         {"on a wider terminal the pushed character is blanked past column 80", 120, 40,
          a40 + "0123456789", 0, "X" + a40 + "0123456789", 1,
-         "\x1b[@X\x1b" "7\x1b[39C \r\n\x1b[@a\x1b" "8"},
+         "\x1b[@X" + Save + "\x1b[39C \r\n\x1b[@a" + Restore},
         {"insert that makes a new line: relative moves back (a saved place would not follow a "
          "scroll)",
          80, 0, letters, 1, "a        " + letters.substr(1), 9,
@@ -219,7 +221,8 @@ void expectEditShown(int width, int top, int start, const std::string& before,
     for (int r = 0; r <= made; ++r) {
         std::string expected = all.substr(std::min(all.size(), std::size_t(80) * r), 80);
         expected.resize(static_cast<std::size_t>(width), ' ');
-        ASSERT_EQ(screen.row(first + r), expected) << "row " << r << " after " << testing::PrintToString(bytes);
+        ASSERT_EQ(screen.row(first + r), expected)
+            << "row " << r << " after " << testing::PrintToString(bytes);
     }
     const VTermPos at = screen.cursor();
     const int position = start + static_cast<int>(cursor);
