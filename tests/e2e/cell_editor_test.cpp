@@ -6,152 +6,38 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <cstring>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/files/cell_file.h"
-#include "common/values/answer_items.h"
+#include "tests/e2e/cell_editor.h"
 #include "tests/e2e/game_files.h"
 #include "tests/e2e/harness.h"
 
 namespace {
 
+using e2e::answer;
+using e2e::Editor;
+using e2e::reachCaution;
+using e2e::reachMenu;
 using e2e::TempFolder;
 using e2e::TerminalSession;
-using zelk::CellRecord;
-
-template <std::size_t N>
-std::array<char, N> text(std::string_view value) {
-    std::array<char, N> field{};
-    zelk::storeFixedText(field, value);
-    return field;
-}
-
-// Record 3 of the fixture: every field set, a negative path, an empty other person, a
-// control byte and trailing zero bytes.
-CellRecord fullCell() {
-    CellRecord r;
-    r.cellNumber = 3;
-    r.lastPerson = text<30>("BRUNO THE BRUTE");
-    r.path1 = 12;
-    r.path2 = 13;
-    r.path3 = 0;
-    r.path4 = -1;
-    r.weapon = 4;
-    r.guard = {};
-    std::memcpy(r.guard.data(), "OFFICER KRUPKE", 14);  // the rest zero bytes
-    r.money = -250;
-    r.store = text<20>(
-        "\x03"
-        "CANTEEN");
-    r.otherPerson1 = text<30>("SLICK WILLIE");
-    r.otherPerson2 = text<30>("");
-    r.otherPerson3 = text<30>("MOUSE");
-    r.bombInCell = text<5>("YES");
-    r.bombOwner = text<30>("MAD MAX");
-    r.prisonIndustry = text<30>("LAUNDRY");
-    r.industryOwner = text<30>("BIG SAL");
-    r.guardCount = 5;
-    r.guardOwner = text<30>("ROCKY");
-    r.guardGang = 2;
-    return r;
-}
+using namespace e2e::cellLayout;
 
 // The fixture cell file: 500 records, record n numbered n and named "PERSON n", except
-// record 3 (fullCell).
-std::vector<CellRecord> fixtureCells() {
-    std::vector<CellRecord> cells(500);
-    for (int n = 1; n <= 500; ++n) {
-        CellRecord& r = cells[n - 1];
-        r.cellNumber = static_cast<std::int16_t>(n);
-        r.lastPerson = text<30>("PERSON " + std::to_string(n));
-    }
-    cells[2] = fullCell();
-    return cells;
-}
-
-std::string fileBytes(const std::vector<CellRecord>& cells) {
+// record 3 (fullCellRecord). Expected bytes are this file with bytes put at the layout's named
+// offsets, not records run through the program's encoder.
+std::string fixtureCells() {
     std::string bytes;
-    for (const CellRecord& r : cells) {
-        const zelk::CellRecordBytes b = zelk::encodeCellRecord(r);
-        bytes.append(reinterpret_cast<const char*>(b.data()), b.size());
-    }
+    for (int n = 1; n <= 500; ++n) bytes += n == 3 ? e2e::fullCellRecord() : e2e::personRecord(n);
     return bytes;
 }
-
-// Expected record bytes are changed at the layout's own offsets here, not through the
-// program's encoder: a text field filled up with spaces, an integer low byte first.
-struct TextField {
-    std::size_t offset;
-    std::size_t width;
-};
-constexpr TextField LastPerson{2, 30}, Guard{42, 30}, Store{74, 20}, OtherPerson1{94, 30},
-    OtherPerson2{124, 30}, OtherPerson3{154, 30}, BombInCell{184, 5}, BombOwner{189, 30},
-    PrisonIndustry{219, 30}, IndustryOwner{249, 30}, GuardOwner{281, 30};
-constexpr std::size_t CellNumber = 0, Path1 = 32, Path2 = 34, Path3 = 36, Path4 = 38, Weapon = 40,
-                      Money = 72, GuardCount = 279, GuardGang = 311;
-
-void putText(std::string& record, TextField field, std::string_view value) {
-    std::string bytes(value.substr(0, field.width));
-    bytes.resize(field.width, ' ');
-    record.replace(field.offset, field.width, bytes);
-}
-void putInteger(std::string& record, std::size_t offset, int value) {
-    record[offset] = static_cast<char>(value & 0xFF);
-    record[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
-}
+const std::string Fixture = fixtureCells();
 
 // Prompts as the screen shows them (trailing blanks are not told apart from empty cells).
 const char* const CautionPrompt = "                         <PRESS ENTER TO CONTINUE>";
 const char* const MenuPrompt = "                                    =>";
 const char* const FieldPrompt = "         EDIT WHICH FIELD (1 - 6) =>";
-
-// Types the answer and waits until `shown` is on the screen and the program waits for the
-// next answer.
-void answer(TerminalSession& term, std::string_view typed, std::string_view shown) {
-    term.typeLine(typed);
-    ASSERT_TRUE(term.waitForPrompt([&] {
-        return term.screenText().find(shown) != std::string::npos;
-    })) << term.screenText();
-}
-
-// From the start of zelkon through the title screen and the main menu to the caution screen.
-void reachCaution(TerminalSession& term) {
-    ASSERT_TRUE(term.waitForText("PRESS <ENTER> TO CONTINUE!")) << term.screenText();
-    answer(term, "", "1. ZELK CELL EDITOR");
-    answer(term, "1", "CAUTION!!");
-}
-
-// On to the maintenance menu with the given game-size answer.
-void reachMenu(TerminalSession& term, std::string_view size) {
-    reachCaution(term);
-    answer(term, "", "ZELK TAVOX VERSION");
-    answer(term, size, "ZELK MAINTENANCE MENU");
-}
-
-// A game folder holding the fixture cell file and zelkon running in it.
-struct Editor {
-    TempFolder folder;
-    std::string original;
-    std::unique_ptr<TerminalSession> term;
-    explicit Editor(const e2e::RunOptions& options = {},
-                    const std::string& program = e2e::zelkonPath()) {
-        original = fileBytes(fixtureCells());
-        folder.write("ZELK.DAT", original);
-        term = std::make_unique<TerminalSession>(program, folder.path, options);
-    }
-    // The fixture with the bytes of record n changed by `change`.
-    std::string originalWith(int n, const std::function<void(std::string&)>& change) const {
-        std::string bytes = original;
-        std::string record = bytes.substr((n - 1) * e2e::RecordSize, e2e::RecordSize);
-        change(record);
-        bytes.replace((n - 1) * e2e::RecordSize, e2e::RecordSize, record);
-        return bytes;
-    }
-};
 
 void expectLines(const TerminalSession& term, int firstRow, const std::vector<std::string>& lines) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -185,7 +71,7 @@ const std::vector<std::string> FullCellLines = {
 // ---------------------------------------------------------------------------------------
 
 TEST(CellEditorMenus, CautionGameSizeAndMaintenanceMenuScreens) {
-    Editor editor;
+    Editor editor(Fixture);
     TerminalSession& term = *editor.term;
     reachCaution(term);
     expectLines(term, 0,
@@ -282,7 +168,7 @@ TEST(CellEditorMenus, CautionGameSizeAndMaintenanceMenuScreens) {
 }
 
 TEST(CellEditorMenus, OtherAnswersLeaveForTheMainMenuAndTheSizeCanChange) {
-    Editor editor;
+    Editor editor(Fixture);
     TerminalSession& term = *editor.term;
     reachMenu(term, "2");
     answer(term, "1", "ENTER THE CELL BLOCK");
@@ -323,7 +209,7 @@ TEST(CellEditorMenus, MissingCellFileIsCreatedEmpty) {
 // ---------------------------------------------------------------------------------------
 
 TEST(CellView, ShowsTheFifteenLinesAndPausesInViewMode) {
-    Editor editor;
+    Editor editor(Fixture);
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");
     answer(term, "1", "ENTER THE CELL BLOCK");
@@ -345,7 +231,7 @@ TEST(CellView, ShowsTheFifteenLinesAndPausesInViewMode) {
 }
 
 TEST(CellView, ZeroByteRecordBeyondTheEnd) {
-    Editor editor;
+    Editor editor(Fixture);
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");
     answer(term, "1", "ENTER THE CELL BLOCK");
@@ -385,7 +271,7 @@ TEST(CellView, ZeroByteRecordBeyondTheEnd) {
 }
 
 TEST(CellView, CellNumberAnswers) {
-    Editor editor;
+    Editor editor(Fixture);
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");
     struct Case {
@@ -508,7 +394,7 @@ TEST(FieldEditing, EachKindOfFieldIsStoredAndWrittenBack) {
     };
     for (const EditCase& c : cases) {
         SCOPED_TRACE(std::string("field ") + c.field);
-        Editor editor;
+        Editor editor(Fixture);
         TerminalSession& term = *editor.term;
         reachMenu(term, "1");
         answer(term, "2", "ENTER THE CELL BLOCK");
@@ -532,7 +418,7 @@ TEST(FieldEditing, EachKindOfFieldIsStoredAndWrittenBack) {
 }
 
 TEST(FieldEditing, EditingMoreShowsTheChangedRecord) {
-    Editor editor;
+    Editor editor(Fixture);
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");
     answer(term, "2", "ENTER THE CELL BLOCK");
@@ -572,7 +458,7 @@ TEST(FieldEditing, EditingMoreShowsTheChangedRecord) {
 }
 
 TEST(FieldEditing, RewritingARecordBeyondTheEndGrowsTheFile) {
-    Editor editor;
+    Editor editor(Fixture);
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");
     answer(term, "2", "ENTER THE CELL BLOCK");
@@ -590,7 +476,7 @@ TEST(FieldEditing, ReadOnlyCellFileIsViewedAndTheFirstWriteFails) {
     const e2e::ProgramForNobody zelkon = e2e::programForNobody(e2e::zelkonPath());
     if (zelkon.path.empty()) GTEST_SKIP() << zelkon.skipReason;
     // The folder and the file belong to root: readable, not writable.
-    Editor editor(e2e::asNobody(), zelkon.path);
+    Editor editor(Fixture, e2e::asNobody(), zelkon.path);
     chmod(editor.folder.file("ZELK.DAT").c_str(), 0644);
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");
@@ -622,7 +508,7 @@ TEST(FieldEditing, FullDiskOnWriteIsReportedAndTheFileStaysWhole) {
         const rlimit limit{size, size};
         setrlimit(RLIMIT_FSIZE, &limit);
     };
-    Editor editor(fullDisk);
+    Editor editor(Fixture, fullDisk);
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");
     answer(term, "2", "ENTER THE CELL BLOCK");

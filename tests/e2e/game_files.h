@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace e2e {
 
@@ -17,16 +18,88 @@ inline const std::string ResetMail =
     "\"                              USER MAIL\",\"12\"\r\n"
     "\"                              ---------\",\"12\"\r\n";
 
-// Record r (from 1) of a cell file whose other persons are all set, as occupant clearing leaves
-// it: the three other-person fields (offset 94, 3 x 30 bytes) all spaces.
-inline std::string clearedRecord(std::string record, int) {
-    record.replace(94, 90, std::string(90, ' '));
+// ZELK.DAT's record layout at its own offsets: a text field filled up with spaces (cut at its
+// width), an integer low byte first.
+namespace cellLayout {
+struct TextField {
+    std::size_t offset;
+    std::size_t width;
+};
+inline constexpr TextField LastPerson{2, 30}, Guard{42, 30}, Store{74, 20}, OtherPerson1{94, 30},
+    OtherPerson2{124, 30}, OtherPerson3{154, 30}, BombInCell{184, 5}, BombOwner{189, 30},
+    PrisonIndustry{219, 30}, IndustryOwner{249, 30}, GuardOwner{281, 30};
+inline constexpr std::size_t CellNumber = 0, Path1 = 32, Path2 = 34, Path3 = 36, Path4 = 38,
+                             Weapon = 40, Money = 72, GuardCount = 279, GuardGang = 311;
+
+inline void putText(std::string& record, TextField field, std::string_view value) {
+    std::string bytes(value.substr(0, field.width));
+    bytes.resize(field.width, ' ');
+    record.replace(field.offset, field.width, bytes);
+}
+inline void putInteger(std::string& record, std::size_t offset, int value) {
+    record[offset] = static_cast<char>(value & 0xFF);
+    record[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+}
+}  // namespace cellLayout
+
+// Record n of the cell editor's fixtures: numbered n and named "PERSON n", every other byte zero.
+inline std::string personRecord(int n) {
+    using namespace cellLayout;
+    std::string record(RecordSize, '\0');
+    putInteger(record, CellNumber, n);
+    putText(record, LastPerson, "PERSON " + std::to_string(n));
     return record;
 }
-// Record r (from 1) as renumbering leaves it: cell number r, low byte first.
+
+// Cell 3 of the cell editor's fixtures: every field set, a negative path, an empty other
+// person, a control byte and trailing zero bytes.
+inline std::string fullCellRecord() {
+    using namespace cellLayout;
+    std::string record(RecordSize, '\0');
+    putInteger(record, CellNumber, 3);
+    putText(record, LastPerson, "BRUNO THE BRUTE");
+    putInteger(record, Path1, 12);
+    putInteger(record, Path2, 13);
+    putInteger(record, Path3, 0);
+    putInteger(record, Path4, -1);
+    putInteger(record, Weapon, 4);
+    record.replace(Guard.offset, 14, "OFFICER KRUPKE");  // the rest zero bytes
+    putInteger(record, Money, -250);
+    putText(record, Store,
+            "\x03"
+            "CANTEEN");
+    putText(record, OtherPerson1, "SLICK WILLIE");
+    putText(record, OtherPerson2, "");
+    putText(record, OtherPerson3, "MOUSE");
+    putText(record, BombInCell, "YES");
+    putText(record, BombOwner, "MAD MAX");
+    putText(record, PrisonIndustry, "LAUNDRY");
+    putText(record, IndustryOwner, "BIG SAL");
+    putInteger(record, GuardCount, 5);
+    putText(record, GuardOwner, "ROCKY");
+    putInteger(record, GuardGang, 2);
+    return record;
+}
+
+// `cells` with record n (from 1) replaced by `record`.
+inline std::string withRecord(std::string cells, int n, const std::string& record) {
+    cells.replace((n - 1) * RecordSize, RecordSize, record);
+    return cells;
+}
+
+// Record r (from 1) of a cell file whose other persons are all set, as occupant clearing leaves
+// it: the three other-person fields all spaces.
+inline std::string clearedRecord(std::string record, int) {
+    using namespace cellLayout;
+    putText(record, OtherPerson1, "");
+    putText(record, OtherPerson2, "");
+    putText(record, OtherPerson3, "");
+    return record;
+}
+// Record r (from 1) as renumbering leaves it: cell number r.
 inline std::string renumberedRecord(std::string record, int r) {
-    record[0] = static_cast<char>(r & 0xFF);
-    record[1] = static_cast<char>(r >> 8);
+    using namespace cellLayout;
+    putInteger(record, CellNumber, r);
     return record;
 }
 

@@ -10,79 +10,46 @@
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/files/cell_file.h"
-#include "common/values/answer_items.h"
+#include "tests/e2e/cell_editor.h"
 #include "tests/e2e/game_files.h"
 #include "tests/e2e/harness.h"
 
 namespace {
 
+using e2e::answer;
+using e2e::Editor;
+using e2e::reachMenu;
 using e2e::RecordSize;
 using e2e::TempFolder;
 using e2e::TerminalSession;
-using zelk::CellRecord;
+using e2e::withRecord;
+using namespace e2e::cellLayout;
 
 // A lock wait (5 s) and the report after it, with room for a busy machine.
 constexpr int AfterTheLockWaitMs = 20000;
 
-template <std::size_t N>
-std::array<char, N> text(std::string_view value) {
-    std::array<char, N> field{};
-    zelk::storeFixedText(field, value);
-    return field;
-}
-
-// Cell 3 of the fixture, every field set.
-CellRecord cell3() {
-    CellRecord r;
-    r.cellNumber = 3;
-    r.lastPerson = text<30>("BRUNO THE BRUTE");
-    r.path1 = 12;
-    r.path2 = 13;
-    r.path3 = 0;
-    r.path4 = -1;
-    r.weapon = 4;
-    r.guard = text<30>("OFFICER KRUPKE");
-    r.money = -250;
-    r.store = text<20>("CANTEEN");
-    r.otherPerson1 = text<30>("SLICK WILLIE");
-    r.otherPerson2 = text<30>("");
-    r.otherPerson3 = text<30>("MOUSE");
-    r.bombInCell = text<5>("YES");
-    r.bombOwner = text<30>("MAD MAX");
-    r.prisonIndustry = text<30>("LAUNDRY");
-    r.industryOwner = text<30>("BIG SAL");
-    r.guardCount = 5;
-    r.guardOwner = text<30>("ROCKY");
-    r.guardGang = 2;
+// Cell 3 of the fixture, every field set (texts filled up with spaces, no control byte).
+std::string cell3() {
+    std::string r = e2e::fullCellRecord();
+    putText(r, Guard, "OFFICER KRUPKE");
+    putText(r, Store, "CANTEEN");
     return r;
 }
 
-std::string recordBytes(const CellRecord& r) {
-    const zelk::CellRecordBytes b = zelk::encodeCellRecord(r);
-    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
-}
-
-// Five records, record n numbered n and named "PERSON n", record 3 being cell3().
+// Five records, record n numbered n, named "PERSON n" and with "GUEST n" its first other
+// person, record 3 being cell3(). Expected bytes are records changed at the layout's named
+// offsets, not records run through the program's encoder.
 std::string fixture() {
     std::string bytes;
     for (int n = 1; n <= 5; ++n) {
-        CellRecord r;
-        r.cellNumber = static_cast<std::int16_t>(n);
-        r.lastPerson = text<30>("PERSON " + std::to_string(n));
-        r.otherPerson1 = text<30>("GUEST " + std::to_string(n));
-        bytes += recordBytes(n == 3 ? cell3() : r);
+        std::string r = e2e::personRecord(n);
+        putText(r, OtherPerson1, "GUEST " + std::to_string(n));
+        bytes += n == 3 ? cell3() : r;
     }
-    return bytes;
-}
-
-std::string with(std::string bytes, int n, const CellRecord& r) {
-    bytes.replace((n - 1) * RecordSize, RecordSize, recordBytes(r));
     return bytes;
 }
 
@@ -90,14 +57,13 @@ std::string with(std::string bytes, int n, const CellRecord& r) {
 enum class Writer { Game, Locking };
 
 // Writes record n of ZELK.DAT in place, as the game does when a player moves.
-void writeRecordInPlace(const TempFolder& folder, int n, const CellRecord& r, Writer writer) {
+void writeRecordInPlace(const TempFolder& folder, int n, const std::string& record, Writer writer) {
     const int fd = open(folder.file("ZELK.DAT").c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
     if (writer == Writer::Locking) {
         ASSERT_EQ(flock(fd, LOCK_EX), 0);
     }
-    const std::string bytes = recordBytes(r);
-    EXPECT_EQ(pwrite(fd, bytes.data(), bytes.size(), (n - 1) * RecordSize),
+    EXPECT_EQ(pwrite(fd, record.data(), record.size(), (n - 1) * RecordSize),
               static_cast<ssize_t>(RecordSize));
     close(fd);  // releases the lock
 }
@@ -122,28 +88,9 @@ struct HeldLock {
 
 // ---- zelkon ----
 
-// Types the answer and waits until `shown` is on the screen and the program waits for the
-// next answer.
-void answer(TerminalSession& term, std::string_view typed, std::string_view shown,
-            int timeoutMs = e2e::Patience) {
-    term.typeLine(typed);
-    ASSERT_TRUE(term.waitForPrompt(
-        [&] { return term.screenText().find(shown) != std::string::npos; }, timeoutMs))
-        << term.screenText();
-}
-
-// From the start of zelkon to the maintenance menu of the 500-cell game.
-void reachMaintenanceMenu(TerminalSession& term) {
-    ASSERT_TRUE(term.waitForText("PRESS <ENTER> TO CONTINUE!")) << term.screenText();
-    answer(term, "", "1. ZELK CELL EDITOR");
-    answer(term, "1", "CAUTION!!");
-    answer(term, "", "ZELK TAVOX VERSION");
-    answer(term, "1", "ZELK MAINTENANCE MENU");
-}
-
 // On to the field question of cell 3 in edit mode.
 void reachFieldQuestion(TerminalSession& term) {
-    reachMaintenanceMenu(term);
+    reachMenu(term, "1");
     answer(term, "2", "ENTER THE CELL BLOCK");
     answer(term, "3", "EDIT WHICH FIELD");
 }
@@ -155,29 +102,19 @@ void quitEditor(TerminalSession& term) {
     EXPECT_EQ(term.waitExit(), 0);
 }
 
-struct Editor {
-    TempFolder folder;
-    std::string original = fixture();
-    std::unique_ptr<TerminalSession> term;
-    Editor() {
-        folder.write("ZELK.DAT", original);
-        term = std::make_unique<TerminalSession>(e2e::zelkonPath(), folder.path);
-    }
-};
-
 // One field pass of cell 3 with another writer changing the record before the last answer.
 struct LiveEdit {
     const char* name;
     Writer writer;
-    std::function<void(CellRecord&)> meanwhile;  // what the other writer puts into cell 3
+    std::function<void(std::string&)> meanwhile;  // what the other writer puts into cell 3
     const char* field;
     std::vector<std::pair<const char*, const char*>> prompts;  // {shown text, answer}
-    std::function<void(CellRecord&)> operatorFields;           // what the operator's answers set
+    std::function<void(std::string&)> operatorFields;           // what the operator's answers set
 };
 
 TEST(LiveCells, FieldWriteKeepsWhatWasWrittenMeanwhile) {
-    const auto newcomer = [](CellRecord& r) { r.otherPerson2 = text<30>("THE DUTCHMAN"); };
-    const auto money250 = [](CellRecord& r) { r.money = 250; };
+    const auto newcomer = [](std::string& r) { putText(r, OtherPerson2, "THE DUTCHMAN"); };
+    const auto money250 = [](std::string& r) { putInteger(r, Money, 250); };
     const LiveEdit cases[] = {
         {"a new other person, the money edited",
          Writer::Game,
@@ -193,70 +130,70 @@ TEST(LiveCells, FieldWriteKeepsWhatWasWrittenMeanwhile) {
          money250},
         {"both changed the money: the operator's value",
          Writer::Game,
-         [](CellRecord& r) {
-             r.money = 1000;
-             r.lastPerson = text<30>("THE DUTCHMAN");
+         [](std::string& r) {
+             putInteger(r, Money, 1000);
+             putText(r, LastPerson, "THE DUTCHMAN");
          },
          "5",
          {{"NEW MONEY?", "250"}},
          money250},
         {"line 7 answered: all three persons are the operator's",
          Writer::Game,
-         [](CellRecord& r) {
-             r.otherPerson2 = text<30>("NEWBIE");
-             r.money = 1000;
+         [](std::string& r) {
+             putText(r, OtherPerson2, "NEWBIE");
+             putInteger(r, Money, 1000);
          },
          "7",
          {{"NEW OTHER PERSON #1?", "LEFTY"},
           {"NEW OTHER PERSON #2?", ""},
           {"NEW OTHER PERSON #3?", "MOUSE"}},
-         [](CellRecord& r) {
-             r.otherPerson1 = text<30>("LEFTY");
-             r.otherPerson2 = text<30>("");
-             r.otherPerson3 = text<30>("MOUSE");
+         [](std::string& r) {
+             putText(r, OtherPerson1, "LEFTY");
+             putText(r, OtherPerson2, "");
+             putText(r, OtherPerson3, "MOUSE");
          }},
         {"line 2 answered unchanged: all four paths are the operator's",
          Writer::Game,
-         [](CellRecord& r) {
-             r.path3 = 99;
-             r.weapon = 7;
+         [](std::string& r) {
+             putInteger(r, Path3, 99);
+             putInteger(r, Weapon, 7);
          },
          "2",
          {{"NEW PATH1", "12"}, {"NEW PATH2", "13"}, {"NEW PATH3", "0"}, {"NEW PATH4", "-1"}},
-         [](CellRecord& r) {
-             r.path1 = 12;
-             r.path2 = 13;
-             r.path3 = 0;
-             r.path4 = -1;
+         [](std::string& r) {
+             putInteger(r, Path1, 12);
+             putInteger(r, Path2, 13);
+             putInteger(r, Path3, 0);
+             putInteger(r, Path4, -1);
          }},
         {"the cell number answered, the last person moved",
          Writer::Locking,
-         [](CellRecord& r) { r.lastPerson = text<30>("THE DUTCHMAN"); },
+         [](std::string& r) { putText(r, LastPerson, "THE DUTCHMAN"); },
          "15",
          {{"NEW CELLBLOCK # (BE CAREFUL!):", "7"}},
-         [](CellRecord& r) { r.cellNumber = 7; }},
+         [](std::string& r) { putInteger(r, CellNumber, 7); }},
         {"an answer naming no field undoes nothing",
          Writer::Game,
-         [](CellRecord& r) {
-             r.otherPerson1 = text<30>("THE DUTCHMAN");
-             r.guardCount = 9;
+         [](std::string& r) {
+             putText(r, OtherPerson1, "THE DUTCHMAN");
+             putInteger(r, GuardCount, 9);
          },
          "16",
          {},
-         [](CellRecord&) {}},
+         [](std::string&) {}},
         {"an empty answer, the writer taking the lock",
          Writer::Locking,
          newcomer,
          "",
          {},
-         [](CellRecord&) {}},
+         [](std::string&) {}},
     };
     for (const LiveEdit& c : cases) {
         SCOPED_TRACE(c.name);
-        Editor editor;
+        Editor editor(fixture());
         TerminalSession& term = *editor.term;
         reachFieldQuestion(term);
-        CellRecord onDisk = cell3();
+        std::string onDisk = cell3();
         c.meanwhile(onDisk);
         if (c.prompts.empty()) writeRecordInPlace(editor.folder, 3, onDisk, c.writer);
         term.typeLine(c.field);
@@ -270,22 +207,22 @@ TEST(LiveCells, FieldWriteKeepsWhatWasWrittenMeanwhile) {
         ASSERT_TRUE(term.waitForPrompt([&] {
             return term.screenText().find("DO YOU WISH TO EDIT MORE") != std::string::npos;
         })) << term.screenText();
-        CellRecord expected = onDisk;
+        std::string expected = onDisk;
         c.operatorFields(expected);
-        EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, expected));
+        EXPECT_EQ(editor.folder.read("ZELK.DAT"), withRecord(editor.original, 3, expected));
         quitEditor(term);
-        EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, expected));
+        EXPECT_EQ(editor.folder.read("ZELK.DAT"), withRecord(editor.original, 3, expected));
     }
 }
 
 TEST(LiveCells, EditingMoreShowsTheRecordAsWritten) {
-    Editor editor;
+    Editor editor(fixture());
     TerminalSession& term = *editor.term;
     reachFieldQuestion(term);
     answer(term, "5", "NEW MONEY?");
-    CellRecord moved = cell3();
-    moved.otherPerson2 = text<30>("THE DUTCHMAN");
-    moved.lastPerson = text<30>("THE DUTCHMAN");
+    std::string moved = cell3();
+    putText(moved, OtherPerson2, "THE DUTCHMAN");
+    putText(moved, LastPerson, "THE DUTCHMAN");
     writeRecordInPlace(editor.folder, 3, moved, Writer::Game);
     answer(term, "250", "DO YOU WISH TO EDIT MORE");
     answer(term, "Y", "EDIT WHICH FIELD");
@@ -320,13 +257,13 @@ TEST(LiveCells, EditingMoreShowsTheRecordAsWritten) {
     answer(term, "3", "NEW WEAPON?");
     answer(term, "9", "DO YOU WISH TO EDIT MORE");
     quitEditor(term);
-    moved.money = 250;
-    moved.weapon = 9;
-    EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, moved));
+    putInteger(moved, Money, 250);
+    putInteger(moved, Weapon, 9);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), withRecord(editor.original, 3, moved));
 }
 
 TEST(LiveCells, TwoEditorsOnOneCellKeepBothFields) {
-    Editor first;
+    Editor first(fixture());
     TerminalSession second(e2e::zelkonPath(), first.folder.path);
     reachFieldQuestion(*first.term);
     reachFieldQuestion(second);
@@ -336,14 +273,14 @@ TEST(LiveCells, TwoEditorsOnOneCellKeepBothFields) {
     answer(second, "9", "DO YOU WISH TO EDIT MORE");
     quitEditor(*first.term);
     quitEditor(second);
-    CellRecord both = cell3();
-    both.money = 250;
-    both.weapon = 9;
-    EXPECT_EQ(first.folder.read("ZELK.DAT"), with(first.original, 3, both));
+    std::string both = cell3();
+    putInteger(both, Money, 250);
+    putInteger(both, Weapon, 9);
+    EXPECT_EQ(first.folder.read("ZELK.DAT"), withRecord(first.original, 3, both));
 }
 
 TEST(LiveCells, ClearingWhileTheValuePromptWaitsIsNotUndone) {
-    Editor editor;
+    Editor editor(fixture());
     TerminalSession& term = *editor.term;
     reachFieldQuestion(term);
     answer(term, "5", "NEW MONEY?");
@@ -358,20 +295,20 @@ TEST(LiveCells, ClearingWhileTheValuePromptWaitsIsNotUndone) {
     ASSERT_EQ(editor.folder.read("ZELK.DAT"), cleared);
     answer(term, "250", "DO YOU WISH TO EDIT MORE");
     quitEditor(term);
-    CellRecord expected = cell3();
-    expected.otherPerson1 = text<30>("");
-    expected.otherPerson3 = text<30>("");
-    expected.money = 250;
-    EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(cleared, 3, expected));
+    std::string expected = cell3();
+    putText(expected, OtherPerson1, "");
+    putText(expected, OtherPerson3, "");
+    putInteger(expected, Money, 250);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), withRecord(cleared, 3, expected));
 }
 
 TEST(LiveCells, WriteWaitsForTheLockAndMergesWhatItsHolderWrote) {
-    Editor editor;
+    Editor editor(fixture());
     TerminalSession& term = *editor.term;
     reachFieldQuestion(term);
     answer(term, "5", "NEW MONEY?");
-    CellRecord moved = cell3();
-    moved.otherPerson2 = text<30>("THE DUTCHMAN");
+    std::string moved = cell3();
+    putText(moved, OtherPerson2, "THE DUTCHMAN");
     {
         // The answer comes while another program holds the lock and writes the record:
         // whether zelkon reaches its lock before or after the release, nothing is lost.
@@ -384,15 +321,15 @@ TEST(LiveCells, WriteWaitsForTheLockAndMergesWhatItsHolderWrote) {
         AfterTheLockWaitMs))
         << term.screenText();
     quitEditor(term);
-    moved.money = 250;
-    EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, moved));
+    putInteger(moved, Money, 250);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), withRecord(editor.original, 3, moved));
 }
 
 // The fatal report of a lock that another program kept for the whole wait.
 const char* const ZelkonLockReport = "Permission denied in module ZELKON   at address 2000:0070";
 
 TEST(LiveCells, LockKeptThroughTheWaitEndsTheFieldWriteWithTheReport) {
-    Editor editor;
+    Editor editor(fixture());
     TerminalSession& term = *editor.term;
     reachFieldQuestion(term);
     answer(term, "5", "NEW MONEY?");
@@ -410,9 +347,9 @@ TEST(LiveCells, LockKeptThroughTheWaitEndsTheFieldWriteWithTheReport) {
 }
 
 TEST(LiveCells, LockKeptThroughTheWaitEndsTheReadForEditingWithTheReport) {
-    Editor editor;
+    Editor editor(fixture());
     TerminalSession& term = *editor.term;
-    reachMaintenanceMenu(term);
+    reachMenu(term, "1");
     answer(term, "2", "ENTER THE CELL BLOCK");
     HeldLock held(editor.folder);
     answer(term, "3", "Hit any key to return to system", AfterTheLockWaitMs);
@@ -426,9 +363,9 @@ TEST(LiveCells, LockKeptThroughTheWaitEndsTheReadForEditingWithTheReport) {
 }
 
 TEST(LiveCells, ViewingTakesNoLock) {
-    Editor editor;
+    Editor editor(fixture());
     TerminalSession& term = *editor.term;
-    reachMaintenanceMenu(term);
+    reachMenu(term, "1");
     HeldLock held(editor.folder);
     answer(term, "1", "ENTER THE CELL BLOCK");
     answer(term, "3", "<PRESS ENTER TO CONTINUE>");
@@ -443,22 +380,22 @@ TEST(LiveCells, ViewingTakesNoLock) {
 }
 
 TEST(LiveCells, CellFileReplacedWhileEditingTakesTheWrite) {
-    Editor editor;
+    Editor editor(fixture());
     TerminalSession& term = *editor.term;
     reachFieldQuestion(term);
     answer(term, "5", "NEW MONEY?");
     // Another file is renamed over ZELK.DAT: the name leads to it now, and so does the write.
-    CellRecord other = cell3();
-    other.lastPerson = text<30>("FROM THE NEW FILE");
-    const std::string replacement = with(editor.original, 3, other);
+    std::string other = cell3();
+    putText(other, LastPerson, "FROM THE NEW FILE");
+    const std::string replacement = withRecord(editor.original, 3, other);
     editor.folder.write("ZELK.NEW", replacement);
     ASSERT_EQ(
         std::rename(editor.folder.file("ZELK.NEW").c_str(), editor.folder.file("ZELK.DAT").c_str()),
         0);
     answer(term, "250", "DO YOU WISH TO EDIT MORE");
     quitEditor(term);
-    other.money = 250;
-    EXPECT_EQ(editor.folder.read("ZELK.DAT"), with(editor.original, 3, other));
+    putInteger(other, Money, 250);
+    EXPECT_EQ(editor.folder.read("ZELK.DAT"), withRecord(editor.original, 3, other));
     EXPECT_EQ(editor.folder.names(), std::vector<std::string>{"ZELK.DAT"});
 }
 
@@ -506,10 +443,10 @@ TEST(LiveCells, RepairWaitingForTheLockRepairsWhatItsHolderWrote) {
         TempFolder game;
         const std::string original = fixture();
         game.write("ZELK.DAT", original);
-        CellRecord moved = cell3();
-        moved.cellNumber = 33;
-        moved.otherPerson2 = text<30>("THE DUTCHMAN");
-        std::string written = with(original, 3, moved);
+        std::string moved = cell3();
+        putInteger(moved, CellNumber, 33);
+        putText(moved, OtherPerson2, "THE DUTCHMAN");
+        std::string written = withRecord(original, 3, moved);
         {
             HeldLock held(game);
             TerminalSession fix(e2e::zelkfixPath(), game.path);
