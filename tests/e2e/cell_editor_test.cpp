@@ -503,11 +503,7 @@ TEST(FieldEditing, ReadOnlyCellFileIsViewedAndTheFirstWriteFails) {
 TEST(FieldEditing, FullDiskOnWriteIsReportedAndTheFileStaysWhole) {
     constexpr rlim_t size = rlim_t{500} * 313;  // exactly the fixture: no room for record 501
     e2e::RunOptions fullDisk;
-    fullDisk.inChild = [] {
-        signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{size, size};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    };
+    fullDisk.inChild = [] { e2e::limitFileSize(size); };
     Editor editor(Fixture, fullDisk);
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");

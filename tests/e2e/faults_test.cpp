@@ -25,6 +25,10 @@
 namespace {
 
 using e2e::clearedRecord;
+using e2e::hasReport;
+using e2e::limitFileSize;
+using e2e::OldMail;
+using e2e::OldNews;
 using e2e::PipeResult;
 using e2e::RecordSize;
 using e2e::renumberedRecord;
@@ -78,14 +82,6 @@ const std::string RosterBytes =
     "\"SNAKE\",\"01-02-92\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"JOHN\"\r\n"
     "\"RAZOR\",\"03-04-92\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"JACK\"\r\n"
     "\"MOUSE\",\"05-06-92\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"JILL\"\r\n";
-const std::string OldNews =
-    "\"                              ZELK NEWS\",\"12\"\r\n"
-    "\"                              ---------\",\"12\"\r\n"
-    "\"SNAKE ESCAPED\",\"12\"\r\n";
-const std::string OldMail =
-    "\"                              USER MAIL\",\"12\"\r\n"
-    "\"                              ---------\",\"12\"\r\n"
-    "\"TO RAZOR: WATCH OUT\",\"12\"\r\n";
 
 // A game folder with all four files.
 void writeGame(const TempFolder& game, const std::string& cells) {
@@ -127,18 +123,6 @@ std::string zelkonCellView(const std::string& mode) {
     return "\n1\n\n1\n" + mode + "\n";
 }
 const std::string ZelkonPlayerDeletion = "\n2\n";
-
-void limitFileSize(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    const rlimit limit{bytes, bytes};
-    setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-// The fatal report as redirected output shows it.
-bool hasReport(const std::string& out, const std::string& text, const std::string& module) {
-    return std::regex_search(out, std::regex("\n" + text + " in module " + module +
-                                             " at address [0-9A-F]{4}:[0-9A-F]{4}\n"));
-}
 
 struct Program {
     std::string path;

@@ -388,11 +388,9 @@ TEST(FolderCheck, ALockHeldForTheWholeWaitIsPermissionDenied) {
     ageFiles(folder);
     const Snapshot before = snapshot(folder);
     // A repair in progress holds its exclusive lock on the roster past the check's wait.
-    const int held = open(folder.file("TAVOX.DAT").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    HeldLock held(folder, "TAVOX.DAT");
     const PipeResult r = check(zelkfixPath(), folder);
-    close(held);
+    held.release();
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "\nPermission denied in module ZELKFIX  at address 4400:0024\n");
     EXPECT_EQ(r.err, "");

@@ -17,6 +17,9 @@ inline const std::string ResetNews =
 inline const std::string ResetMail =
     "\"                              USER MAIL\",\"12\"\r\n"
     "\"                              ---------\",\"12\"\r\n";
+// The same files of a game under way: one line after the headings.
+inline const std::string OldNews = ResetNews + "\"SNAKE ESCAPED\",\"12\"\r\n";
+inline const std::string OldMail = ResetMail + "\"TO RAZOR: WATCH OUT\",\"12\"\r\n";
 
 // ZELK.DAT's record layout at its own offsets: a text field filled up with spaces (cut at its
 // width), an integer low byte first.

@@ -6,9 +6,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <utility>
@@ -201,6 +204,30 @@ std::vector<std::string> TempFolder::names() const {
     }
     std::sort(result.begin(), result.end());
     return result;
+}
+
+// ---- locks, full disks, fatal reports ----
+
+HeldLock::HeldLock(const TempFolder& folder, std::string_view name, int openFlags) {
+    fd = open(folder.file(name).c_str(), openFlags | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << folder.file(name);
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0) << folder.file(name);
+}
+
+void HeldLock::release() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+}
+
+void limitFileSize(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+bool hasReport(const std::string& out, const std::string& text, const std::string& module) {
+    return std::regex_search(out, std::regex("\n" + text + " in module " + module +
+                                             " at address [0-9A-F]{4}:[0-9A-F]{4}\n"));
 }
 
 // ---- programs run as nobody ----

@@ -2,6 +2,8 @@
 // 80x25 pseudo-terminal whose screen is kept by libvterm, or with pipes.
 #pragma once
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <termios.h>
 
 #include <functional>
@@ -30,6 +32,26 @@ struct TempFolder {
     bool exists(std::string_view name) const;
     std::vector<std::string> names() const;  // the folder's entries, sorted
 };
+
+// Another program holding the exclusive lock (flock) on a file of the folder until release()
+// or the end of the scope; a failure to take it at once fails the test. The descriptor, opened
+// with `openFlags` and closed on exec, serves a test that writes through it as the holder.
+struct HeldLock {
+    int fd = -1;
+    HeldLock(const TempFolder& folder, std::string_view name, int openFlags = O_RDONLY);
+    ~HeldLock() { release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    void release();  // closing the descriptor releases the lock
+};
+
+// Limits the size of the files that the child may write (in RunOptions::inChild), as a full
+// disk would: a write past the limit then fails with EFBIG instead of raising SIGXFSZ.
+void limitFileSize(rlim_t bytes);
+
+// Whether redirected output holds the fatal report "<text> in module <module> at address
+// SSSS:OOOO" on a line of its own (`module` as the report pads it).
+bool hasReport(const std::string& out, const std::string& text, const std::string& module);
 
 // The unprivileged user that tests switch to in RunOptions::inChild (nobody).
 inline constexpr unsigned NobodyId = 65534;

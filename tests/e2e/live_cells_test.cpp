@@ -22,6 +22,7 @@ namespace {
 
 using e2e::answer;
 using e2e::Editor;
+using e2e::HeldLock;
 using e2e::reachMenu;
 using e2e::RecordSize;
 using e2e::TempFolder;
@@ -67,24 +68,6 @@ void writeRecordInPlace(const TempFolder& folder, int n, const std::string& reco
               static_cast<ssize_t>(RecordSize));
     close(fd);  // releases the lock
 }
-
-// Another program holding the lock on ZELK.DAT until release() or the end of the scope. Its
-// descriptor is closed on exec, so that the programs started meanwhile do not hold it too.
-struct HeldLock {
-    int fd = -1;
-    explicit HeldLock(const TempFolder& folder) {
-        fd = open(folder.file("ZELK.DAT").c_str(), O_RDONLY | O_CLOEXEC);
-        EXPECT_GE(fd, 0);
-        EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
-    }
-    ~HeldLock() { release(); }
-    HeldLock(const HeldLock&) = delete;
-    HeldLock& operator=(const HeldLock&) = delete;
-    void release() {
-        if (fd >= 0) close(fd);
-        fd = -1;
-    }
-};
 
 // ---- zelkon ----
 
@@ -312,7 +295,7 @@ TEST(LiveCells, WriteWaitsForTheLockAndMergesWhatItsHolderWrote) {
     {
         // The answer comes while another program holds the lock and writes the record:
         // whether zelkon reaches its lock before or after the release, nothing is lost.
-        HeldLock held(editor.folder);
+        HeldLock held(editor.folder, "ZELK.DAT");
         term.typeLine("250");
         writeRecordInPlace(editor.folder, 3, moved, Writer::Game);  // the holder's write
     }
@@ -333,7 +316,7 @@ TEST(LiveCells, LockKeptThroughTheWaitEndsTheFieldWriteWithTheReport) {
     TerminalSession& term = *editor.term;
     reachFieldQuestion(term);
     answer(term, "5", "NEW MONEY?");
-    HeldLock held(editor.folder);
+    HeldLock held(editor.folder, "ZELK.DAT");
     answer(term, "250", "Hit any key to return to system", AfterTheLockWaitMs);
     const int row = term.cursorRow();
     EXPECT_EQ(term.line(row - 4), "         NEW MONEY? 250");
@@ -351,7 +334,7 @@ TEST(LiveCells, LockKeptThroughTheWaitEndsTheReadForEditingWithTheReport) {
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");
     answer(term, "2", "ENTER THE CELL BLOCK");
-    HeldLock held(editor.folder);
+    HeldLock held(editor.folder, "ZELK.DAT");
     answer(term, "3", "Hit any key to return to system", AfterTheLockWaitMs);
     const int row = term.cursorRow();
     EXPECT_EQ(term.line(row - 4), " ==> ? 3");
@@ -366,7 +349,7 @@ TEST(LiveCells, ViewingTakesNoLock) {
     Editor editor(fixture());
     TerminalSession& term = *editor.term;
     reachMenu(term, "1");
-    HeldLock held(editor.folder);
+    HeldLock held(editor.folder, "ZELK.DAT");
     answer(term, "1", "ENTER THE CELL BLOCK");
     answer(term, "3", "<PRESS ENTER TO CONTINUE>");
     EXPECT_NE(term.screenText().find("        7.   OTHERS IN CELL = SLICK WILLIE, , MOUSE\n"),
@@ -424,7 +407,7 @@ TEST(LiveCells, RepairWithTheLockKeptThroughTheWaitEndsWithTheReport) {
         TempFolder game;
         const std::string original = fixture();
         game.write("ZELK.DAT", original);
-        HeldLock held(game);
+        HeldLock held(game, "ZELK.DAT");
         const e2e::PipeResult run = e2e::runPiped(
             e2e::zelkfixPath(), game.path,
             std::string(repair.choice) + "\n" + repair.confirmation + "\n", {}, AfterTheLockWaitMs);
@@ -448,7 +431,7 @@ TEST(LiveCells, RepairWaitingForTheLockRepairsWhatItsHolderWrote) {
         putText(moved, OtherPerson2, "THE DUTCHMAN");
         std::string written = withRecord(original, 3, moved);
         {
-            HeldLock held(game);
+            HeldLock held(game, "ZELK.DAT");
             TerminalSession fix(e2e::zelkfixPath(), game.path);
             ASSERT_TRUE(fix.waitForText("WHICH?")) << fix.screenText();
             fix.typeLine(repair.choice);

@@ -4,7 +4,6 @@
 // is refused with its lines and done on the next attempt.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,6 +15,7 @@
 
 namespace {
 
+using e2e::HeldLock;
 using e2e::TempFolder;
 using e2e::TerminalSession;
 using Lines = std::vector<std::string>;
@@ -134,14 +134,13 @@ TEST(LiveRoster, AChangeMadeWhileWaitingForTheLockIsKept) {
     TerminalSession s(e2e::zelkonPath(), game.path);
     enterPlayerDeletion(s);
     choose(s, 2);
-    const int held = open(game.file("TAVOX.DAT").c_str(), O_RDWR | O_APPEND);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    HeldLock held(game, "TAVOX.DAT", O_RDWR | O_APPEND);
     s.typeLine("Y");
     ASSERT_TRUE(s.waitForText("RE-WRITING KNUCKLES")) << s.screenText();
-    ASSERT_EQ(write(held, Newcomer.data(), Newcomer.size()), static_cast<ssize_t>(Newcomer.size()));
+    ASSERT_EQ(write(held.fd, Newcomer.data(), Newcomer.size()),
+              static_cast<ssize_t>(Newcomer.size()));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    close(held);  // releases the lock
+    held.release();
     expectRefusal(s, Changed, "RE-WRITING KNUCKLES");
     EXPECT_NE(s.screenText().find(" *** DELETING RAZOR\n"), std::string::npos) << s.screenText();
     EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(0) + Newcomer);
@@ -156,14 +155,12 @@ TEST(LiveRoster, ALockHeldForTheWholeWaitRefusesTheDeletion) {
     TerminalSession s(e2e::zelkonPath(), game.path);
     enterPlayerDeletion(s);
     choose(s, 1);
-    const int held = open(game.file("TAVOX.DAT").c_str(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    HeldLock held(game, "TAVOX.DAT");
     const auto typed = std::chrono::steady_clock::now();
     s.typeLine("Y");
     ASSERT_TRUE(s.waitForText("NOTHING WAS DELETED.", 15000)) << s.screenText();
     const auto waited = std::chrono::steady_clock::now() - typed;
-    close(held);
+    held.release();
     expectRefusal(s, InUse, "RE-WRITING KNUCKLES");
     // The bounded wait (5 s) came first: a lower bound only, never a budget.
     EXPECT_GE(waited, std::chrono::milliseconds(4900));

@@ -32,6 +32,11 @@
 
 namespace {
 
+using e2e::hasReport;
+using e2e::HeldLock;
+using e2e::limitFileSize;
+using e2e::OldMail;
+using e2e::OldNews;
 using e2e::PipeResult;
 using e2e::ResetMail;
 using e2e::ResetNews;
@@ -67,29 +72,9 @@ std::string quotedRoster(int count, int without = 0) {
     return bytes;
 }
 
-const std::string OldNews =
-    "\"                              ZELK NEWS\",\"12\"\r\n"
-    "\"                              ---------\",\"12\"\r\n"
-    "\"SNAKE ESCAPED\",\"12\"\r\n";
-const std::string OldMail =
-    "\"                              USER MAIL\",\"12\"\r\n"
-    "\"                              ---------\",\"12\"\r\n"
-    "\"TO RAZOR: WATCH OUT\",\"12\"\r\n";
-
 // Through the title screen and the main menu, delete player 1, confirm, back out and exit.
 const std::string DeleteFirstPlayer = "\n2\n1\nY\n\nE\n3\n";
 const std::string ResetNewsAndMail = "3\nY\n";
-
-bool hasReport(const std::string& out, const std::string& text, const std::string& module) {
-    return std::regex_search(out, std::regex("\n" + text + " in module " + module +
-                                             " at address [0-9A-F]{4}:[0-9A-F]{4}\n"));
-}
-
-void limitFileSize(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limit{bytes, bytes};
-    setrlimit(RLIMIT_FSIZE, &limit);
-}
 
 // The entries of a folder that is not a TempFolder of its own.
 Lines namesIn(const std::string& folder) {
@@ -540,12 +525,10 @@ TEST(NewsLock, HeldForTheWholeWaitEndsWithPermissionDenied) {
     TempFolder game;
     game.write("ZELK.TXT", OldNews);
     game.write("MAIL.TXT", OldMail);
-    const int held = open(game.file("ZELK.TXT").c_str(), O_RDONLY);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    HeldLock held(game, "ZELK.TXT");
     const PipeResult run =
         e2e::runPiped(e2e::zelkfixPath(), game.path, ResetNewsAndMail, {}, 20000);
-    close(held);
+    held.release();
     EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
     EXPECT_TRUE(hasReport(run.out, "Permission denied", "ZELKFIX ")) << run.out;
     EXPECT_EQ(game.read("ZELK.TXT"), OldNews);

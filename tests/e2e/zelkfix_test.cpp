@@ -20,6 +20,7 @@
 
 namespace {
 
+using e2e::limitFileSize;
 using e2e::PipeResult;
 using e2e::RecordSize;
 using e2e::ResetMail;
@@ -241,12 +242,6 @@ bool hasLinesInOrder(const std::string& out, const std::vector<std::string>& wan
         if (next < wanted.size() && line == wanted[next]) ++next;
     }
     return next == wanted.size();
-}
-
-void limitFileSize(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
-    rlimit limit{bytes, bytes};
-    setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 const std::regex FatalLine("(Disk full) in module ZELKFIX  at address [0-9A-F]{4}:[0-9A-F]{4}");
