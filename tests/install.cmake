@@ -63,26 +63,10 @@ endforeach()
 # The installed programs run in an empty folder far from the build, their answers read from
 # redirected input: the editor's title screen and exit choice, the repair program's quit
 # choice; each ends with exit code 0 and leaves the folder empty.
-function(run_installed program answers expected)
-  set(folder "${PREFIX}/game-${program}")
-  file(MAKE_DIRECTORY "${folder}")
-  file(WRITE "${PREFIX}/answers-${program}.txt" "${answers}")
-  execute_process(
-    COMMAND "${PREFIX}/${BINDIR}/${program}"
-    WORKING_DIRECTORY "${folder}"
-    INPUT_FILE "${PREFIX}/answers-${program}.txt"
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors
-    TIMEOUT 20)
-  if(NOT result EQUAL 0 OR NOT output MATCHES "${expected}")
-    message(FATAL_ERROR "installed ${program}: exit ${result}\n${output}${errors}")
-  endif()
-  file(GLOB left "${folder}/*")
-  if(left)
-    message(FATAL_ERROR "installed ${program} left files behind: ${left}")
-  endif()
-endfunction()
-
-run_installed(zelkon "\n3\n" "ZELK TAVOX TOOLS!")
-run_installed(zelkfix "5\n" "YOU QUIT THE PROGRAM!")
+include(${CMAKE_CURRENT_LIST_DIR}/run_in_empty_folder.cmake)
+run_in_empty_folder("installed zelkon" "${PREFIX}/${BINDIR}/zelkon" "${PREFIX}/game-zelkon"
+  "\n3\n" "ZELK TAVOX TOOLS!")
+run_in_empty_folder("installed zelkfix" "${PREFIX}/${BINDIR}/zelkfix" "${PREFIX}/game-zelkfix"
+  "5\n" "YOU QUIT THE PROGRAM!")
 
 file(REMOVE_RECURSE "${PREFIX}")

@@ -125,31 +125,15 @@ if(NOT output MATCHES "^zelk-tools \\(${VERSION}\\) ")
   message(FATAL_ERROR "changelog.gz:\n${output}")
 endif()
 
-# ---- the unpacked programs, in an empty game folder ----
-function(run_unpacked program arguments answers expected)
-  set(folder "${SCRATCH}/game-${program}")
-  file(REMOVE_RECURSE "${folder}")
-  file(MAKE_DIRECTORY "${folder}")
-  file(WRITE "${SCRATCH}/answers.txt" "${answers}")
-  execute_process(
-    COMMAND "${root}/usr/bin/${program}" ${arguments}
-    WORKING_DIRECTORY "${folder}"
-    INPUT_FILE "${SCRATCH}/answers.txt"
-    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors
-    TIMEOUT 20)
-  if(NOT result EQUAL 0 OR NOT output MATCHES "${expected}" OR NOT errors STREQUAL "")
-    message(FATAL_ERROR "unpacked ${program} ${arguments}: exit ${result}\n${output}${errors}")
-  endif()
-  file(GLOB left "${folder}/*")
-  if(left)
-    message(FATAL_ERROR "unpacked ${program} left files behind: ${left}")
-  endif()
-endfunction()
-
+# ---- the unpacked programs, in an empty game folder, nothing on standard error ----
+include(${CMAKE_CURRENT_LIST_DIR}/run_in_empty_folder.cmake)
 foreach(program zelkon zelkfix)
-  run_unpacked(${program} --version "" "^${program} ${VERSION}\n$")
+  run_in_empty_folder("unpacked ${program} --version" "${root}/usr/bin/${program}"
+    "${SCRATCH}/game-${program}" "" "^${program} ${VERSION}\n$" NO_ERRORS ARGUMENTS --version)
 endforeach()
-run_unpacked(zelkon "" "\n3\n" "ZELK TAVOX TOOLS!")
-run_unpacked(zelkfix "" "5\n" "YOU QUIT THE PROGRAM!")
+run_in_empty_folder("unpacked zelkon" "${root}/usr/bin/zelkon" "${SCRATCH}/game-zelkon"
+  "\n3\n" "ZELK TAVOX TOOLS!" NO_ERRORS)
+run_in_empty_folder("unpacked zelkfix" "${root}/usr/bin/zelkfix" "${SCRATCH}/game-zelkfix"
+  "5\n" "YOU QUIT THE PROGRAM!" NO_ERRORS)
 
 file(REMOVE_RECURSE "${SCRATCH}")
