@@ -24,6 +24,7 @@
 
 namespace {
 
+using e2e::changedUpTo;
 using e2e::clearedRecord;
 using e2e::hasReport;
 using e2e::limitFileSize;
@@ -64,17 +65,6 @@ std::string cellBytes(int r) {
 std::string cellFile(int count) {
     std::string bytes;
     for (int r = 1; r <= count; ++r) bytes += cellBytes(r);
-    return bytes;
-}
-
-// `cells` with records 1 to `upTo` changed by `change`.
-std::string changedUpTo(const std::string& cells, int upTo,
-                        const std::function<std::string(std::string, int)>& change) {
-    std::string bytes = cells;
-    for (int r = 1; r <= upTo; ++r) {
-        bytes.replace((r - 1) * RecordSize, RecordSize,
-                      change(bytes.substr((r - 1) * RecordSize, RecordSize), r));
-    }
     return bytes;
 }
 

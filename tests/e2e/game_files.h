@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,19 @@ inline std::string fullCellRecord() {
 // `cells` with record n (from 1) replaced by `record`.
 inline std::string withRecord(std::string cells, int n, const std::string& record) {
     cells.replace((n - 1) * RecordSize, RecordSize, record);
+    return cells;
+}
+
+// `cells` with records 1 to `upTo` changed by `change` (given each record and its number from
+// 1), grown with zero bytes to hold them first where it is shorter, as a repair pass over that
+// many cells leaves it.
+inline std::string changedUpTo(std::string cells, int upTo,
+                               const std::function<std::string(std::string, int)>& change) {
+    if (cells.size() < upTo * RecordSize) cells.resize(upTo * RecordSize, '\0');
+    for (int r = 1; r <= upTo; ++r) {
+        const std::size_t at = (r - 1) * RecordSize;
+        cells.replace(at, RecordSize, change(cells.substr(at, RecordSize), r));
+    }
     return cells;
 }
 

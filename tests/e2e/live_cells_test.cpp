@@ -78,6 +78,12 @@ void reachFieldQuestion(TerminalSession& term) {
     answer(term, "3", "EDIT WHICH FIELD");
 }
 
+// On to the money prompt of cell 3 in edit mode.
+void reachMoneyPrompt(TerminalSession& term) {
+    reachFieldQuestion(term);
+    answer(term, "5", "NEW MONEY?");
+}
+
 // Says no to editing more and quits from the maintenance menu.
 void quitEditor(TerminalSession& term) {
     answer(term, "N", "ZELK MAINTENANCE MENU");
@@ -201,8 +207,7 @@ TEST(LiveCells, FieldWriteKeepsWhatWasWrittenMeanwhile) {
 TEST(LiveCells, EditingMoreShowsTheRecordAsWritten) {
     Editor editor(fixture());
     TerminalSession& term = *editor.term;
-    reachFieldQuestion(term);
-    answer(term, "5", "NEW MONEY?");
+    reachMoneyPrompt(term);
     std::string moved = cell3();
     putText(moved, OtherPerson2, "THE DUTCHMAN");
     putText(moved, LastPerson, "THE DUTCHMAN");
@@ -265,16 +270,10 @@ TEST(LiveCells, TwoEditorsOnOneCellKeepBothFields) {
 TEST(LiveCells, ClearingWhileTheValuePromptWaitsIsNotUndone) {
     Editor editor(fixture());
     TerminalSession& term = *editor.term;
-    reachFieldQuestion(term);
-    answer(term, "5", "NEW MONEY?");
+    reachMoneyPrompt(term);
     const e2e::PipeResult fix = e2e::runPiped(e2e::zelkfixPath(), editor.folder.path, "1\nY\n");
     ASSERT_EQ(fix.exitCode, 0) << fix.out << fix.err;
-    std::string cleared = editor.original;
-    cleared.resize(500 * RecordSize, '\0');
-    for (int r = 1; r <= 500; ++r) {
-        const std::size_t at = (r - 1) * RecordSize;
-        cleared.replace(at, RecordSize, e2e::clearedRecord(cleared.substr(at, RecordSize), r));
-    }
+    const std::string cleared = e2e::changedUpTo(editor.original, 500, e2e::clearedRecord);
     ASSERT_EQ(editor.folder.read("ZELK.DAT"), cleared);
     answer(term, "250", "DO YOU WISH TO EDIT MORE");
     quitEditor(term);
@@ -288,8 +287,7 @@ TEST(LiveCells, ClearingWhileTheValuePromptWaitsIsNotUndone) {
 TEST(LiveCells, WriteWaitsForTheLockAndMergesWhatItsHolderWrote) {
     Editor editor(fixture());
     TerminalSession& term = *editor.term;
-    reachFieldQuestion(term);
-    answer(term, "5", "NEW MONEY?");
+    reachMoneyPrompt(term);
     std::string moved = cell3();
     putText(moved, OtherPerson2, "THE DUTCHMAN");
     {
@@ -314,8 +312,7 @@ const char* const ZelkonLockReport = "Permission denied in module ZELKON   at ad
 TEST(LiveCells, LockKeptThroughTheWaitEndsTheFieldWriteWithTheReport) {
     Editor editor(fixture());
     TerminalSession& term = *editor.term;
-    reachFieldQuestion(term);
-    answer(term, "5", "NEW MONEY?");
+    reachMoneyPrompt(term);
     HeldLock held(editor.folder, "ZELK.DAT");
     answer(term, "250", "Hit any key to return to system", AfterTheLockWaitMs);
     const int row = term.cursorRow();
@@ -365,8 +362,7 @@ TEST(LiveCells, ViewingTakesNoLock) {
 TEST(LiveCells, CellFileReplacedWhileEditingTakesTheWrite) {
     Editor editor(fixture());
     TerminalSession& term = *editor.term;
-    reachFieldQuestion(term);
-    answer(term, "5", "NEW MONEY?");
+    reachMoneyPrompt(term);
     // Another file is renamed over ZELK.DAT: the name leads to it now, and so does the write.
     std::string other = cell3();
     putText(other, LastPerson, "FROM THE NEW FILE");
@@ -429,7 +425,7 @@ TEST(LiveCells, RepairWaitingForTheLockRepairsWhatItsHolderWrote) {
         std::string moved = cell3();
         putInteger(moved, CellNumber, 33);
         putText(moved, OtherPerson2, "THE DUTCHMAN");
-        std::string written = withRecord(original, 3, moved);
+        const std::string written = withRecord(original, 3, moved);
         {
             HeldLock held(game, "ZELK.DAT");
             TerminalSession fix(e2e::zelkfixPath(), game.path);
@@ -448,12 +444,7 @@ TEST(LiveCells, RepairWaitingForTheLockRepairsWhatItsHolderWrote) {
             ASSERT_TRUE(fix.waitForText("!!!!", AfterTheLockWaitMs)) << fix.screenText();
             EXPECT_EQ(fix.waitExit(), 0);
         }
-        written.resize(repair.records * RecordSize, '\0');
-        for (int r = 1; r <= repair.records; ++r) {
-            const std::size_t at = (r - 1) * RecordSize;
-            written.replace(at, RecordSize, repair.change(written.substr(at, RecordSize), r));
-        }
-        EXPECT_EQ(game.read("ZELK.DAT"), written);
+        EXPECT_EQ(game.read("ZELK.DAT"), e2e::changedUpTo(written, repair.records, repair.change));
     }
 }
 
