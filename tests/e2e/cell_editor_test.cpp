@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/cell_editor.h"
 #include "tests/e2e/game_files.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/zelkon_screens.h"
 
 namespace {
 

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/zelkon_screens.h"
 
 namespace {
 
+using e2e::chooseEntry;
+using e2e::enterPlayerDeletion;
 using e2e::HeldLock;
 using e2e::TempFolder;
 using e2e::TerminalSession;
@@ -47,24 +50,6 @@ void append(const TempFolder& game, const std::string& bytes) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(fd);
-}
-
-// Title screen, main menu "2": the delete screen.
-void enterPlayerDeletion(TerminalSession& s) {
-    ASSERT_TRUE(s.waitForText("PRESS <ENTER> TO CONTINUE!")) << s.screenText();
-    s.typeLine("");
-    ASSERT_TRUE(s.waitForText("3. EXIT")) << s.screenText();
-    s.typeLine("2");
-    ASSERT_TRUE(s.waitForPrompt([&] { return s.screenText().find("==>?") != std::string::npos; }))
-        << s.screenText();
-}
-
-// From the delete screen to the Y-or-N prompt for entry k.
-void choose(TerminalSession& s, int k) {
-    s.typeLine(std::to_string(k));
-    ASSERT_TRUE(s.waitForPrompt([&] {
-        return s.screenText().find("(Y OR N) ===>?") != std::string::npos;
-    })) << s.screenText();
 }
 
 // The refusal lines on the screen, right after `before` (the line above them), as they read
@@ -102,7 +87,7 @@ void deleteAgain(TerminalSession& s, int k, const std::string& name) {
     ASSERT_TRUE(s.waitForPrompt([&] {
         return s.screenText().find("ZELK TAVOX PLAYER DELETE") != std::string::npos;
     })) << s.screenText();
-    choose(s, k);
+    chooseEntry(s, k);
     EXPECT_NE(s.screenText().find("YOU WISH TO DELETE:  " + name + "\n"), std::string::npos)
         << s.screenText();
     s.typeLine("Y");
@@ -114,7 +99,7 @@ TEST(LiveRoster, APlayerAppendedWhileTheScreenIsOpenIsKept) {
     game.write("TAVOX.DAT", rosterWithout(0));
     TerminalSession s(e2e::zelkonPath(), game.path);
     enterPlayerDeletion(s);
-    choose(s, 5);
+    chooseEntry(s, 5);
     append(game, Newcomer);
     s.typeLine("Y");
     // Refused before any rewrite line.
@@ -133,7 +118,7 @@ TEST(LiveRoster, AChangeMadeWhileWaitingForTheLockIsKept) {
     game.write("TAVOX.DAT", rosterWithout(0));
     TerminalSession s(e2e::zelkonPath(), game.path);
     enterPlayerDeletion(s);
-    choose(s, 2);
+    chooseEntry(s, 2);
     HeldLock held(game, "TAVOX.DAT", O_RDWR | O_APPEND);
     s.typeLine("Y");
     ASSERT_TRUE(s.waitForText("RE-WRITING KNUCKLES")) << s.screenText();
@@ -154,7 +139,7 @@ TEST(LiveRoster, ALockHeldForTheWholeWaitRefusesTheDeletion) {
     game.write("TAVOX.DAT", rosterWithout(0));
     TerminalSession s(e2e::zelkonPath(), game.path);
     enterPlayerDeletion(s);
-    choose(s, 1);
+    chooseEntry(s, 1);
     HeldLock held(game, "TAVOX.DAT");
     const auto typed = std::chrono::steady_clock::now();
     s.typeLine("Y");
@@ -177,8 +162,8 @@ TEST(LiveRoster, TwoEditorsDeletingAtOnceLoseNothing) {
     TerminalSession second(e2e::zelkonPath(), game.path);
     enterPlayerDeletion(first);
     enterPlayerDeletion(second);
-    choose(first, 2);   // RAZOR
-    choose(second, 4);  // TANK
+    chooseEntry(first, 2);   // RAZOR
+    chooseEntry(second, 4);  // TANK
     first.typeLine("Y");
     second.typeLine("Y");
     ASSERT_TRUE(first.waitForPrompt([&] {

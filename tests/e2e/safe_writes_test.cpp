@@ -29,9 +29,12 @@
 
 #include "tests/e2e/game_files.h"
 #include "tests/e2e/harness.h"
+#include "tests/e2e/zelkon_screens.h"
 
 namespace {
 
+using e2e::chooseEntry;
+using e2e::enterPlayerDeletion;
 using e2e::hasReport;
 using e2e::HeldLock;
 using e2e::limitFileSize;
@@ -342,13 +345,8 @@ TEST(Identity, ARosterSwappedForALinkWhileTheScreenIsOpenIsNotWritten) {
     game.write("secret", quotedEntry(9));
     ASSERT_EQ(chmod(game.file("secret").c_str(), 0600), 0);
     TerminalSession s(e2e::zelkonPath(), folder);
-    ASSERT_TRUE(s.waitForText("PRESS <ENTER> TO CONTINUE!")) << s.screenText();
-    s.typeLine("");
-    ASSERT_TRUE(s.waitForText("3. EXIT")) << s.screenText();
-    s.typeLine("2");
-    ASSERT_TRUE(s.waitForText("==>?")) << s.screenText();
-    s.typeLine("1");
-    ASSERT_TRUE(s.waitForText("(Y OR N) ===>?")) << s.screenText();
+    enterPlayerDeletion(s);
+    chooseEntry(s, 1);
     // Another user who may write the game folder puts a link in the roster's place.
     ASSERT_EQ(rename(game.file("game/TAVOX.DAT").c_str(), game.file("game/OLD.DAT").c_str()), 0);
     ASSERT_EQ(symlink("../secret", game.file("game/TAVOX.DAT").c_str()), 0);
@@ -495,13 +493,8 @@ TEST(Replacement, AfterKillsDuringRewritesTheNextRewriteLeavesNoTemporary) {
     for (int run = 0; run < 8; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         TerminalSession s(e2e::zelkonPath(), game.path);
-        ASSERT_TRUE(s.waitForText("PRESS <ENTER> TO CONTINUE!")) << s.screenText();
-        s.typeLine("");
-        ASSERT_TRUE(s.waitForText("3. EXIT")) << s.screenText();
-        s.typeLine("2");
-        ASSERT_TRUE(s.waitForText("==>?", 10000)) << s.screenText();
-        s.typeLine("1");
-        ASSERT_TRUE(s.waitForText("(Y OR N) ===>?", 10000)) << s.screenText();
+        enterPlayerDeletion(s);
+        chooseEntry(s, 1);
         s.typeLine("Y");
         usleep(static_cast<useconds_t>(random() % 300000));
         kill(s.pid(), SIGKILL);

@@ -1,5 +1,5 @@
-// zelkon's cell editor on a pseudo-terminal: a game folder holding a cell file with zelkon
-// running in it, and the answers that lead to the editor's screens.
+// zelkon on a pseudo-terminal: the answers that lead to its screens, and the cell editor's game
+// folder holding a cell file with zelkon running in it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -36,6 +36,24 @@ inline void reachMenu(TerminalSession& term, std::string_view size) {
     reachCaution(term);
     answer(term, "", "ZELK TAVOX VERSION");
     answer(term, size, "ZELK MAINTENANCE MENU");
+}
+
+// Title screen, main menu "2": on to the delete screen, waiting for the entry to delete.
+inline void enterPlayerDeletion(TerminalSession& s) {
+    ASSERT_TRUE(s.waitForText("PRESS <ENTER> TO CONTINUE!")) << s.screenText();
+    s.typeLine("");
+    ASSERT_TRUE(s.waitForText("3. EXIT")) << s.screenText();
+    s.typeLine("2");
+    ASSERT_TRUE(s.waitForPrompt([&] { return s.screenText().find("==>?") != std::string::npos; }))
+        << s.screenText();
+}
+
+// From the delete screen to the Y-or-N prompt for entry k.
+inline void chooseEntry(TerminalSession& s, int k) {
+    s.typeLine(std::to_string(k));
+    ASSERT_TRUE(s.waitForPrompt([&] {
+        return s.screenText().find("(Y OR N) ===>?") != std::string::npos;
+    })) << s.screenText();
 }
 
 // A game folder holding the cell file `cells` as ZELK.DAT and zelkon running in it.
