@@ -2,8 +2,6 @@
 // renumbering, on an 80x25 pseudo-terminal and through pipes, with the exact bytes of every
 // data file afterwards.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
