@@ -60,6 +60,27 @@ foreach(doc copyright changelog.gz)
   endif()
 endforeach()
 
+# cmake --install lists every file it installed in the build's install_manifest.txt, the list
+# to remove for an uninstall.
+file(STRINGS "${BUILD_DIR}/install_manifest.txt" manifest)
+foreach(path "${PREFIX}/${BINDIR}/zelkon" "${PREFIX}/${BINDIR}/zelkfix"
+    "${PREFIX}/${MANDIR}/man1/zelkon.1.gz" "${PREFIX}/${MANDIR}/man1/zelkfix.1.gz")
+  list(FIND manifest "${path}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "install_manifest.txt does not list ${path}")
+  endif()
+endforeach()
+# man finds the pages once the installed programs' folder is on the PATH (where man is there).
+find_program(man_program man)
+if(man_program)
+  execute_process(
+    COMMAND env "PATH=${PREFIX}/${BINDIR}:/usr/bin:/bin" MANPATH= ${man_program} -w zelkfix
+    RESULT_VARIABLE result OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT found STREQUAL "${PREFIX}/${MANDIR}/man1/zelkfix.1.gz")
+    message(FATAL_ERROR "man -w zelkfix with ${PREFIX}/${BINDIR} on the PATH: '${found}'")
+  endif()
+endif()
+
 # The installed programs run in an empty folder far from the build, their answers read from
 # redirected input: the editor's title screen and exit choice, the repair program's quit
 # choice; each ends with exit code 0 and leaves the folder empty.

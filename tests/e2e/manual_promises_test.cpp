@@ -286,6 +286,17 @@ TEST(RedirectedInput, AtMost255CharactersOfALineAreKept) {
     }
 }
 
+TEST(RedirectedInput, ZelkfixAsksAgainForAnAnswerWithAnUnquotedComma) {
+    TempFolder game;
+    const PipeResult run = e2e::runPiped(e2e::zelkfixPath(), game.path, "1,2\n5\n");
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    const std::string prompt = "                        WHICH? ";
+    EXPECT_NE(run.out.find(prompt + "1,2\n\nRedo from start\n" + prompt + "5\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(game.names().empty());
+}
+
 // A fatal report on a terminal waits for a key; with either side redirected it does not.
 TEST(RedirectedInput, NoKeyIsAwaitedAfterAFatalReportWhenEitherSideIsRedirected) {
     for (const bool inputRedirected : {true, false}) {

@@ -400,6 +400,11 @@ TEST(OddFiles, AreRefusedAtOnce) {
         ASSERT_EQ(ftruncate(fd, off_t{2} << 30), 0);  // 2 GiB, no byte stored
         close(fd);
     };
+    auto justOverTheLimit = [](const TempFolder& game) {
+        const int fd = open(game.file("TAVOX.DAT").c_str(), O_WRONLY | O_TRUNC);
+        ASSERT_EQ(ftruncate(fd, (off_t{64} << 20) + 1), 0);  // 64 MiB and a byte
+        close(fd);
+    };
     const std::string zelkon = e2e::zelkonPath(), zelkfix = e2e::zelkfixPath();
     const std::map<std::string, std::string> all = {
         {"ZELK.TXT", OldNews}, {"MAIL.TXT", OldMail}, {"TAVOX.DAT", quotedRoster(2)}};
@@ -421,6 +426,8 @@ TEST(OddFiles, AreRefusedAtOnce) {
         {"roster, a socket", socketFile("TAVOX.DAT"), zelkon, DeleteFirstPlayer, "ZELKON  ",
          without("TAVOX.DAT")},
         {"roster, 2 GiB", sparse, zelkon, DeleteFirstPlayer, "ZELKON  ", without("TAVOX.DAT")},
+        {"roster, 64 MiB and a byte", justOverTheLimit, zelkon, DeleteFirstPlayer, "ZELKON  ",
+         without("TAVOX.DAT")},
         {"news, a link to /dev/zero", linkTo("ZELK.TXT", "/dev/zero"), zelkfix, ResetNewsAndMail,
          "ZELKFIX ", without("ZELK.TXT")},
         {"news, a FIFO", fifo("ZELK.TXT"), zelkfix, ResetNewsAndMail, "ZELKFIX ",
