@@ -42,7 +42,7 @@ std::string folderOf(const std::string& path) {
 
 // A sample game folder from the generator, in `folder`/sample.
 std::string makeSample(const TempFolder& folder) {
-    const std::string sample = folder.file("sample");
+    std::string sample = folder.file("sample");
     const std::string command = e2e::samplePath() + " " + sample;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     return sample;
@@ -59,7 +59,11 @@ std::vector<std::pair<std::string, std::string>> contentsOf(const std::string& f
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
             const std::string name = entry->d_name;
-            if (name != "." && name != "..") files.emplace_back(name, readFile(folder + "/" + name));
+            if (name == "." || name == "..") continue;
+            std::string path = folder;
+            path += '/';
+            path += name;
+            files.emplace_back(name, readFile(path));
         }
         closedir(dir);
     }
@@ -143,7 +147,8 @@ TEST(ManualExamples, RunOnASampleFolder) {
         // The game files: the ones named changed, the others byte for byte as they were.
         const auto after = contentsOf(sample);
         std::vector<std::string> names;
-        for (const auto& [name, bytes] : after) {
+        for (const auto& file : after) {
+            const std::string& name = file.first;
             names.push_back(name);
             if (name == c.file) continue;
             const auto old = std::find_if(before.begin(), before.end(),
@@ -151,7 +156,7 @@ TEST(ManualExamples, RunOnASampleFolder) {
             ASSERT_NE(old, before.end()) << name;
             const bool changed =
                 std::find(c.changed.begin(), c.changed.end(), name) != c.changed.end();
-            EXPECT_EQ(old->second != bytes, changed) << name;
+            EXPECT_EQ(old->second != file.second, changed) << name;
         }
         Lines expected = GameFiles;
         if (!c.file.empty()) expected.push_back(c.file);
