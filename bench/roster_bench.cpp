@@ -24,6 +24,8 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "bench/budget.h"
@@ -58,50 +60,54 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-zelk::PlayerEntry sampleEntry(int k) {
-    zelk::PlayerEntry entry;
-    entry.playerName = "PLAYER " + std::to_string(k);
-    entry.lastPlayed = "12-" + std::to_string(10 + k % 18) + "-94";
-    entry.carried = {std::to_string(100 + k % 900),
-                     std::to_string(k % 7),
-                     "0",
-                     std::to_string(k % 500 + 1),
-                     "SHIV",
-                     std::to_string(k % 3),
-                     "THE " + std::to_string(k % 9) + "S",
-                     std::to_string(k * 13 % 1000)};
-    entry.realName = "OPERATOR NUMBER " + std::to_string(k);
-    return entry;
-}
-
-zelk::Roster sampleRoster(int count) {
-    zelk::Roster roster;
-    roster.entries.reserve(count);
-    for (int k = 1; k <= count; ++k) roster.entries.push_back(sampleEntry(k));
-    return roster;
+// The fields of sample entry k.
+std::vector<std::string> sampleFields(int k) {
+    return {"PLAYER " + std::to_string(k),
+            "12-" + std::to_string(10 + k % 18) + "-94",
+            std::to_string(100 + k % 900),
+            std::to_string(k % 7),
+            "0",
+            std::to_string(k % 500 + 1),
+            "SHIV",
+            std::to_string(k % 3),
+            "THE " + std::to_string(k % 9) + "S",
+            std::to_string(k * 13 % 1000),
+            "OPERATOR NUMBER " + std::to_string(k)};
 }
 
 // One entry in the quoted field form, as the roster writer writes it.
-std::string quotedLine(const zelk::PlayerEntry& entry) {
+template <typename Fields>
+std::string quotedLineOf(const Fields& fields) {
     std::string line;
-    auto field = [&line](const std::string& text) {
+    for (const auto& text : fields) {
         if (!line.empty()) line += ',';
         line += '"';
         line += text;
         line += '"';
-    };
-    field(entry.playerName);
-    field(entry.lastPlayed);
-    for (const std::string& text : entry.carried) field(text);
-    field(entry.realName);
+    }
     line += "\r\n";
     return line;
+}
+
+std::string quotedLine(const zelk::PlayerEntry& entry) {
+    std::vector<std::string_view> fields{entry.playerName, entry.lastPlayed};
+    fields.insert(fields.end(), entry.carried.begin(), entry.carried.end());
+    fields.push_back(entry.realName);
+    return quotedLineOf(fields);
+}
+
+// The sample roster, read from its quoted form.
+zelk::Roster sampleRoster(int count) {
+    std::string bytes;
+    for (int k = 1; k <= count; ++k) bytes += quotedLineOf(sampleFields(k));
+    return zelk::parseRoster(std::move(bytes)).roster;
 }
 
 std::vector<std::string> quotedLines(const zelk::Roster& roster) {
     std::vector<std::string> lines;
     lines.reserve(roster.count());
-    for (const zelk::PlayerEntry& entry : roster.entries) lines.push_back(quotedLine(entry));
+    for (std::size_t k = 1; k <= roster.count(); ++k)
+        lines.push_back(quotedLine(zelk::entryAt(roster, k)));
     return lines;
 }
 
@@ -128,8 +134,8 @@ std::string readWhole(const char* name) {
 // A roster file as the game writes it: the numeric fields without quotes.
 std::string gameRosterFile(const zelk::Roster& roster) {
     std::string bytes;
-    for (const zelk::PlayerEntry& entry : roster.entries) {
-        std::string line = quotedLine(entry);
+    for (std::size_t k = 1; k <= roster.count(); ++k) {
+        std::string line = quotedLine(zelk::entryAt(roster, k));
         std::string unquoted;
         // Fields 3 and 4 are numbers; the game writes them bare.
         int field = 0;
@@ -150,7 +156,8 @@ std::string gameRosterFile(const zelk::Roster& roster) {
 
 void rewriteRoster(const zelk::Roster& roster) {
     zelk::RosterOutput::open();
-    for (const zelk::PlayerEntry& entry : roster.entries) zelk::RosterOutput::writeEntry(entry);
+    for (std::size_t k = 1; k <= roster.count(); ++k)
+        zelk::RosterOutput::writeEntry(zelk::entryAt(roster, k));
     zelk::RosterOutput::close();
 }
 

@@ -20,18 +20,15 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-std::vector<const std::string*> fieldsOf(const zelk::PlayerEntry& entry) {
-    std::vector<const std::string*> fields = {&entry.playerName, &entry.lastPlayed};
-    for (const std::string& field : entry.carried) fields.push_back(&field);
-    fields.push_back(&entry.realName);
+std::vector<std::string_view> fieldsOf(const zelk::PlayerEntry& entry) {
+    std::vector<std::string_view> fields = {entry.playerName, entry.lastPlayed};
+    fields.insert(fields.end(), entry.carried.begin(), entry.carried.end());
+    fields.push_back(entry.realName);
     return fields;
 }
 
 bool sameEntry(const zelk::PlayerEntry& a, const zelk::PlayerEntry& b) {
-    const auto fa = fieldsOf(a), fb = fieldsOf(b);
-    for (std::size_t i = 0; i < fa.size(); ++i)
-        if (*fa[i] != *fb[i]) return false;
-    return true;
+    return fieldsOf(a) == fieldsOf(b);
 }
 
 // Counts the fields of TAVOX.DAT; only for data that cannot end inside a field's search.
@@ -63,13 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const zelk::Roster roster = zelk::readRoster();
     std::size_t total = 0;
     std::vector<zelk::PlayerEntry> kept;
-    for (const zelk::PlayerEntry& entry : roster.entries) {
+    for (std::size_t k = 1; k <= roster.count(); ++k) {
+        const zelk::PlayerEntry entry = zelk::entryAt(roster, k);
         const auto fields = fieldsOf(entry);
         check(fields.size() == 11);
-        for (const std::string* field : fields) {
-            total += field->size();
-            check(field->find('\0') == std::string::npos);
-            check(field->find('\x1a') == std::string::npos);
+        for (const std::string_view field : fields) {
+            total += field.size();
+            check(field.find('\0') == std::string_view::npos);
+            check(field.find('\x1a') == std::string_view::npos);
         }
         if (!zelk::holdsDoubleQuote(entry)) kept.push_back(entry);
     }
@@ -80,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zelk::RosterOutput::close();
     const zelk::Roster again = zelk::readRoster();
     check(again.count() == kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) check(sameEntry(again.entries[i], kept[i]));
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        check(sameEntry(zelk::entryAt(again, i + 1), kept[i]));
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "common/files/descriptor.h"
 #include "common/files/file_lock.h"
@@ -164,7 +165,7 @@ FolderFindings examineFolder(Fatal& fatal) {
         if (roster.size() > RosterLimit) {
             f.rosterState = FileState::TooLarge;
         } else {
-            f.roster = scanRoster(roster);
+            f.roster = scanRoster(std::move(roster));
         }
     }
     return f;

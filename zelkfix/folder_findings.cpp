@@ -3,7 +3,9 @@
 #include "zelkfix/folder_findings.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "common/files/roster.h"
 #include "common/terminal/glyphs.h"
 
 namespace zelk {
@@ -16,7 +18,6 @@ constexpr std::uint64_t LargeGame = 1000;
 // Offsets and width of the three other-person fields of a cell record.
 constexpr std::size_t OtherPersonOffsets[3] = {94, 124, 154};
 constexpr std::size_t OtherPersonWidth = 30;
-constexpr std::size_t FieldsPerEntry = 11;
 constexpr unsigned char EndOfData = 26;
 
 constexpr std::string_view NewsHeadings =
@@ -60,56 +61,6 @@ void examineRecord(CellScan& scan, std::string_view record) {
     const auto high = static_cast<unsigned char>(record[1]);
     const auto number = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
     if (number != static_cast<std::int64_t>(r)) scan.misnumbered.add(r);
-}
-
-// ---- roster: the field reading of the text files, on readable data ----
-
-// The bytes before the first byte 26, zero bytes dropped.
-std::string readableData(std::string_view bytes) {
-    std::string data;
-    data.reserve(bytes.size());
-    for (const char c : bytes) {
-        if (static_cast<unsigned char>(c) == EndOfData) break;
-        if (c != '\0') data.push_back(c);
-    }
-    return data;
-}
-
-// After a field: a comma is consumed, or a carriage return with the line feed after it.
-void consumeSeparator(std::string_view data, std::size_t& pos) {
-    if (pos >= data.size()) return;
-    if (data[pos] == ',') {
-        ++pos;
-    } else if (data[pos] == '\r') {
-        ++pos;
-        if (pos < data.size() && data[pos] == '\n') ++pos;
-    }
-}
-
-// Reads the field at `pos` into `field`; false when only spaces or nothing remain.
-bool readField(std::string_view data, std::size_t& pos, std::string& field) {
-    field.clear();
-    while (pos < data.size() && data[pos] == ' ') ++pos;
-    if (pos >= data.size()) return false;
-    if (data[pos] == '"') {
-        ++pos;
-        const std::size_t close = std::min(data.find('"', pos), data.size());
-        field.assign(data.substr(pos, close - pos));
-        pos = close < data.size() ? close + 1 : close;
-        while (pos < data.size() && data[pos] == ' ') ++pos;
-        consumeSeparator(data, pos);
-        return true;
-    }
-    while (pos < data.size() && data[pos] != ',' && data[pos] != '\r') {
-        // Tabs and line feeds at the start are removed; a line feed later is dropped.
-        const char c = data[pos++];
-        const bool leading = field.empty() && (c == '\t' || c == '\n');
-        if (!leading && c != '\n') field.push_back(c);
-    }
-    consumeSeparator(data, pos);
-    const std::size_t last = field.find_last_not_of(' ');
-    field.erase(last == std::string::npos ? 0 : last + 1);
-    return true;
 }
 
 // ---- report wording ----
@@ -386,29 +337,16 @@ std::int64_t headingDifference(const HeadedTextScan& scan) {
     return -1;
 }
 
-RosterScan scanRoster(std::string_view bytes) {
+RosterScan scanRoster(std::string bytes) {
+    const RosterParse parse = parseRoster(std::move(bytes));
     RosterScan scan;
-    const std::string data = readableData(bytes);
-    std::size_t pos = 0;
-    std::string field;
-    std::string playerName;
-    // The end is tested only before an entry, never between its fields.
-    while (pos < data.size()) {
-        bool quote = false;
-        for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
-            if ((i > 0 && pos >= data.size()) || !readField(data, pos, field)) {
-                scan.complete = false;
-                scan.fieldsOfLast = i;
-                return scan;
-            }
-            if (i == 0) playerName = field;
-            if (field.find('"') != std::string::npos) quote = true;
-        }
-        ++scan.entries;
-        if (quote) {
-            if (scan.quoted.first.size() < ListedNumbers) scan.quotedNames.push_back(playerName);
-            scan.quoted.add(scan.entries);
-        }
+    scan.entries = parse.roster.count();
+    scan.complete = parse.complete;
+    scan.fieldsOfLast = parse.fieldsOfLast;
+    for (const std::size_t k : parse.roster.quoted) {
+        if (scan.quoted.first.size() < ListedNumbers)
+            scan.quotedNames.emplace_back(entryAt(parse.roster, k).playerName);
+        scan.quoted.add(k);
     }
     return scan;
 }

@@ -76,9 +76,10 @@ std::int64_t headingDifference(const HeadedTextScan& scan);
 
 // ---- TAVOX.DAT ----
 
-// The roster as the player editor reads it: the field reading of the text files (fields in
-// double quotes or up to a comma or a line end, zero bytes dropped, a byte 26 ending the data),
-// eleven fields per entry, the end tested only before an entry.
+// The roster as the player editor reads it (the roster reader's own parseRoster): the field
+// reading of the text files (fields in double quotes or up to a comma or a line end, zero
+// bytes dropped, a byte 26 ending the data), eleven fields per entry, the end tested only
+// before an entry.
 struct RosterScan {
     std::size_t entries = 0;  // whole entries
     // False when the data ends inside an entry; `fieldsOfLast` fields of it were read.
@@ -88,7 +89,7 @@ struct RosterScan {
     NumberList quoted;
     std::vector<std::string> quotedNames;
 };
-RosterScan scanRoster(std::string_view bytes);
+RosterScan scanRoster(std::string bytes);
 
 // The largest roster that is looked at; a larger one is reported, not read.
 inline constexpr std::uint64_t RosterLimit = std::uint64_t{64} << 20;

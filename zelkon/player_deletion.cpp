@@ -50,7 +50,17 @@ void printListHeader() {
 std::string entryLine(std::size_t number, const PlayerEntry& entry) {
     std::string line(number < 10 ? 2 : 1, ' ');
     line += std::to_string(number);
-    return line + "  " + entry.lastPlayed + "    " + entry.playerName;
+    line += "  ";
+    line += entry.lastPlayed;
+    line += "    ";
+    line += entry.playerName;
+    return line;
+}
+
+// The text, then the player's name, as one line.
+void printWithName(std::string_view text, const PlayerEntry& entry) {
+    printText(text);
+    printLine(entry.playerName);
 }
 
 void showPlayerList(const Roster& roster) {
@@ -59,7 +69,7 @@ void showPlayerList(const Roster& roster) {
     printListHeader();
     for (std::size_t k = 1; k <= roster.count(); ++k) {
         actOnPendingSignal();
-        printLine(entryLine(k, roster.entries[k - 1]));
+        printLine(entryLine(k, entryAt(roster, k)));
         if (k % EntriesPerPage == 0) {
             pause("PRESS <ENTER> TO CONTINUE");
             clearScreen();
@@ -79,9 +89,7 @@ void reportOutOfRange(std::string_view message) {
 
 // The entry that would spoil the rewritten file, or 0 when every entry can be written.
 std::size_t entryWithDoubleQuote(const Roster& roster) {
-    for (std::size_t k = 1; k <= roster.count(); ++k)
-        if (holdsDoubleQuote(roster.entries[k - 1])) return k;
-    return 0;
+    return roster.quoted.empty() ? 0 : roster.quoted.front();
 }
 
 void refuseRewrite(std::size_t entryNumber) {
@@ -111,19 +119,18 @@ void refuseChangedRoster(RewriteOutcome why) {
 }
 
 // Writes every entry but the chosen one back to TAVOX.DAT, a screen line after each; the
-// file must still be the one read as `read`. Done when the roster was rewritten.
-RewriteOutcome rewriteWithout(const RosterRead& read, std::size_t chosen) {
-    const Roster& roster = read.roster;
-    if (RewriteOutcome opened = RosterOutput::open(read.file); opened != RewriteOutcome::Done)
+// file must still be the one read as `roster`. Done when the roster was rewritten.
+RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen) {
+    if (RewriteOutcome opened = RosterOutput::open(roster); opened != RewriteOutcome::Done)
         return opened;
     for (std::size_t k = 1; k <= roster.count(); ++k) {
         actOnPendingSignal();
-        const PlayerEntry& entry = roster.entries[k - 1];
+        const PlayerEntry entry = entryAt(roster, k);
         if (k != chosen) {
             RosterOutput::writeEntry(entry);
-            printLine("RE-WRITING " + entry.playerName);
+            printWithName("RE-WRITING ", entry);
         } else {
-            printLine(" *** DELETING " + entry.playerName);
+            printWithName(" *** DELETING ", entry);
         }
     }
     // The lines are on the screen while the lock is waited for.
@@ -131,7 +138,8 @@ RewriteOutcome rewriteWithout(const RosterRead& read, std::size_t chosen) {
     if (RewriteOutcome put = RosterOutput::close(); put != RewriteOutcome::Done) return put;
     printLine("");
     setColour(Colour::LightRed);
-    printLine(roster.entries[chosen - 1].playerName + " WAS DELETED!");
+    printText(entryAt(roster, chosen).playerName);
+    printLine(" WAS DELETED!");
     printLine("");
     printLine("");
     pause(" PRESS <ENTER> TO CONTINUE!");
@@ -140,17 +148,18 @@ RewriteOutcome rewriteWithout(const RosterRead& read, std::size_t chosen) {
 
 // Confirmation of the chosen player; true when the roster must be read again (it was
 // rewritten, or it changed meanwhile).
-bool confirmAndDelete(const RosterRead& read, std::size_t chosen) {
-    const Roster& roster = read.roster;
-    const PlayerEntry& entry = roster.entries[chosen - 1];
+bool confirmAndDelete(const Roster& roster, std::size_t chosen) {
+    const PlayerEntry entry = entryAt(roster, chosen);
     setColour(Colour::BrightWhite);
     printLine("");
-    printLine("YOU WISH TO DELETE:  " + entry.playerName);
-    printLine("REAL NAME: " + entry.realName);
-    printLine("LAST PLAYED : " + entry.lastPlayed);
+    printWithName("YOU WISH TO DELETE:  ", entry);
+    printText("REAL NAME: ");
+    printLine(entry.realName);
+    printText("LAST PLAYED : ");
+    printLine(entry.lastPlayed);
     std::string answer = promptedInput("(Y OR N) ===>", PromptStyle::WithQuestionMark);
     if (!textEqual(toUpper(answer), "Y")) return false;
-    if (!readRosterAndCompare(read.file)) {
+    if (!readRosterAndCompare(roster.file)) {
         refuseChangedRoster(RewriteOutcome::Changed);
         return true;
     }
@@ -159,7 +168,7 @@ bool confirmAndDelete(const RosterRead& read, std::size_t chosen) {
         return false;
     }
     setColour(Colour::BrightWhite);
-    const RewriteOutcome outcome = rewriteWithout(read, chosen);
+    const RewriteOutcome outcome = rewriteWithout(roster, chosen);
     if (outcome != RewriteOutcome::Done) refuseChangedRoster(outcome);
     return true;
 }
@@ -167,11 +176,11 @@ bool confirmAndDelete(const RosterRead& read, std::size_t chosen) {
 }  // namespace
 
 void runPlayerDeletion() {
-    RosterRead read = readRosterWithFile();
+    Roster roster = readRoster();
     for (;;) {
         std::string choice = showDeleteScreen();
         if (textEqual(choice, "?")) {
-            showPlayerList(read.roster);
+            showPlayerList(roster);
             continue;
         }
         if (textEqual(toUpper(choice), "E")) {
@@ -179,7 +188,7 @@ void runPlayerDeletion() {
             return;
         }
         double value = numericValueOrFail(choice);
-        double count = static_cast<double>(read.roster.count());
+        double count = static_cast<double>(roster.count());
         if (value > count) {
             reportOutOfRange("SORRY NO PLAYER THAT HIGH!");
             continue;
@@ -191,10 +200,10 @@ void runPlayerDeletion() {
         }
         // From 1 to count, so the rounded number stays in range.
         auto chosen = static_cast<std::size_t>(roundHalfEven(value));
-        if (confirmAndDelete(read, chosen)) {
+        if (confirmAndDelete(roster, chosen)) {
             // The old roster is let go before the new one is read.
-            read = RosterRead{};
-            read = readRosterWithFile();
+            roster = Roster{};
+            roster = readRoster();
         }
     }
 }

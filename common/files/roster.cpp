@@ -2,7 +2,8 @@
 // back one player per line with every field quoted.
 #include "common/files/roster.h"
 
-#include <algorithm>
+#include <cstring>
+#include <utility>
 
 #include "common/files/text_file.h"
 #include "common/program_end/program_end.h"
@@ -18,9 +19,19 @@ constexpr FailurePlace EndInsideEntry{0x2100, 0x0010};  // the file ends between
 constexpr int RosterFileNumber = 1;
 bool rewriting = false;  // the open writing side checks the file read
 constexpr std::size_t FieldsPerEntry = 11;
+// What a written line adds to its fields: two quotes each, the commas between, CR LF.
+constexpr std::size_t QuotingPerEntry = 2 * FieldsPerEntry + (FieldsPerEntry - 1) + 2;
 
-std::array<std::string, FieldsPerEntry> fieldsOf(const PlayerEntry& entry) {
-    std::array<std::string, FieldsPerEntry> fields;
+// The field of an entry with the given index (0 to 10), in file order.
+std::string_view& fieldAt(PlayerEntry& entry, std::size_t index) {
+    if (index == 0) return entry.playerName;
+    if (index == 1) return entry.lastPlayed;
+    if (index == FieldsPerEntry - 1) return entry.realName;
+    return entry.carried[index - 2];
+}
+
+std::array<std::string_view, FieldsPerEntry> fieldsOf(const PlayerEntry& entry) {
+    std::array<std::string_view, FieldsPerEntry> fields;
     fields[0] = entry.playerName;
     fields[1] = entry.lastPlayed;
     for (std::size_t i = 0; i < entry.carried.size(); ++i) fields[2 + i] = entry.carried[i];
@@ -28,39 +39,75 @@ std::array<std::string, FieldsPerEntry> fieldsOf(const PlayerEntry& entry) {
     return fields;
 }
 
-}  // namespace
-
-// The field of an entry with the given index (0 to 10), in file order.
-std::string& fieldAt(PlayerEntry& entry, std::size_t index) {
-    if (index == 0) return entry.playerName;
-    if (index == 1) return entry.lastPlayed;
-    if (index == FieldsPerEntry - 1) return entry.realName;
-    return entry.carried[index - 2];
+// Finds the entries of `text` into `parse`; false, with the search abandoned, at the first
+// field that has a line feed inside it. The end is tested only before an entry, never between
+// its fields.
+bool findEntries(std::string_view text, RosterParse& parse) {
+    Roster& roster = parse.roster;
+    const char* bytes = text.data();
+    std::size_t pos = 0;
+    FieldSpan span;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        bool quote = false;
+        for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
+            if ((i > 0 && pos >= text.size()) || !findField(text, pos, span)) {
+                parse.complete = false;
+                parse.fieldsOfLast = i;
+                return true;
+            }
+            if (span.lineFeeds) return false;
+            // A quoted field ends at its next double quote: only an unquoted one can hold one.
+            if (!span.quoted && std::memchr(bytes + span.from, '"', span.to - span.from))
+                quote = true;
+        }
+        roster.starts.push_back(start);
+        if (quote) roster.quoted.push_back(roster.starts.size());
+    }
+    return true;
 }
 
-RosterParse parseRoster(std::string_view bytes) {
-    RosterParse parse;
-    std::string scratch;
-    const std::string_view data = readableData(bytes, scratch);
-    std::vector<PlayerEntry>& entries = parse.roster.entries;
-    // One entry per line as a rule: room for them all at once, so that none is moved.
-    entries.reserve(static_cast<std::size_t>(std::count(data.begin(), data.end(), '\n')) + 1);
+// The text without the line feeds inside unquoted fields, which those fields drop: every
+// field reads the same from it, and each is one piece of it.
+std::string withoutInnerLineFeeds(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
     std::size_t pos = 0;
-    // The end is tested only before an entry, never between its fields.
-    while (pos < data.size()) {
-        PlayerEntry& entry = entries.emplace_back();
-        for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
-            if ((i > 0 && pos >= data.size()) || !scanField(data, pos, fieldAt(entry, i))) {
-                entries.pop_back();
-                parse.complete = false;
-                return parse;
-            }
-        }
+    std::size_t copied = 0;
+    FieldSpan span;
+    while (findField(text, pos, span)) {
+        if (!span.lineFeeds) continue;
+        out.append(text.substr(copied, span.from - copied));
+        for (const char c : text.substr(span.from, span.to - span.from))
+            if (c != '\n') out.push_back(c);
+        copied = span.to;
     }
+    out.append(text.substr(copied));
+    return out;
+}
+
+RosterParse parseSnapshot(FileSnapshot file) {
+    RosterParse parse;
+    Roster& roster = parse.roster;
+    roster.file = std::move(file);
+    std::string scratch;
+    std::string_view text = readableData(roster.file.bytes, scratch);
+    if (text.data() != roster.file.bytes.data()) {
+        roster.cleaned = std::move(scratch);
+        roster.textCleaned = true;
+        text = roster.cleaned;
+    }
+    roster.textSize = text.size();
+    if (findEntries(text, parse)) return parse;
+    // Rare: a field with a line feed inside it. The search starts again on a cleaned copy.
+    roster.cleaned = withoutInnerLineFeeds(text);
+    roster.textCleaned = true;
+    roster.textSize = roster.cleaned.size();
+    roster.starts.clear();
+    roster.quoted.clear();
+    findEntries(roster.cleaned, parse);
     return parse;
 }
-
-namespace {
 
 FileSnapshot readRosterFile() {
     FileSnapshot file;
@@ -71,6 +118,30 @@ FileSnapshot readRosterFile() {
 
 }  // namespace
 
+std::string_view rosterText(const Roster& roster) {
+    return std::string_view(roster.textCleaned ? roster.cleaned : roster.file.bytes)
+        .substr(0, roster.textSize);
+}
+
+PlayerEntry entryAt(const Roster& roster, std::size_t k) {
+    const std::string_view text = rosterText(roster);
+    std::size_t pos = roster.starts[k - 1];
+    PlayerEntry entry;
+    FieldSpan span;
+    // A whole entry: each of its fields is there, in one piece of the text.
+    for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
+        findField(text, pos, span);
+        fieldAt(entry, i) = text.substr(span.from, span.to - span.from);
+    }
+    return entry;
+}
+
+RosterParse parseRoster(std::string bytes) {
+    FileSnapshot file;
+    file.bytes = std::move(bytes);
+    return parseSnapshot(std::move(file));
+}
+
 bool readRosterAndCompare(const FileSnapshot& wasRead) {
     bool same = false;
     if (FileFailure f = fileStillHolds(RosterFileName, wasRead, same); f.error != 0)
@@ -78,22 +149,15 @@ bool readRosterAndCompare(const FileSnapshot& wasRead) {
     return same;
 }
 
-RosterRead readRosterWithFile() {
-    RosterRead read;
-    read.file = readRosterFile();
-    RosterParse parse = parseRoster(read.file.bytes);
-    if (!parse.complete) fail(ErrInputPastEnd, EndInsideEntry);
-    read.roster = std::move(parse.roster);
-    return read;
-}
-
 Roster readRoster() {
-    return readRosterWithFile().roster;
+    RosterParse parse = parseSnapshot(readRosterFile());
+    if (!parse.complete) fail(ErrInputPastEnd, EndInsideEntry);
+    return std::move(parse.roster);
 }
 
 bool holdsDoubleQuote(const PlayerEntry& entry) {
-    for (const std::string& field : fieldsOf(entry))
-        if (field.find('"') != std::string::npos) return true;
+    for (const std::string_view field : fieldsOf(entry))
+        if (field.find('"') != std::string_view::npos) return true;
     return false;
 }
 
@@ -104,14 +168,18 @@ void open() {
     rewriting = false;
 }
 
-RewriteOutcome open(const FileSnapshot& wasRead) {
-    const RewriteOutcome opened = openForRewriting(RosterFileName, RosterFileNumber, wasRead);
+RewriteOutcome open(const Roster& wasRead) {
+    const RewriteOutcome opened =
+        openForRewriting(RosterFileName, RosterFileNumber, wasRead.file);
     rewriting = opened == RewriteOutcome::Done;
+    // The new roster is at most the old text with every field quoted.
+    if (rewriting)
+        reserveOutput(RosterFileNumber, wasRead.textSize + QuotingPerEntry * wasRead.count());
     return opened;
 }
 
 void writeEntry(const PlayerEntry& entry) {
-    std::array<std::string, FieldsPerEntry> fields = fieldsOf(entry);
+    const std::array<std::string_view, FieldsPerEntry> fields = fieldsOf(entry);
     writeQuotedRecord(RosterFileNumber, fields);
 }
 

@@ -15,39 +15,50 @@ inline constexpr const char* RosterFileName = "TAVOX.DAT";
 // The number of entries the game's table holds; a longer roster is still read whole.
 inline constexpr std::size_t RosterCapacity = 51;
 
+// One player of the roster: eleven text fields. They are views into the text of the roster
+// they came from, valid while that roster lives unchanged.
 struct PlayerEntry {
-    std::string playerName;              // field 1
-    std::string lastPlayed;              // field 2
-    std::array<std::string, 8> carried;  // fields 3 to 10, the game's own
-    std::string realName;                // field 11
+    std::string_view playerName;              // field 1
+    std::string_view lastPlayed;              // field 2
+    std::array<std::string_view, 8> carried;  // fields 3 to 10, the game's own
+    std::string_view realName;                // field 11
 };
 
-// Entries in file order; entry k (from 1) is entries[k - 1].
+// A roster as read. The file's bytes are kept whole: the fields are read from them, and a
+// rewrite must still find them in the file. Entries are not copied out of them; the roster
+// holds where each entry begins in its text, the readable data of the bytes (field reading of
+// the text files: quoted fields, NUL bytes dropped, a byte 26 ending the data). That text is
+// the beginning of the bytes themselves, or, when NUL bytes had to be dropped or an unquoted
+// field has a line feed inside it (which the field drops), a copy in `cleaned` without them,
+// from which every field reads the same.
 struct Roster {
-    std::vector<PlayerEntry> entries;
-    std::size_t count() const { return entries.size(); }
+    FileSnapshot file;
+    std::string cleaned;
+    bool textCleaned = false;
+    std::size_t textSize = 0;
+    std::vector<std::size_t> starts;  // entry k (from 1) begins at starts[k - 1] of the text
+    std::vector<std::size_t> quoted;  // the entries (from 1) with a double quote in a field
+    std::size_t count() const { return starts.size(); }
 };
 
-// The entries of a roster file's bytes (field reading of the text files: quoted fields, NUL
-// bytes dropped, a byte 26 ending the data). `complete` is false when the bytes end inside an
-// entry; `entries` then holds the whole entries before it.
+// The readable data that the entries are read from.
+std::string_view rosterText(const Roster& roster);
+// Entry k (from 1 to count) of the roster.
+PlayerEntry entryAt(const Roster& roster, std::size_t k);
+
+// The entries of a roster file's bytes. `complete` is false when the bytes end inside an
+// entry; the roster then holds the whole entries before it, and `fieldsOfLast` says how many
+// fields of that last entry were read (0: only spaces were left).
 struct RosterParse {
     Roster roster;
     bool complete = true;
+    std::size_t fieldsOfLast = 0;
 };
-RosterParse parseRoster(std::string_view bytes);
-
-// The roster as read, with the file it came from: which file and its bytes, as a rewrite
-// must still find them.
-struct RosterRead {
-    Roster roster;
-    FileSnapshot file;
-};
+RosterParse parseRoster(std::string bytes);
 
 // Reads the whole roster (missing file: "File not found"; not a regular file, or larger than
 // WholeFileLimit: "Path/File access error"; ends inside an entry: "Input past end of file").
 Roster readRoster();
-RosterRead readRosterWithFile();
 // Reads TAVOX.DAT again and compares it with the read `wasRead`: true when it is still that
 // file with those bytes. The same fatal reports as readRoster.
 bool readRosterAndCompare(const FileSnapshot& wasRead);
@@ -60,9 +71,9 @@ bool holdsDoubleQuote(const PlayerEntry& entry);
 // close() puts the complete new roster in its place.
 namespace RosterOutput {
 void open();
-// Opens the writing side for a roster made from the read `wasRead` (kept alive until
+// Opens the writing side for a roster made from the roster read as `wasRead` (kept alive until
 // close): Changed, with nothing opened, when TAVOX.DAT is no longer the file that was read.
-RewriteOutcome open(const FileSnapshot& wasRead);
+RewriteOutcome open(const Roster& wasRead);
 // Appends the entry as one line: eleven quoted fields, commas between, CR LF.
 void writeEntry(const PlayerEntry& entry);
 // Puts the new roster in place. After open(wasRead): only if TAVOX.DAT, under its lock,

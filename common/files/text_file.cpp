@@ -165,15 +165,32 @@ std::string readField(int fileNumber) {
     return field;
 }
 
-void writeQuotedRecord(int fileNumber, std::span<const std::string> fields) {
-    TextFile& file = openFile(fileNumber, FileMode::Writing, ErrBadFileMode);
+namespace {
+
+template <typename Field>
+void appendQuotedRecord(std::string& contents, std::span<const Field> fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) file.contents.push_back(',');
-        file.contents.push_back('"');
-        file.contents.append(fields[i]);
-        file.contents.push_back('"');
+        if (i > 0) contents.push_back(',');
+        contents.push_back('"');
+        contents.append(fields[i]);
+        contents.push_back('"');
     }
-    file.contents.append("\r\n");
+    contents.append("\r\n");
+}
+
+}  // namespace
+
+void writeQuotedRecord(int fileNumber, std::span<const std::string> fields) {
+    appendQuotedRecord(openFile(fileNumber, FileMode::Writing, ErrBadFileMode).contents, fields);
+}
+
+void writeQuotedRecord(int fileNumber, std::span<const std::string_view> fields) {
+    appendQuotedRecord(openFile(fileNumber, FileMode::Writing, ErrBadFileMode).contents, fields);
+}
+
+void reserveOutput(int fileNumber, std::size_t bytes) {
+    TextFile& file = openFile(fileNumber, FileMode::Writing, ErrBadFileMode);
+    file.contents.reserve(file.contents.size() + bytes);
 }
 
 void close(int fileNumber) {

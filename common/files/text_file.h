@@ -6,6 +6,7 @@
 // place under the file's lock.
 #pragma once
 
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -19,72 +20,103 @@ namespace zelk {
 // The readable data of a text file's bytes: everything before the first byte 26, with NUL
 // bytes dropped. Points into `bytes`, or into `scratch` when NUL bytes had to be dropped.
 std::string_view readableData(std::string_view bytes, std::string& scratch);
-// Reads the field that starts at `pos` of readable data into `field` and moves `pos` past it
-// and its separator (a comma, or CR with the LF after it). False, with nothing consumed but
-// spaces, when only spaces or nothing remain. Inline: the roster reader runs it per field.
+// Where a field lies in readable data: its bytes are data[from, to), less the line feeds among
+// them when `lineFeeds` is set (an unquoted field drops the line feeds inside it; only such a
+// field can have them set).
+struct FieldSpan {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    bool quoted = false;
+    bool lineFeeds = false;
+};
+// Finds the field that starts at `pos` of readable data and moves `pos` past it and its
+// separator (a comma, or CR with the LF after it). False, with nothing consumed but spaces,
+// when only spaces or nothing remain. Inline: the roster reader runs it per field.
+inline bool findField(std::string_view data, std::size_t& pos, FieldSpan& span);
+// The same, with the field's text in `field`.
 inline bool scanField(std::string_view data, std::size_t& pos, std::string& field);
 
 namespace field_scan {
 
-inline void skipSpaces(std::string_view data, std::size_t& pos) {
-    while (pos < data.size() && data[pos] == ' ') ++pos;
+inline void skipSpaces(const char* bytes, std::size_t size, std::size_t& pos) {
+    while (pos < size && bytes[pos] == ' ') ++pos;
 }
 
 // After a field: a comma is consumed, or a carriage return with the line feed after it.
-inline void consumeSeparator(std::string_view data, std::size_t& pos) {
-    if (pos >= data.size()) return;
-    if (data[pos] == ',') {
+inline void consumeSeparator(const char* bytes, std::size_t size, std::size_t& pos) {
+    if (pos >= size) return;
+    if (bytes[pos] == ',') {
         ++pos;
-    } else if (data[pos] == '\r') {
+    } else if (bytes[pos] == '\r') {
         ++pos;
-        if (pos < data.size() && data[pos] == '\n') ++pos;
+        if (pos < size && bytes[pos] == '\n') ++pos;
     }
 }
 
-// An unquoted field: up to a comma, a CR or the end; tabs and line feeds at its start are
-// removed, a line feed later is dropped, and spaces at its end are removed.
-inline void scanUnquoted(std::string_view data, std::size_t& pos, std::string& field) {
+// A byte that an unquoted field stops at: a comma, a CR, or a line feed (which is dropped and
+// the field goes on).
+inline bool stopsUnquoted(char c) {
+    return c == ',' || c == '\r' || c == '\n';
+}
+
+}  // namespace field_scan
+
+inline bool findField(std::string_view data, std::size_t& pos, FieldSpan& span) {
     const std::size_t size = data.size();
     const char* bytes = data.data();
-    field.clear();
+    field_scan::skipSpaces(bytes, size, pos);
+    if (pos >= size) return false;
     std::size_t at = pos;
+    if (bytes[at] == '"') {
+        // Quoted: every byte up to the next double quote (or the end), exactly.
+        span.from = at + 1;
+        at = span.from;
+        while (at < size && bytes[at] != '"') ++at;
+        span.to = at;
+        span.quoted = true;
+        span.lineFeeds = false;
+        if (at < size) ++at;
+        field_scan::skipSpaces(bytes, size, at);
+        field_scan::consumeSeparator(bytes, size, at);
+        pos = at;
+        return true;
+    }
+    // Unquoted: up to a comma, a CR or the end; tabs and line feeds at its start are removed, a
+    // line feed later is dropped, and spaces at its end are removed.
     while (at < size && (bytes[at] == '\t' || bytes[at] == '\n')) ++at;
+    span.from = at;
+    span.quoted = false;
+    bool lineFeeds = false;
     for (;;) {
-        std::size_t run = at;
-        while (run < size && bytes[run] != ',' && bytes[run] != '\r' && bytes[run] != '\n') ++run;
-        field.append(bytes + at, run - at);
-        at = run;
+        while (at < size && !field_scan::stopsUnquoted(bytes[at])) ++at;
         if (at < size && bytes[at] == '\n') {
+            lineFeeds = true;
             ++at;
             continue;
         }
         break;
     }
+    std::size_t to = at;
+    // The spaces at the end, with the dropped line feeds among them.
+    while (to > span.from && (bytes[to - 1] == ' ' || bytes[to - 1] == '\n')) --to;
+    span.to = to;
+    span.lineFeeds = lineFeeds && std::memchr(bytes + span.from, '\n', to - span.from) != nullptr;
+    field_scan::consumeSeparator(bytes, size, at);
     pos = at;
-    consumeSeparator(data, pos);
-    std::size_t last = field.find_last_not_of(' ');
-    field.erase(last == std::string::npos ? 0 : last + 1);
+    return true;
 }
 
-}  // namespace field_scan
-
 inline bool scanField(std::string_view data, std::size_t& pos, std::string& field) {
-    field_scan::skipSpaces(data, pos);
-    const std::size_t size = data.size();
-    if (pos >= size) return false;
-    const char* bytes = data.data();
-    if (bytes[pos] != '"') {
-        field_scan::scanUnquoted(data, pos, field);
+    FieldSpan span;
+    if (!findField(data, pos, span)) return false;
+    const std::string_view bytes = data.substr(span.from, span.to - span.from);
+    if (!span.lineFeeds) {
+        field.assign(bytes);
         return true;
     }
-    // Quoted: every byte up to the next double quote (or the end), exactly.
-    const std::size_t from = pos + 1;
-    std::size_t to = from;
-    while (to < size && bytes[to] != '"') ++to;
-    field.assign(bytes + from, to - from);
-    pos = to < size ? to + 1 : size;
-    field_scan::skipSpaces(data, pos);
-    field_scan::consumeSeparator(data, pos);
+    field.clear();
+    for (const char c : bytes)
+        if (c != '\n') field.push_back(c);
     return true;
 }
 
@@ -119,6 +151,10 @@ std::string readField(int fileNumber);
 bool atEnd(int fileNumber);
 // Appends one record: every field between double quotes, commas between, CR LF after.
 void writeQuotedRecord(int fileNumber, std::span<const std::string> fields);
+void writeQuotedRecord(int fileNumber, std::span<const std::string_view> fields);
+// Makes room for `bytes` more bytes of a number open for writing, so that a long file is not
+// moved as it grows.
+void reserveOutput(int fileNumber, std::size_t bytes);
 // Completes the file (for writing: put in place under the file's lock, see safe_write.h);
 // a number that is not open is ignored. A lock held elsewhere for the whole wait ends with
 // "Permission denied"; a file swapped for another meanwhile with "Path/File access error".

@@ -234,7 +234,7 @@ TEST(RosterScan, AgreesWithTheRosterReader) {
         EXPECT_EQ(roster.count(), row.entries);
         std::vector<std::uint64_t> quoted;
         for (std::size_t k = 1; k <= roster.count(); ++k)
-            if (holdsDoubleQuote(roster.entries[k - 1])) quoted.push_back(k);
+            if (holdsDoubleQuote(entryAt(roster, k))) quoted.push_back(k);
         EXPECT_EQ(quoted, row.quoted);
     }
     unlink(RosterFileName);

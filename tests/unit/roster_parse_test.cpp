@@ -14,9 +14,9 @@ namespace {
 
 // Eleven fields of an entry, in file order.
 std::vector<std::string> fieldsOf(const PlayerEntry& e) {
-    std::vector<std::string> fields{e.playerName, e.lastPlayed};
+    std::vector<std::string> fields{std::string(e.playerName), std::string(e.lastPlayed)};
     fields.insert(fields.end(), e.carried.begin(), e.carried.end());
-    fields.push_back(e.realName);
+    fields.emplace_back(e.realName);
     return fields;
 }
 
@@ -67,7 +67,8 @@ TEST(ParseRoster, FieldRulesAndEntryBounds) {
         const RosterParse parse = parseRoster(c.bytes);
         EXPECT_EQ(parse.complete, c.complete);
         std::vector<std::vector<std::string>> entries;
-        for (const PlayerEntry& e : parse.roster.entries) entries.push_back(fieldsOf(e));
+        for (std::size_t k = 1; k <= parse.roster.count(); ++k)
+            entries.push_back(fieldsOf(entryAt(parse.roster, k)));
         // An incomplete parse keeps the whole entries before the cut.
         std::vector<std::vector<std::string>> expected;
         for (const auto& e : c.entries)

@@ -53,7 +53,7 @@ std::string entryLine(int k) {
 
 void writeBack(const Roster& roster) {
     RosterOutput::open();
-    for (const PlayerEntry& entry : roster.entries) RosterOutput::writeEntry(entry);
+    for (std::size_t k = 1; k <= roster.count(); ++k) RosterOutput::writeEntry(entryAt(roster, k));
     RosterOutput::close();
 }
 
@@ -66,7 +66,7 @@ TEST_F(RosterTest, EntriesAreReadWholeAndWrittenBackByteForByte) {
         Roster roster = readRoster();
         ASSERT_EQ(roster.count(), static_cast<std::size_t>(count));
         if (count > 0) {
-            const PlayerEntry& last = roster.entries.back();
+            const PlayerEntry last = entryAt(roster, roster.count());
             EXPECT_EQ(last.playerName, "P" + std::to_string(count));
             EXPECT_EQ(last.carried[7], std::to_string(count * 100 + 10));
             EXPECT_EQ(last.realName, "REAL " + std::to_string(count));
@@ -104,8 +104,8 @@ TEST_F(RosterTest, DoubleQuoteInAFieldIsFound) {
     writeRoster("\"A\",\"B\",1,2,3,4,5,6,7,8,\"R\"\r\n\"C\",\"D\",1,2,3,4,5,6,7,X\"Y,\"R\"\r\n");
     Roster roster = readRoster();
     ASSERT_EQ(roster.count(), 2u);
-    EXPECT_FALSE(holdsDoubleQuote(roster.entries[0]));
-    EXPECT_TRUE(holdsDoubleQuote(roster.entries[1]));
+    EXPECT_FALSE(holdsDoubleQuote(entryAt(roster, 1)));
+    EXPECT_TRUE(holdsDoubleQuote(entryAt(roster, 2)));
 }
 
 using RosterDeathTest = RosterTest;
