@@ -58,7 +58,7 @@ bool findEntries(std::string_view text, RosterParse& parse) {
             }
             if (span.lineFeeds) return false;
             // A quoted field ends at its next double quote: only an unquoted one can hold one.
-            if (!span.quoted && std::memchr(bytes + span.from, '"', span.to - span.from))
+            if (!span.quoted && field_scan::findByte(bytes, span.from, span.to, '"') < span.to)
                 quote = true;
         }
         roster.starts.push_back(start);

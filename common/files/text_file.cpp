@@ -169,13 +169,22 @@ namespace {
 
 template <typename Field>
 void appendQuotedRecord(std::string& contents, std::span<const Field> fields) {
+    // The record's length first: it is then put in place at once.
+    std::size_t length = 2;  // CR LF
+    for (const Field& field : fields) length += field.size() + 3;  // two quotes, a comma
+    if (!fields.empty()) --length;                                 // no comma before the first
+    const std::size_t at = contents.size();
+    contents.resize(at + length);
+    char* out = contents.data() + at;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0) contents.push_back(',');
-        contents.push_back('"');
-        contents.append(fields[i]);
-        contents.push_back('"');
+        if (i > 0) *out++ = ',';
+        *out++ = '"';
+        if (!fields[i].empty()) std::memcpy(out, fields[i].data(), fields[i].size());
+        out += fields[i].size();
+        *out++ = '"';
     }
-    contents.append("\r\n");
+    *out++ = '\r';
+    *out = '\n';
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 // place under the file's lock.
 #pragma once
 
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
@@ -59,6 +62,50 @@ inline bool stopsUnquoted(char c) {
     return c == ',' || c == '\r' || c == '\n';
 }
 
+// The searches below look at eight bytes at a time where eight remain: in a word, the bytes
+// equal to `c` are the zero bytes of word ^ (c in every byte), and (x - ones) & ~x & highs has
+// the high bit of the lowest zero byte of x set (and possibly of bytes above it, never below).
+inline constexpr std::uint64_t LowBits = 0x0101010101010101;
+inline constexpr std::uint64_t HighBits = 0x8080808080808080;
+
+inline std::uint64_t wordAt(const char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+inline std::uint64_t zeroBytes(std::uint64_t x) {
+    return (x - LowBits) & ~x & HighBits;
+}
+
+// The first byte from `at` on that is `c`, or `size`.
+inline std::size_t findByte(const char* bytes, std::size_t at, std::size_t size, char c) {
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t pattern = LowBits * static_cast<unsigned char>(c);
+        for (; at + 8 <= size; at += 8) {
+            if (const std::uint64_t found = zeroBytes(wordAt(bytes + at) ^ pattern))
+                return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+        }
+    }
+    while (at < size && bytes[at] != c) ++at;
+    return at;
+}
+
+// The first byte from `at` on that stops an unquoted field, or `size`.
+inline std::size_t findUnquotedStop(const char* bytes, std::size_t at, std::size_t size) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; at + 8 <= size; at += 8) {
+            const std::uint64_t word = wordAt(bytes + at);
+            const std::uint64_t found = zeroBytes(word ^ (LowBits * ',')) |
+                                        zeroBytes(word ^ (LowBits * '\r')) |
+                                        zeroBytes(word ^ (LowBits * '\n'));
+            if (found) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
+        }
+    }
+    while (at < size && !stopsUnquoted(bytes[at])) ++at;
+    return at;
+}
+
 }  // namespace field_scan
 
 inline bool findField(std::string_view data, std::size_t& pos, FieldSpan& span) {
@@ -70,8 +117,7 @@ inline bool findField(std::string_view data, std::size_t& pos, FieldSpan& span) 
     if (bytes[at] == '"') {
         // Quoted: every byte up to the next double quote (or the end), exactly.
         span.from = at + 1;
-        at = span.from;
-        while (at < size && bytes[at] != '"') ++at;
+        at = field_scan::findByte(bytes, span.from, size, '"');
         span.to = at;
         span.quoted = true;
         span.lineFeeds = false;
@@ -88,7 +134,7 @@ inline bool findField(std::string_view data, std::size_t& pos, FieldSpan& span) 
     span.quoted = false;
     bool lineFeeds = false;
     for (;;) {
-        while (at < size && !field_scan::stopsUnquoted(bytes[at])) ++at;
+        at = field_scan::findUnquotedStop(bytes, at, size);
         if (at < size && bytes[at] == '\n') {
             lineFeeds = true;
             ++at;

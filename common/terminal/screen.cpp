@@ -61,22 +61,39 @@ void setColour(Colour foreground) {
     sendColour();
 }
 
+// A byte that is its own glyph: printable ASCII.
+bool plainByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 32 && byte < 127;
+}
+
 void printText(std::string_view text) {
     const bool terminal = outputIsTerminal();
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        const auto byte = static_cast<unsigned char>(text[i]);
         if (byte == 7) {
             beep();
+            ++i;
             continue;
         }
-        if (terminal) {
-            if (column >= ScreenColumns) {
-                buffer += "\r\n";
-                column = 0;
-            }
-            ++column;
+        if (terminal && column >= ScreenColumns) {
+            buffer += "\r\n";
+            column = 0;
         }
-        appendGlyph(buffer, byte);
+        if (!plainByte(text[i])) {
+            if (terminal) ++column;
+            appendGlyph(buffer, byte);
+            ++i;
+            continue;
+        }
+        // A run of printable ASCII goes into the buffer as it is, up to the row's end.
+        const std::size_t room = terminal ? static_cast<std::size_t>(ScreenColumns - column) : size;
+        std::size_t end = i + 1;
+        while (end < size && end - i < room && plainByte(text[end])) ++end;
+        buffer.append(text.data() + i, end - i);
+        if (terminal) column += static_cast<int>(end - i);
+        i = end;
     }
     flushWhenLarge();
 }
