@@ -7,6 +7,7 @@
 // changed, nothing is written and the operator is told so.
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "common/files/roster.h"
 #include "common/input/checked_values.h"
@@ -59,8 +60,10 @@ std::string entryLine(std::size_t number, const PlayerEntry& entry) {
 
 // The text, then the player's name, as one line.
 void printWithName(std::string_view text, const PlayerEntry& entry) {
-    printText(text);
-    printLine(entry.playerName);
+    static std::string line;
+    line.assign(text);
+    line += entry.playerName;
+    printLine(line);
 }
 
 void showPlayerList(const Roster& roster) {
@@ -119,8 +122,9 @@ void refuseChangedRoster(RewriteOutcome why) {
 }
 
 // Writes every entry but the chosen one back to TAVOX.DAT, a screen line after each; the
-// file must still be the one read as `roster`. Done when the roster was rewritten.
-RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen) {
+// file must still be the one read as `roster`. Done when the roster was rewritten, with its
+// new bytes in `written`.
+RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, std::string& written) {
     if (RewriteOutcome opened = RosterOutput::open(roster); opened != RewriteOutcome::Done)
         return opened;
     for (std::size_t k = 1; k <= roster.count(); ++k) {
@@ -135,7 +139,8 @@ RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen) {
     }
     // The lines are on the screen while the lock is waited for.
     flushOutput();
-    if (RewriteOutcome put = RosterOutput::close(); put != RewriteOutcome::Done) return put;
+    if (RewriteOutcome put = RosterOutput::close(&written); put != RewriteOutcome::Done)
+        return put;
     printLine("");
     setColour(Colour::LightRed);
     printText(entryAt(roster, chosen).playerName);
@@ -146,9 +151,15 @@ RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen) {
     return RewriteOutcome::Done;
 }
 
-// Confirmation of the chosen player; true when the roster must be read again (it was
-// rewritten, or it changed meanwhile).
-bool confirmAndDelete(const Roster& roster, std::size_t chosen) {
+enum class Afterwards {
+    Unchanged,  // nothing written, the roster read still holds
+    ReadAgain,  // the file changed meanwhile
+    Rewritten,  // written back without the chosen player
+};
+
+// Confirmation of the chosen player and what became of the roster; Rewritten with the new
+// roster's bytes in `written`.
+Afterwards confirmAndDelete(const Roster& roster, std::size_t chosen, std::string& written) {
     const PlayerEntry entry = entryAt(roster, chosen);
     setColour(Colour::BrightWhite);
     printLine("");
@@ -158,19 +169,20 @@ bool confirmAndDelete(const Roster& roster, std::size_t chosen) {
     printText("LAST PLAYED : ");
     printLine(entry.lastPlayed);
     std::string answer = promptedInput("(Y OR N) ===>", PromptStyle::WithQuestionMark);
-    if (!textEqual(toUpper(answer), "Y")) return false;
+    if (!textEqual(toUpper(answer), "Y")) return Afterwards::Unchanged;
     if (!readRosterAndCompare(roster.file)) {
         refuseChangedRoster(RewriteOutcome::Changed);
-        return true;
+        return Afterwards::ReadAgain;
     }
     if (std::size_t spoiler = entryWithDoubleQuote(roster); spoiler != 0) {
         refuseRewrite(spoiler);
-        return false;
+        return Afterwards::Unchanged;
     }
     setColour(Colour::BrightWhite);
-    const RewriteOutcome outcome = rewriteWithout(roster, chosen);
-    if (outcome != RewriteOutcome::Done) refuseChangedRoster(outcome);
-    return true;
+    const RewriteOutcome outcome = rewriteWithout(roster, chosen, written);
+    if (outcome == RewriteOutcome::Done) return Afterwards::Rewritten;
+    refuseChangedRoster(outcome);
+    return Afterwards::ReadAgain;
 }
 
 }  // namespace
@@ -200,7 +212,11 @@ void runPlayerDeletion() {
         }
         // From 1 to count, so the rounded number stays in range.
         auto chosen = static_cast<std::size_t>(roundHalfEven(value));
-        if (confirmAndDelete(roster, chosen)) {
+        std::string written;
+        const Afterwards afterwards = confirmAndDelete(roster, chosen, written);
+        if (afterwards == Afterwards::Rewritten) {
+            roster = readRosterAfterRewrite(std::move(roster), chosen, std::move(written));
+        } else if (afterwards == Afterwards::ReadAgain) {
             // The old roster is let go before the new one is read.
             roster = Roster{};
             roster = readRoster();

@@ -2,6 +2,12 @@
 // back one player per line with every field quoted.
 #include "common/files/roster.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -39,29 +45,53 @@ std::array<std::string_view, FieldsPerEntry> fieldsOf(const PlayerEntry& entry) 
     return fields;
 }
 
+// The shape byte of a field (see Roster), or NotPlain.
+constexpr std::uint8_t QuotedShape = 0x80;
+constexpr std::uint8_t LengthBits = 0x7F;
+constexpr std::size_t LongestPlainField = 126;
+// The fewest bytes an entry takes: ten commas and one byte of its last field.
+constexpr std::size_t ShortestEntry = FieldsPerEntry;
+
 // Finds the entries of `text` into `parse`; false, with the search abandoned, at the first
 // field that has a line feed inside it. The end is tested only before an entry, never between
 // its fields.
 bool findEntries(std::string_view text, RosterParse& parse) {
+    static_assert(WholeFileLimit <= UINT32_MAX, "entry starts are 32-bit offsets");
     Roster& roster = parse.roster;
     const char* bytes = text.data();
     std::size_t pos = 0;
     FieldSpan span;
+    std::array<std::uint8_t, FieldsPerEntry> shape;
+    // Room for as many entries as the text could hold, so that the tables are never moved
+    // (the room not used is never touched).
+    roster.starts.reserve(text.size() / ShortestEntry + 1);
+    roster.shapes.reserve(FieldsPerEntry * (text.size() / ShortestEntry + 1));
     while (pos < text.size()) {
         const std::size_t start = pos;
         bool quote = false;
+        bool plain = true;
         for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
+            const std::size_t fieldStart = pos;
             if ((i > 0 && pos >= text.size()) || !findField(text, pos, span)) {
                 parse.complete = false;
                 parse.fieldsOfLast = i;
                 return true;
             }
             if (span.lineFeeds) return false;
+            const std::size_t quotes = span.quoted ? 1 : 0;
+            const std::size_t length = span.to - span.from;
+            // Plain: nothing before the field, and (but for the last) one comma after it.
+            plain = plain && span.from == fieldStart + quotes && length <= LongestPlainField &&
+                    (i == FieldsPerEntry - 1 ||
+                     (pos == span.to + quotes + 1 && bytes[pos - 1] == ','));
+            shape[i] = static_cast<std::uint8_t>(length | (span.quoted ? QuotedShape : 0));
             // A quoted field ends at its next double quote: only an unquoted one can hold one.
             if (!span.quoted && field_scan::findByte(bytes, span.from, span.to, '"') < span.to)
                 quote = true;
         }
-        roster.starts.push_back(start);
+        if (!plain) shape[0] = NotPlain;
+        roster.starts.push_back(static_cast<std::uint32_t>(start));
+        roster.shapes.insert(roster.shapes.end(), shape.begin(), shape.end());
         if (quote) roster.quoted.push_back(roster.starts.size());
     }
     return true;
@@ -104,6 +134,7 @@ RosterParse parseSnapshot(FileSnapshot file) {
     roster.textCleaned = true;
     roster.textSize = roster.cleaned.size();
     roster.starts.clear();
+    roster.shapes.clear();
     roster.quoted.clear();
     findEntries(roster.cleaned, parse);
     return parse;
@@ -126,7 +157,17 @@ std::string_view rosterText(const Roster& roster) {
 PlayerEntry entryAt(const Roster& roster, std::size_t k) {
     const std::string_view text = rosterText(roster);
     std::size_t pos = roster.starts[k - 1];
+    const std::uint8_t* shape = roster.shapes.data() + FieldsPerEntry * (k - 1);
     PlayerEntry entry;
+    if (shape[0] != NotPlain) {
+        for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
+            const std::size_t quotes = (shape[i] & QuotedShape) != 0 ? 1 : 0;
+            const std::size_t length = shape[i] & LengthBits;
+            fieldAt(entry, i) = text.substr(pos + quotes, length);
+            pos += quotes + length + quotes + 1;
+        }
+        return entry;
+    }
     FieldSpan span;
     // A whole entry: each of its fields is there, in one piece of the text.
     for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
@@ -153,6 +194,58 @@ Roster readRoster() {
     RosterParse parse = parseSnapshot(readRosterFile());
     if (!parse.complete) fail(ErrInputPastEnd, EndInsideEntry);
     return std::move(parse.roster);
+}
+
+Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, std::string written) {
+    // The tables become those of `written` in place: entry k moves to k - 1 after `deleted`,
+    // every field quoted, each entry on a line of its own.
+    std::size_t kept = 0;
+    std::size_t at = 0;
+    for (std::size_t k = 1; k <= roster.count(); ++k) {
+        if (k == deleted) continue;
+        std::array<std::size_t, FieldsPerEntry> lengths;
+        const std::uint8_t* shape = roster.shapes.data() + FieldsPerEntry * (k - 1);
+        if (shape[0] != NotPlain) {
+            for (std::size_t i = 0; i < FieldsPerEntry; ++i) lengths[i] = shape[i] & LengthBits;
+        } else {
+            const std::array<std::string_view, FieldsPerEntry> fields =
+                fieldsOf(entryAt(roster, k));
+            for (std::size_t i = 0; i < FieldsPerEntry; ++i) lengths[i] = fields[i].size();
+        }
+        std::array<std::uint8_t, FieldsPerEntry> written_shape;
+        bool plain = true;
+        std::size_t line = QuotingPerEntry;
+        for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
+            line += lengths[i];
+            plain = plain && lengths[i] <= LongestPlainField;
+            written_shape[i] = static_cast<std::uint8_t>((lengths[i] & LengthBits) | QuotedShape);
+        }
+        if (!plain) written_shape[0] = NotPlain;
+        roster.starts[kept] = static_cast<std::uint32_t>(at);
+        std::copy(written_shape.begin(), written_shape.end(),
+                  roster.shapes.begin() + static_cast<std::ptrdiff_t>(FieldsPerEntry * kept));
+        at += line;
+        ++kept;
+    }
+    const bool matches = at == written.size();
+    roster.starts.resize(kept);
+    roster.shapes.resize(FieldsPerEntry * kept);
+    roster.quoted.clear();
+    roster.cleaned = std::string();
+    roster.textCleaned = false;
+    roster.textSize = written.size();
+    roster.file.bytes = std::move(written);
+    // Read again: the file must be the one there now, holding exactly those bytes.
+    struct stat now;
+    if (matches && ::stat(RosterFileName, &now) == 0) {
+        roster.file.device = now.st_dev;
+        roster.file.inode = now.st_ino;
+        bool same = false;
+        if (fileStillHolds(RosterFileName, roster.file, same).error == 0 && same) return roster;
+    }
+    // Something else is there now (or a failure, which the read reports).
+    roster = Roster{};
+    return readRoster();
 }
 
 bool holdsDoubleQuote(const PlayerEntry& entry) {
@@ -183,13 +276,13 @@ void writeEntry(const PlayerEntry& entry) {
     writeQuotedRecord(RosterFileNumber, fields);
 }
 
-RewriteOutcome close() {
+RewriteOutcome close(std::string* written) {
     if (!rewriting) {
         zelk::close(RosterFileNumber);
         return RewriteOutcome::Done;
     }
     rewriting = false;
-    return closeRewriting(RosterFileNumber);
+    return closeRewriting(RosterFileNumber, written);
 }
 
 }  // namespace RosterOutput

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,15 +32,22 @@ struct PlayerEntry {
 // the beginning of the bytes themselves, or, when NUL bytes had to be dropped or an unquoted
 // field has a line feed inside it (which the field drops), a copy in `cleaned` without them,
 // from which every field reads the same.
+// An entry in the plain form (each field either in double quotes or bare, with nothing
+// around it, and one comma after each but the last; the form the game and this system
+// write) also has the shape of its fields, so that they are found without reading again:
+// per field its length, below 127, with 128 added when it is quoted. Any other entry has
+// NotPlain as its first shape byte and is read again from its start.
 struct Roster {
     FileSnapshot file;
     std::string cleaned;
     bool textCleaned = false;
     std::size_t textSize = 0;
-    std::vector<std::size_t> starts;  // entry k (from 1) begins at starts[k - 1] of the text
-    std::vector<std::size_t> quoted;  // the entries (from 1) with a double quote in a field
+    std::vector<std::uint32_t> starts;  // entry k (from 1) begins at starts[k - 1] of the text
+    std::vector<std::uint8_t> shapes;   // 11 per entry, entry k's from 11 * (k - 1)
+    std::vector<std::size_t> quoted;    // the entries (from 1) with a double quote in a field
     std::size_t count() const { return starts.size(); }
 };
+inline constexpr std::uint8_t NotPlain = 0xFF;
 
 // The readable data that the entries are read from.
 std::string_view rosterText(const Roster& roster);
@@ -63,6 +71,12 @@ Roster readRoster();
 // file with those bytes. The same fatal reports as readRoster.
 bool readRosterAndCompare(const FileSnapshot& wasRead);
 
+// Reads TAVOX.DAT again after `roster` was written back without its entry `deleted` (0: none)
+// as `written`, the bytes that RosterOutput::close gave back; `roster` is used up. When the
+// file holds exactly those bytes, its entries are the entries written, and their places come
+// from `roster` without reading the fields again; otherwise it is read as by readRoster.
+Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, std::string written);
+
 // True when a field of the entry holds a double quote, which the quoted form of the file
 // cannot carry: written back, the field would split and shift every later field.
 bool holdsDoubleQuote(const PlayerEntry& entry);
@@ -78,8 +92,9 @@ RewriteOutcome open(const Roster& wasRead);
 void writeEntry(const PlayerEntry& entry);
 // Puts the new roster in place. After open(wasRead): only if TAVOX.DAT, under its lock,
 // still is the file read with its bytes (Changed otherwise), and InUse when another program
-// held the lock for the whole wait; nothing is written then.
-RewriteOutcome close();
+// held the lock for the whole wait; nothing is written then. Done, with `written`: the bytes
+// of the new roster are moved there (for readRosterAfterRewrite).
+RewriteOutcome close(std::string* written = nullptr);
 }  // namespace RosterOutput
 
 }  // namespace zelk

@@ -94,9 +94,12 @@ void beginWriting(std::string_view fileName, int fileNumber, const FileSnapshot*
     slot->expected = expected;
 }
 
-ReplaceOutcome finishWriting(int fileNumber) {
+// With `written`, the contents put in place are moved there.
+ReplaceOutcome finishWriting(int fileNumber, std::string* written = nullptr) {
     std::unique_ptr<TextFile>& slot = slotFor(fileNumber);
     const ReplaceResult result = finishReplacement(slot->target, slot->contents, slot->expected);
+    if (written != nullptr && result.outcome == ReplaceOutcome::Done)
+        *written = std::move(slot->contents);
     resetSlot(slot);
     if (result.outcome == ReplaceOutcome::Failed) failWith(result.failure);
     return result.outcome;
@@ -214,9 +217,9 @@ void close(int fileNumber) {
     if (outcome == ReplaceOutcome::InUse) fail(ErrPermissionDenied, LockHeldElsewhere);
 }
 
-RewriteOutcome closeRewriting(int fileNumber) {
+RewriteOutcome closeRewriting(int fileNumber, std::string* written) {
     openFile(fileNumber, FileMode::Writing, ErrBadFileMode);
-    switch (finishWriting(fileNumber)) {
+    switch (finishWriting(fileNumber, written)) {
         case ReplaceOutcome::Changed:
             return RewriteOutcome::Changed;
         case ReplaceOutcome::InUse:

@@ -188,8 +188,9 @@ RewriteOutcome openForRewriting(std::string_view fileName, int fileNumber,
                                 const FileSnapshot& wasRead);
 // Closes a number opened with openForRewriting: the new contents are put in place only if,
 // under the lock, the file still is the one read and holds its bytes. Changed or InUse:
-// nothing was written. Other failures are fatal, as for close.
-RewriteOutcome closeRewriting(int fileNumber);
+// nothing was written. Other failures are fatal, as for close. Done, with `written`: the
+// contents put in place are moved there.
+RewriteOutcome closeRewriting(int fileNumber, std::string* written = nullptr);
 // The next field: quoted, or up to a comma or a line end. NUL bytes are dropped; a byte 26
 // ends the data. Nothing but spaces left: "Input past end of file".
 std::string readField(int fileNumber);
