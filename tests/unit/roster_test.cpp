@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "common/program_end/program_end.h"
 #include "tests/unit/unit_helpers.h"
@@ -106,6 +107,57 @@ TEST_F(RosterTest, DoubleQuoteInAFieldIsFound) {
     ASSERT_EQ(roster.count(), 2u);
     EXPECT_FALSE(holdsDoubleQuote(entryAt(roster, 1)));
     EXPECT_TRUE(holdsDoubleQuote(entryAt(roster, 2)));
+}
+
+// The roster worked out after a rewrite is the roster that reading the file gives: entry for
+// entry and field for field, for entries in every form the reader takes; and when the file
+// changed after the rewrite, it is the changed file that is read.
+TEST_F(RosterTest, TheRosterAfterARewriteIsTheRosterReadAgain) {
+    using namespace std::string_literals;
+    const std::string longField(200, 'L');
+    struct Case {
+        const char* name;
+        std::string file;
+        std::size_t deleted;
+        std::string changedTo;  // written over TAVOX.DAT after the rewrite ("": left alone)
+    };
+    const Case cases[] = {
+        {"quoted entries", entryLine(1) + entryLine(2) + entryLine(3), 2, ""},
+        {"the game's form", "\"A\",\"B\",1,2,3,4,5,6,7,8,\"R\"\r\n\"C\",\"D\",1,2,3,4,5,6,7,8,\"S\"\r\n", 1,
+         ""},
+        {"spaces, lines, a long field, NUL and LF inside a field",
+         " \"A\" ,B\r\nC,D,E,F,G,H,I,J,K\r\n\"" + longField +
+             "\",2,3,4,5,6,7,8,9,10,11\r\nX\nY,2,3,4,5,6,7,8,9,1\0"
+             "0,11\r\n"s + entryLine(4),
+         1, ""},
+        {"the only entry", entryLine(1), 1, ""},
+        {"changed after the rewrite", entryLine(1) + entryLine(2), 1, entryLine(5) + entryLine(6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeRoster(c.file);
+        Roster roster = readRoster();
+        ASSERT_EQ(RosterOutput::open(roster), RewriteOutcome::Done);
+        for (std::size_t k = 1; k <= roster.count(); ++k)
+            if (k != c.deleted) RosterOutput::writeEntry(entryAt(roster, k));
+        std::string written;
+        ASSERT_EQ(RosterOutput::close(&written), RewriteOutcome::Done);
+        EXPECT_EQ(written, readBytes());
+        if (!c.changedTo.empty()) writeRoster(c.changedTo);
+        const Roster after = readRosterAfterRewrite(std::move(roster), c.deleted, written);
+        const Roster again = readRoster();
+        EXPECT_EQ(rosterText(after), rosterText(again));
+        EXPECT_TRUE(sameSnapshot(after.file, again.file));
+        ASSERT_EQ(after.count(), again.count());
+        for (std::size_t k = 1; k <= again.count(); ++k) {
+            const PlayerEntry a = entryAt(after, k);
+            const PlayerEntry b = entryAt(again, k);
+            EXPECT_EQ(a.playerName, b.playerName);
+            EXPECT_EQ(a.lastPlayed, b.lastPlayed);
+            EXPECT_EQ(a.carried, b.carried);
+            EXPECT_EQ(a.realName, b.realName);
+        }
+    }
 }
 
 using RosterDeathTest = RosterTest;
