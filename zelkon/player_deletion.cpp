@@ -131,7 +131,7 @@ RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, std::str
         actOnPendingSignal();
         const PlayerEntry entry = entryAt(roster, k);
         if (k != chosen) {
-            RosterOutput::writeEntry(entry);
+            RosterOutput::writeEntry(roster, k);
             printWithName("RE-WRITING ", entry);
         } else {
             printWithName(" *** DELETING ", entry);

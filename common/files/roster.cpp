@@ -72,6 +72,32 @@ bool findEntries(std::string_view text, RosterParse& parse) {
         bool plain = true;
         for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
             const std::size_t fieldStart = pos;
+            // First the fields of the plain form that have a comma after them, as the field
+            // reading below would find them.
+            if (i + 1 < FieldsPerEntry && pos < text.size()) {
+                const char first = bytes[pos];
+                if (first == '"') {
+                    const std::size_t close =
+                        field_scan::findByte(bytes, pos + 1, text.size(), '"');
+                    const std::size_t length = close - pos - 1;
+                    if (close + 1 < text.size() && bytes[close + 1] == ',' &&
+                        length <= LongestPlainField) {
+                        shape[i] = static_cast<std::uint8_t>(length | QuotedShape);
+                        pos = close + 2;
+                        continue;
+                    }
+                } else if (first != ' ' && first != '\t' && !field_scan::stopsUnquoted(first)) {
+                    const std::size_t stop = field_scan::findUnquotedStop(bytes, pos, text.size());
+                    const std::size_t length = stop - pos;
+                    if (stop < text.size() && bytes[stop] == ',' && bytes[stop - 1] != ' ' &&
+                        length <= LongestPlainField) {
+                        shape[i] = static_cast<std::uint8_t>(length);
+                        if (field_scan::findByte(bytes, pos, stop, '"') < stop) quote = true;
+                        pos = stop + 1;
+                        continue;
+                    }
+                }
+            }
             if ((i > 0 && pos >= text.size()) || !findField(text, pos, span)) {
                 parse.complete = false;
                 parse.fieldsOfLast = i;
@@ -274,6 +300,38 @@ RewriteOutcome open(const Roster& wasRead) {
 void writeEntry(const PlayerEntry& entry) {
     const std::array<std::string_view, FieldsPerEntry> fields = fieldsOf(entry);
     writeQuotedRecord(RosterFileNumber, fields);
+}
+
+void writeEntry(const Roster& roster, std::size_t k) {
+    const std::uint8_t* shape = roster.shapes.data() + FieldsPerEntry * (k - 1);
+    if (shape[0] == NotPlain) {
+        writeEntry(entryAt(roster, k));
+        return;
+    }
+    // A plain entry: its quoted fields are already in the written form, with the commas
+    // between them; each run of them is copied at once, quotes put around the bare ones.
+    const std::string_view text = rosterText(roster);
+    static std::string line;
+    line.clear();
+    std::size_t pos = roster.starts[k - 1];
+    std::size_t run = pos;  // the start of the run of quoted fields not yet copied
+    for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
+        const std::size_t length = shape[i] & LengthBits;
+        if ((shape[i] & QuotedShape) != 0) {
+            pos += length + 3;  // quotes and comma
+            continue;
+        }
+        line.append(text.substr(run, pos - run));
+        line += '"';
+        line.append(text.substr(pos, length));
+        line += i + 1 < FieldsPerEntry ? "\"," : "\"";
+        pos += length + 1;
+        run = pos;
+    }
+    // The last field has no comma after it.
+    if (run < pos - 1) line.append(text.substr(run, pos - 1 - run));
+    line += "\r\n";
+    writeText(RosterFileNumber, line);
 }
 
 RewriteOutcome close(std::string* written) {

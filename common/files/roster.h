@@ -90,6 +90,8 @@ void open();
 RewriteOutcome open(const Roster& wasRead);
 // Appends the entry as one line: eleven quoted fields, commas between, CR LF.
 void writeEntry(const PlayerEntry& entry);
+// The same for entry k of the roster.
+void writeEntry(const Roster& roster, std::size_t k);
 // Puts the new roster in place. After open(wasRead): only if TAVOX.DAT, under its lock,
 // still is the file read with its bytes (Changed otherwise), and InUse when another program
 // held the lock for the whole wait; nothing is written then. Done, with `written`: the bytes

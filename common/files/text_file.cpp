@@ -200,6 +200,10 @@ void writeQuotedRecord(int fileNumber, std::span<const std::string_view> fields)
     appendQuotedRecord(openFile(fileNumber, FileMode::Writing, ErrBadFileMode).contents, fields);
 }
 
+void writeText(int fileNumber, std::string_view bytes) {
+    openFile(fileNumber, FileMode::Writing, ErrBadFileMode).contents.append(bytes);
+}
+
 void reserveOutput(int fileNumber, std::size_t bytes) {
     TextFile& file = openFile(fileNumber, FileMode::Writing, ErrBadFileMode);
     file.contents.reserve(file.contents.size() + bytes);

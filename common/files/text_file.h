@@ -199,6 +199,8 @@ bool atEnd(int fileNumber);
 // Appends one record: every field between double quotes, commas between, CR LF after.
 void writeQuotedRecord(int fileNumber, std::span<const std::string> fields);
 void writeQuotedRecord(int fileNumber, std::span<const std::string_view> fields);
+// Appends bytes as they are (records already in the quoted form).
+void writeText(int fileNumber, std::string_view bytes);
 // Makes room for `bytes` more bytes of a number open for writing, so that a long file is not
 // moved as it grows.
 void reserveOutput(int fileNumber, std::size_t bytes);
