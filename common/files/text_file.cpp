@@ -12,6 +12,7 @@
 // A slot's storage exists only while its number is open.
 #include "common/files/text_file.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -182,8 +183,7 @@ void appendQuotedRecord(std::string& contents, std::span<const Field> fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) *out++ = ',';
         *out++ = '"';
-        if (!fields[i].empty()) std::memcpy(out, fields[i].data(), fields[i].size());
-        out += fields[i].size();
+        out = std::copy(fields[i].begin(), fields[i].end(), out);
         *out++ = '"';
     }
     *out++ = '\r';
