@@ -377,7 +377,7 @@ void BM_RosterReadInstructions(benchmark::State& state) {
             return;
         }
         // "totals: N" (or "summary: N"): the instructions collected, all inside the roster's
-        // readers (readRoster, readRosterWithFile, readRosterFile).
+        // readers (readRoster, readRosterAndCompare, readRosterAfterRewrite).
         std::istringstream out(readFile("callgrind.out"));
         double instructions = -1;
         for (std::string line; std::getline(out, line);)
