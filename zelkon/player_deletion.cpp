@@ -59,10 +59,10 @@ std::string entryLine(std::size_t number, const PlayerEntry& entry) {
 }
 
 // The text, then the player's name, as one line.
-void printWithName(std::string_view text, const PlayerEntry& entry) {
+void printWithName(std::string_view text, std::string_view playerName) {
     static std::string line;
     line.assign(text);
-    line += entry.playerName;
+    line += playerName;
     printLine(line);
 }
 
@@ -129,12 +129,11 @@ RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, std::str
         return opened;
     for (std::size_t k = 1; k <= roster.count(); ++k) {
         actOnPendingSignal();
-        const PlayerEntry entry = entryAt(roster, k);
         if (k != chosen) {
             RosterOutput::writeEntry(roster, k);
-            printWithName("RE-WRITING ", entry);
+            printWithName("RE-WRITING ", playerNameAt(roster, k));
         } else {
-            printWithName(" *** DELETING ", entry);
+            printWithName(" *** DELETING ", playerNameAt(roster, k));
         }
     }
     // The lines are on the screen while the lock is waited for.
@@ -163,7 +162,7 @@ Afterwards confirmAndDelete(const Roster& roster, std::size_t chosen, std::strin
     const PlayerEntry entry = entryAt(roster, chosen);
     setColour(Colour::BrightWhite);
     printLine("");
-    printWithName("YOU WISH TO DELETE:  ", entry);
+    printWithName("YOU WISH TO DELETE:  ", entry.playerName);
     printText("REAL NAME: ");
     printLine(entry.realName);
     printText("LAST PLAYED : ");

@@ -203,6 +203,13 @@ PlayerEntry entryAt(const Roster& roster, std::size_t k) {
     return entry;
 }
 
+std::string_view playerNameAt(const Roster& roster, std::size_t k) {
+    const std::uint8_t first = roster.shapes[FieldsPerEntry * (k - 1)];
+    if (first == NotPlain) return entryAt(roster, k).playerName;
+    const std::size_t quotes = (first & QuotedShape) != 0 ? 1 : 0;
+    return rosterText(roster).substr(roster.starts[k - 1] + quotes, first & LengthBits);
+}
+
 RosterParse parseRoster(std::string bytes) {
     FileSnapshot file;
     file.bytes = std::move(bytes);
@@ -291,9 +298,11 @@ RewriteOutcome open(const Roster& wasRead) {
     const RewriteOutcome opened =
         openForRewriting(RosterFileName, RosterFileNumber, wasRead.file);
     rewriting = opened == RewriteOutcome::Done;
-    // The new roster is at most the old text with every field quoted.
+    // The new roster is at most the old text with every field quoted, and in the form that
+    // the game and the editor write about as long as the old text.
     if (rewriting)
-        reserveOutput(RosterFileNumber, wasRead.textSize + QuotingPerEntry * wasRead.count());
+        reserveOutput(RosterFileNumber, wasRead.textSize + QuotingPerEntry * wasRead.count(),
+                      wasRead.textSize);
     return opened;
 }
 

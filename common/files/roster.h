@@ -53,6 +53,8 @@ inline constexpr std::uint8_t NotPlain = 0xFF;
 std::string_view rosterText(const Roster& roster);
 // Entry k (from 1 to count) of the roster.
 PlayerEntry entryAt(const Roster& roster, std::size_t k);
+// The player's name of entry k, as entryAt gives it, without finding the other fields.
+std::string_view playerNameAt(const Roster& roster, std::size_t k);
 
 // The entries of a roster file's bytes. `complete` is false when the bytes end inside an
 // entry; the roster then holds the whole entries before it, and `fieldsOfLast` says how many

@@ -25,6 +25,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,6 +67,8 @@ constexpr FailurePlace ReadingUnderLock{0x1200, 0x0151};   // reading the file a
 namespace {
 
 constexpr std::size_t ReadPiece = std::size_t{1} << 20;
+// Below this many bytes a buffer is left to fault its pages in one by one.
+constexpr std::size_t PopulateAtLeast = std::size_t{256} << 10;
 constexpr std::size_t ComparePiece = std::size_t{64} << 10;
 constexpr int MaxLinkDepth = 40;
 constexpr int MaxReopenings = 20;
@@ -487,6 +490,20 @@ bool isTemporaryName(std::string_view base, std::string_view candidate) {
     return true;
 }
 
+void populatePages(char* from, std::size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    // Only a hint: where the system refuses it, the pages come in as they are touched.
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(from) + size) / page * page;
+    if (end > start + PopulateAtLeast)
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)size;
+#endif
+}
+
 FileFailure readWholeFile(std::string_view fileName, FileSnapshot& into) {
     const std::string name(fileName);
     FileFailure failed;
@@ -505,6 +522,9 @@ FileFailure readWholeFile(std::string_view fileName, FileSnapshot& into) {
     std::string& bytes = into.bytes;
     // One byte more than the length, to see the end in the same pass; the file may have
     // grown since fstat, and the limit holds for what is read.
+    // Its pages are made present at once, not by a fault per page as they are filled.
+    bytes.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    populatePages(bytes.data(), static_cast<std::size_t>(st.st_size) + 1);
     bytes.assign(static_cast<std::size_t>(st.st_size) + 1, '\0');
     std::size_t done = 0;
     for (;;) {

@@ -49,6 +49,11 @@ inline FailurePlace placeOf(const FileFailure& failure) {
 // filled.
 FileFailure readWholeFile(std::string_view name, FileSnapshot& into);
 
+// Makes the whole pages of a large buffer about to be filled present in one system call
+// instead of one page fault each (a few microseconds apiece); small buffers are left alone.
+// Nothing in the buffer changes.
+void populatePages(char* from, std::size_t size);
+
 // Whether the name still leads to the file of `read` and that file still holds its bytes
 // (compared piece by piece, nothing kept). Returns the failure of the open or the read (as
 // readWholeFile), or error 0 with `same` set.

@@ -204,9 +204,10 @@ void writeText(int fileNumber, std::string_view bytes) {
     openFile(fileNumber, FileMode::Writing, ErrBadFileMode).contents.append(bytes);
 }
 
-void reserveOutput(int fileNumber, std::size_t bytes) {
+void reserveOutput(int fileNumber, std::size_t bytes, std::size_t expected) {
     TextFile& file = openFile(fileNumber, FileMode::Writing, ErrBadFileMode);
     file.contents.reserve(file.contents.size() + bytes);
+    populatePages(file.contents.data() + file.contents.size(), std::min(expected, bytes));
 }
 
 void close(int fileNumber) {

@@ -202,8 +202,9 @@ void writeQuotedRecord(int fileNumber, std::span<const std::string_view> fields)
 // Appends bytes as they are (records already in the quoted form).
 void writeText(int fileNumber, std::string_view bytes);
 // Makes room for `bytes` more bytes of a number open for writing, so that a long file is not
-// moved as it grows.
-void reserveOutput(int fileNumber, std::size_t bytes);
+// moved as it grows; the first `expected` of them (the bytes the caller expects to write) are
+// made present at once (populatePages).
+void reserveOutput(int fileNumber, std::size_t bytes, std::size_t expected = 0);
 // Completes the file (for writing: put in place under the file's lock, see safe_write.h);
 // a number that is not open is ignored. A lock held elsewhere for the whole wait ends with
 // "Permission denied"; a file swapped for another meanwhile with "Path/File access error".
