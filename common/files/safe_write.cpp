@@ -493,11 +493,13 @@ bool isTemporaryName(std::string_view base, std::string_view candidate) {
 void populatePages(char* from, std::size_t size) {
 #ifdef MADV_POPULATE_WRITE
     // Only a hint: where the system refuses it, the pages come in as they are touched.
-    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
-    const auto end = (reinterpret_cast<std::uintptr_t>(from) + size) / page * page;
-    if (end > start + PopulateAtLeast)
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const auto address = reinterpret_cast<std::uintptr_t>(from);
+    // The whole pages inside the buffer: from its first page boundary to its last.
+    const std::size_t head = (page - address % page) % page;
+    const std::size_t tail = (address + size) % page;
+    if (size >= head + tail + PopulateAtLeast)
+        madvise(from + head, size - head - tail, MADV_POPULATE_WRITE);
 #else
     (void)from;
     (void)size;
