@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "bench/budget.h"
+#include "bench/sample_roster.h"
 
 extern char** environ;
 
@@ -242,17 +243,7 @@ void BM_StartUp(benchmark::State& state) {
 // Entry k of the sample roster in the game's form (fields 3 and 4 bare numbers), and the same
 // entry as zelkon writes it back (every field quoted).
 std::string entryLine(int k, bool quoted) {
-    const std::string fields[11] = {"PLAYER " + std::to_string(k),
-                                    "12-" + std::to_string(10 + k % 18) + "-94",
-                                    std::to_string(100 + k % 900),
-                                    std::to_string(k % 7),
-                                    "0",
-                                    std::to_string(k % 500 + 1),
-                                    "SHIV",
-                                    std::to_string(k % 3),
-                                    "THE " + std::to_string(k % 9) + "S",
-                                    std::to_string(k * 13 % 1000),
-                                    "OPERATOR NUMBER " + std::to_string(k)};
+    const std::array<std::string, 11> fields = zelkbench::sampleFields(k);
     std::string line;
     for (int i = 0; i < 11; ++i) {
         if (i > 0) line += ',';

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "bench/budget.h"
+#include "bench/sample_roster.h"
 #include "common/files/roster.h"
 
 namespace {
@@ -60,21 +61,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The fields of sample entry k.
-std::vector<std::string> sampleFields(int k) {
-    return {"PLAYER " + std::to_string(k),
-            "12-" + std::to_string(10 + k % 18) + "-94",
-            std::to_string(100 + k % 900),
-            std::to_string(k % 7),
-            "0",
-            std::to_string(k % 500 + 1),
-            "SHIV",
-            std::to_string(k % 3),
-            "THE " + std::to_string(k % 9) + "S",
-            std::to_string(k * 13 % 1000),
-            "OPERATOR NUMBER " + std::to_string(k)};
-}
-
 // One entry in the quoted field form, as the roster writer writes it.
 template <typename Fields>
 std::string quotedLineOf(const Fields& fields) {
@@ -99,7 +85,7 @@ std::string quotedLine(const zelk::PlayerEntry& entry) {
 // The sample roster, read from its quoted form.
 zelk::Roster sampleRoster(int count) {
     std::string bytes;
-    for (int k = 1; k <= count; ++k) bytes += quotedLineOf(sampleFields(k));
+    for (int k = 1; k <= count; ++k) bytes += quotedLineOf(zelkbench::sampleFields(k));
     return zelk::parseRoster(std::move(bytes)).roster;
 }
 
