@@ -327,11 +327,16 @@ void takeAttributes(int fd, const Replacement& target) {
         return;
     }
     const struct stat& old = target.opened;
-    // Owner first: changing it can clear the set-id bits that fchmod then sets.
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    // Owner first: changing it can clear the set-id bits that fchmod then sets. Where the
+    // system refuses the owner (an operator who is not root), the group alone may still be
+    // kept; where it refuses both, the new file is the operator's.
+    const bool ownerKept = fchown(fd, old.st_uid, old.st_gid) == 0;
+    const bool groupKept = ownerKept || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
     mode_t mode = old.st_mode & 07777;
+    // A set-id bit is kept only for the old owner and group: never handed to the operator.
     struct stat now;
-    if (fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid)
+    if (!ownerKept || !groupKept || fstat(fd, &now) != 0 || now.st_uid != old.st_uid ||
+        now.st_gid != old.st_gid)
         mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
     fchmod(fd, mode);
 }
