@@ -140,11 +140,22 @@ std::string gameRosterFile(const zelk::Roster& roster) {
     return bytes;
 }
 
-void rewriteRoster(const zelk::Roster& roster) {
-    zelk::RosterOutput::open();
-    for (std::size_t k = 1; k <= roster.count(); ++k)
-        zelk::RosterOutput::writeEntry(zelk::entryAt(roster, k));
-    zelk::RosterOutput::close();
+// Writes every entry of the roster read from TAVOX.DAT back to it, as the deletion screen
+// writes the entries it keeps; the roster becomes the one the file holds afterwards, so that
+// the next rewrite finds the file it read.
+void rewriteRoster(zelk::Roster& roster) {
+    zelk::RosterWriter writer;
+    std::string written;
+    if (zelk::RosterOutput::open(writer, roster) == zelk::RewriteOutcome::Done) {
+        for (std::size_t k = 1; k <= roster.count(); ++k)
+            zelk::RosterOutput::writeEntry(writer, zelk::entryAt(roster, k));
+        if (zelk::RosterOutput::close(writer, &written) == zelk::RewriteOutcome::Done) {
+            roster = zelk::readRosterAfterRewrite(std::move(roster), 0, std::move(written));
+            return;
+        }
+    }
+    std::fprintf(stderr, "zelk bench: TAVOX.DAT changed under the rewrite\n");
+    std::exit(2);
 }
 
 // The same bytes, line by line through stdio's buffer; with `durable`, flushed to the disk
@@ -219,9 +230,10 @@ void BM_RosterRewrite(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     const bool withSync = state.range(1) != 0;
     zelkbench::BenchFolder folder;
-    const zelk::Roster roster = sampleRoster(count);
-    const std::vector<std::string> lines = quotedLines(roster);
-    writeWhole(zelk::RosterFileName, gameRosterFile(roster));
+    const zelk::Roster sample = sampleRoster(count);
+    const std::vector<std::string> lines = quotedLines(sample);
+    writeWhole(zelk::RosterFileName, gameRosterFile(sample));
+    zelk::Roster roster = zelk::readRoster();
 
     // The rewrite must produce exactly the bytes that the plain write writes.
     skipSync = !withSync;
@@ -239,8 +251,19 @@ void BM_RosterRewrite(benchmark::State& state) {
     double unsyncedTotal = 0;  // plain buffered write, no fsync (only measured with fsync)
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
-        rewriteRoster(roster);
+        zelk::RosterWriter writer;
+        zelk::RosterOutput::open(writer, roster);
+        for (std::size_t k = 1; k <= roster.count(); ++k)
+            zelk::RosterOutput::writeEntry(writer, zelk::entryAt(roster, k));
+        std::string written;
+        const zelk::RewriteOutcome outcome = zelk::RosterOutput::close(writer, &written);
         const double rewrite = secondsSince(start);
+        if (outcome != zelk::RewriteOutcome::Done) {
+            state.SkipWithError("TAVOX.DAT changed under the rewrite");
+            break;
+        }
+        // Outside the time: the roster the file now holds, for the next rewrite.
+        roster = zelk::readRosterAfterRewrite(std::move(roster), 0, std::move(written));
         start = Clock::now();
         plainWrite(lines, withSync);
         plainTotal += secondsSince(start);

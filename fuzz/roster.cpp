@@ -3,11 +3,14 @@
 // with "Input past end of file"; inputs that might are tried in a child process first). The
 // entries without double quotes are then written back and read again.
 //   - no field read holds a NUL or a byte 26, and the fields are never longer than the file;
+//   - the entries found to hold a double quote are exactly those with one in a field;
 //   - what the writer wrote reads back the same, entry for entry and field for field.
 #include "common/files/roster.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,14 +36,13 @@ bool sameEntry(const zelk::PlayerEntry& a, const zelk::PlayerEntry& b) {
 
 // Counts the fields of TAVOX.DAT; only for data that cannot end inside a field's search.
 std::size_t countFields() {
-    constexpr int FileNumber = 7;
     std::size_t count = 0;
-    zelk::openForReading(zelk::RosterFileName, FileNumber);
-    while (!zelk::atEnd(FileNumber)) {
-        zelk::readField(FileNumber);
+    zelk::TextReader file;
+    zelk::openForReading(file, zelk::RosterFileName);
+    while (!zelk::atEnd(file)) {
+        zelk::readField(file);
         ++count;
     }
-    zelk::close(FileNumber);
     return count;
 }
 
@@ -58,6 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!readsWhole(data, size)) return 0;
 
     const zelk::Roster roster = zelk::readRoster();
+    const std::span<const std::size_t> quoted = zelk::entriesWithDoubleQuote(roster);
     std::size_t total = 0;
     std::vector<zelk::PlayerEntry> kept;
     for (std::size_t k = 1; k <= roster.count(); ++k) {
@@ -69,13 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(field.find('\0') == std::string_view::npos);
             check(field.find('\x1a') == std::string_view::npos);
         }
-        if (!zelk::holdsDoubleQuote(entry)) kept.push_back(entry);
+        const bool holdsQuote = std::find(quoted.begin(), quoted.end(), k) != quoted.end();
+        bool quoteFound = false;
+        for (const std::string_view field : fields)
+            quoteFound = quoteFound || field.find('"') != std::string_view::npos;
+        check(holdsQuote == quoteFound);
+        if (!holdsQuote) kept.push_back(entry);
     }
     check(total <= size);
 
-    zelk::RosterOutput::open();
-    for (const zelk::PlayerEntry& entry : kept) zelk::RosterOutput::writeEntry(entry);
-    zelk::RosterOutput::close();
+    zelk::RosterWriter writer;
+    check(zelk::RosterOutput::open(writer, roster) == zelk::RewriteOutcome::Done);
+    for (const zelk::PlayerEntry& entry : kept) zelk::RosterOutput::writeEntry(writer, entry);
+    check(zelk::RosterOutput::close(writer) == zelk::RewriteOutcome::Done);
     const zelk::Roster again = zelk::readRoster();
     check(again.count() == kept.size());
     for (std::size_t i = 0; i < kept.size(); ++i)

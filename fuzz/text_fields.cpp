@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* FileName = "FIELDS.TXT";
-constexpr int FileNumber = 3;
 
 void check(bool condition) {
     if (!condition) std::abort();
@@ -23,9 +22,9 @@ void check(bool condition) {
 
 std::vector<std::string> readAllFields() {
     std::vector<std::string> fields;
-    zelk::openForReading(FileName, FileNumber);
-    while (!zelk::atEnd(FileNumber)) fields.push_back(zelk::readField(FileNumber));
-    zelk::close(FileNumber);
+    zelk::TextReader file;
+    zelk::openForReading(file, FileName);
+    while (!zelk::atEnd(file)) fields.push_back(zelk::readField(file));
     return fields;
 }
 

@@ -2,9 +2,10 @@
 # .cpp) use each other only downwards. Two rules, read from the `#include "..."` lines:
 #   - no cycle between modules;
 #   - a module uses only modules of its own folder or of a folder below it:
-#       common/values < common/terminal < common/program_end < common/input, common/files
-#       < zelkon, zelkfix
-#     (input and files are side by side and use nothing of each other).
+#       common/system, common/values < common/terminal < common/program_end
+#       < common/input, common/files < zelkon, zelkfix
+#     (system and values, and input and files, are side by side and use nothing of each
+#     other).
 #
 # Included from tests/CMakeLists.txt it adds the test; the test runs this same file as a script
 # (cmake -P) with SOURCE_DIR set.
@@ -17,6 +18,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   return()
 endif()
 
+set(rank_common/system 0)
 set(rank_common/values 0)
 set(rank_common/terminal 1)
 set(rank_common/program_end 2)

@@ -47,9 +47,9 @@ std::string askRenumberChoice() {
 int chooseRenumberCount() {
     for (;;) {
         const std::string answer = askRenumberChoice();
-        if (textEqual(answer, "1")) return LargeGameSize;
-        if (textEqual(answer, "2")) return SmallGameSize;
-        if (textEqual(answer, "3")) {
+        if (answer == "1") return LargeGameSize;
+        if (answer == "2") return SmallGameSize;
+        if (answer == "3") {
             printLine("");
             printLine("");
             printLine("                          SEE YOU LATER!");

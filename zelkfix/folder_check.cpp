@@ -1,21 +1,18 @@
-// `zelkfix --check`: each data file opened read-only, locked shared, read in pieces and let go,
-// then one report written to standard output.
+// `zelkfix --check`: each data file opened read-only through the door, locked shared, read in
+// pieces and let go, then one report written to standard output.
 #include "zelkfix/folder_check.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "common/files/descriptor.h"
+#include "common/files/data_file.h"
 #include "common/files/file_lock.h"
 #include "common/program_end/program_end.h"
 #include "zelkfix/folder_findings.h"
@@ -56,95 +53,102 @@ struct Fatal {
     FailurePlace place{0, 0};
 };
 
-int openErrorOf(int err) {
-    switch (err) {
-        case EMFILE:
-        case ENFILE:
-            return ErrTooManyFiles;
-        case EACCES:
-        case EPERM:
-        case ELOOP:
-        case ENAMETOOLONG:
-            return ErrPathFileAccess;
-        default:
-            return ErrDeviceIo;
+// What the door's refusal means for the report: a finding, never a byte of the file.
+FileState stateOfRefusal(Refusal refusal) {
+    switch (refusal) {
+        case Refusal::None:
+            return FileState::Read;
+        case Refusal::Missing:
+            return FileState::Missing;
+        case Refusal::DanglingLink:
+            return FileState::DanglingLink;
+        case Refusal::ForeignLink:
+            return FileState::ForeignLink;
+        case Refusal::NotRegular:
+        case Refusal::SystemError:
+            break;
     }
+    return FileState::NotRegular;
 }
 
-// Opens the file read-only and takes its shared lock. Returns the descriptor, or -1 with
-// `state` saying why the file is not read (missing, not a regular file) or `fatal` set.
-int openLocked(const DataFile& file, FileState& state, Fatal& fatal) {
+// Opens the file read-only through the door and takes its shared lock. Returns the open
+// descriptor, or a closed one with `state` saying why the file is not read or `fatal` set.
+Descriptor openLocked(const DataFile& file, FileState& state, Fatal& fatal) {
     for (int attempt = 0; attempt <= MovedRetries; ++attempt) {
-        // Non-blocking, so that a pipe without a writer cannot hang the open; no O_CREAT.
-        const int fd = ::open(file.name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            if (errno == ENOENT) {
-                state = FileState::Missing;
-            } else if (errno == ENXIO || errno == EISDIR) {
-                state = FileState::NotRegular;
-            } else {
-                fatal = {openErrorOf(errno), forFile(OpeningFile, file)};
-            }
-            return -1;
+        OpenedFile opened = openDataFile(file.name, O_RDONLY);
+        if (opened.refusal == Refusal::SystemError) {
+            fatal = {openError(opened.error), forFile(OpeningFile, file)};
+            return {};
         }
-        struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            state = FileState::NotRegular;
-            return -1;
-        }
-        clearNonBlocking(fd);
-        switch (lockFile(fd, LockKind::Shared, AT_FDCWD, file.name)) {
+        state = stateOfRefusal(opened.refusal);
+        if (!opened.opened()) return {};
+        switch (lockFile(opened.fd.get(), LockKind::Shared, AT_FDCWD, file.name)) {
             case LockOutcome::Held:
-                state = FileState::Read;
-                return fd;
+                return std::move(opened.fd);
             case LockOutcome::Moved:
-                ::close(fd);
                 continue;
             case LockOutcome::TimedOut:
             case LockOutcome::Failed:
                 break;
         }
-        ::close(fd);
         break;
     }
     fatal = {ErrPermissionDenied, forFile(LockNotHad, file)};
-    return -1;
+    return {};
 }
 
-// Reads the locked file to its end (or `limit` bytes), handing each piece to `take`.
-bool readPieces(int fd, std::uint64_t limit, const std::function<void(std::string_view)>& take) {
+// Reads the locked file from its start, at most `limit` bytes, handing each piece to `take`.
+// Returns the bytes read, or -1 after a read that failed.
+std::int64_t readPieces(int fd, std::uint64_t limit,
+                        const std::function<void(std::string_view)>& take) {
     static char piece[PieceSize];
     std::uint64_t total = 0;
     while (total < limit) {
-        const ssize_t n = ::read(fd, piece, sizeof piece);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) break;
-        total += static_cast<std::uint64_t>(n);
-        take(std::string_view(piece, static_cast<std::size_t>(n)));
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(PieceSize, limit - total));
+        const Transfer t = readFully(fd, piece, want);
+        if (t.error != 0) return -1;
+        total += t.done;
+        take(std::string_view(piece, t.done));
+        if (t.done < want) break;  // the end of the file
     }
-    return true;
+    return static_cast<std::int64_t>(total);
 }
 
-// Examines one file: opened, locked, read whole and closed (which lets the lock go).
+// Examines one file: opened, locked, read (up to `limit` bytes) and closed, which lets the
+// lock go. `size` is the file's length when the lock was had.
 FileState examine(const DataFile& file, std::uint64_t limit,
-                  const std::function<void(std::string_view)>& take, Fatal& fatal) {
+                  const std::function<void(std::string_view)>& take, Fatal& fatal,
+                  std::uint64_t* size = nullptr) {
     FileState state = FileState::Missing;
-    const int fd = openLocked(file, state, fatal);
-    if (fd < 0) return state;
-    if (!readPieces(fd, limit, take)) fatal = {ErrDeviceIo, forFile(ReadingFile, file)};
-    ::close(fd);
+    const Descriptor fd = openLocked(file, state, fatal);
+    if (!fd.isOpen()) return state;
+    struct stat st {};
+    if (size != nullptr && fstat(fd.get(), &st) == 0)
+        *size = static_cast<std::uint64_t>(st.st_size);
+    if (readPieces(fd.get(), limit, take) < 0) fatal = {ErrDeviceIo, forFile(ReadingFile, file)};
+    return state;
+}
+
+// The cell file: the records a repair touches are read, the rest counted by the file's size.
+FileState examineCells(CellScan& cells, Fatal& fatal) {
+    std::uint64_t size = 0;
+    std::uint64_t read = 0;
+    const FileState state = examine(
+        CellFile, ExaminedCellBytes,
+        [&](std::string_view bytes) {
+            read += bytes.size();
+            addCellBytes(cells, bytes);
+        },
+        fatal, &size);
+    if (read == ExaminedCellBytes && size > read) addUnreadCellBytes(cells, size - read);
     return state;
 }
 
 FolderFindings examineFolder(Fatal& fatal) {
     FolderFindings f;
     constexpr std::uint64_t whole = ~std::uint64_t{0};
-    f.cellState = examine(
-        CellFile, whole, [&](std::string_view bytes) { addCellBytes(f.cells, bytes); }, fatal);
+    f.cellState = examineCells(f.cells, fatal);
     if (fatal.error != 0) return f;
     f.newsState = examine(
         NewsFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.news, bytes); }, fatal);
@@ -171,15 +175,6 @@ FolderFindings examineFolder(Fatal& fatal) {
     return f;
 }
 
-// The fatal report as the programs print it when output is redirected.
-std::string fatalReport(const Fatal& fatal) {
-    char address[16];
-    std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(fatal.place.segment),
-                  static_cast<unsigned>(fatal.place.offset));
-    return "\n" + std::string(errorText(fatal.error)) + " in module " + ModuleName +
-           " at address " + address + "\n";
-}
-
 }  // namespace
 
 int runFolderCheck(const ProgramCommandLine& program) {
@@ -188,7 +183,8 @@ int runFolderCheck(const ProgramCommandLine& program) {
     std::string text;
     int status = ExitOrderly;
     if (fatal.error != 0) {
-        text = fatalReport(fatal);
+        // The fatal report as the programs print it when output is redirected.
+        text = "\n" + fatalReportLine(fatal.error, fatal.place, ModuleName) + "\n";
         status = ExitFatal;
     } else {
         const FolderReport report = folderReport(findings);

@@ -5,27 +5,18 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/files/cell_record.h"
+#include "common/files/headed_text_file.h"
 #include "common/files/roster.h"
+#include "common/files/text_file.h"
 #include "common/terminal/glyphs.h"
 
 namespace zelk {
 
 namespace {
 
-constexpr std::size_t RecordSize = 313;
-constexpr std::uint64_t SmallGame = 500;
-constexpr std::uint64_t LargeGame = 1000;
-// Offsets and width of the three other-person fields of a cell record.
-constexpr std::size_t OtherPersonOffsets[3] = {94, 124, 154};
-constexpr std::size_t OtherPersonWidth = 30;
-constexpr unsigned char EndOfData = 26;
-
-constexpr std::string_view NewsHeadings =
-    "\"                              ZELK NEWS\",\"12\"\r\n"
-    "\"                              ---------\",\"12\"\r\n";
-constexpr std::string_view MailHeadings =
-    "\"                              USER MAIL\",\"12\"\r\n"
-    "\"                              ---------\",\"12\"\r\n";
+constexpr std::uint64_t SmallGame = SmallGameSize;
+constexpr std::uint64_t LargeGame = LargeGameSize;
 
 // ---- cells ----
 
@@ -46,7 +37,7 @@ OtherPersons otherPersonsOf(std::string_view record) {
 }
 
 void examineRecord(CellScan& scan, std::string_view record) {
-    const std::uint64_t r = ++scan.records;
+    const std::uint64_t r = ++scan.examined;
     if (r > LargeGame) return;  // beyond every repair
     const OtherPersons persons = otherPersonsOf(record);
     if (persons == OtherPersons::Person) {
@@ -56,10 +47,7 @@ void examineRecord(CellScan& scan, std::string_view record) {
         if (r <= SmallGame) scan.zeroed500.add(r);
         scan.zeroed1000.add(r);
     }
-    // The cell number: a 16-bit signed integer, low byte first.
-    const auto low = static_cast<unsigned char>(record[0]);
-    const auto high = static_cast<unsigned char>(record[1]);
-    const auto number = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | (high << 8)));
+    const std::int16_t number = cellNumberOf(reinterpret_cast<const unsigned char*>(record.data()));
     if (number != static_cast<std::int64_t>(r)) scan.misnumbered.add(r);
 }
 
@@ -92,6 +80,41 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return text;
 }
 
+// Why a file was not opened, for a state other than Read, Missing and TooLarge.
+std::string_view refusalText(FileState state) {
+    switch (state) {
+        case FileState::ForeignLink:
+            return "a link owned by another user in a shared folder";
+        case FileState::DanglingLink:
+            return "a link that leads nowhere";
+        default:
+            return "not a regular file";
+    }
+}
+
+// The defect's short name for such a state.
+std::string_view refusalDefect(FileState state) {
+    switch (state) {
+        case FileState::ForeignLink:
+            return "another user's link";
+        case FileState::DanglingLink:
+            return "a link that leads nowhere";
+        default:
+            return "not a regular file";
+    }
+}
+
+// The file was refused by the rules of the door (never opened, or not a regular file).
+bool refused(FileState state) {
+    return state == FileState::NotRegular || state == FileState::ForeignLink ||
+           state == FileState::DanglingLink;
+}
+
+// "ZELK.DAT is not a regular file", "ZELK.DAT is a link that leads nowhere", ...
+std::string isRefused(std::string_view file, FileState state) {
+    return std::string(file) + " is " + std::string(refusalText(state));
+}
+
 bool cellsRead(const FolderFindings& f) {
     return f.cellState == FileState::Read;
 }
@@ -101,8 +124,8 @@ std::string unreadCells(const FolderFindings& f, std::uint64_t cells) {
     if (f.cellState == FileState::Missing)
         return "ZELK.DAT is missing (the repair would create it with " + std::to_string(cells) +
                " cells)";
-    if (f.cellState == FileState::NotRegular)
-        return "ZELK.DAT is not a regular file (the repair would stop on it)";
+    if (refused(f.cellState))
+        return isRefused("ZELK.DAT", f.cellState) + " (the repair would stop on it)";
     return "";
 }
 
@@ -133,8 +156,7 @@ std::string clearingLine(const FolderFindings& f, int repair, std::uint64_t cell
 std::string headedTextPart(std::string_view name, FileState state, const HeadedTextScan& scan) {
     const std::string file(name);
     if (state == FileState::Missing) return file + " is missing (the repair would create it)";
-    if (state != FileState::Read)
-        return file + " is not a regular file (the repair would stop on it)";
+    if (state != FileState::Read) return isRefused(file, state) + " (the repair would stop on it)";
     const std::int64_t difference = headingDifference(scan);
     if (difference < 0) {
         const std::uint64_t lines = linesAfterHeadings(scan);
@@ -184,15 +206,18 @@ void addCellFileLine(const FolderFindings& f, FolderReport& report) {
         return;
     }
     if (f.cellState != FileState::Read) {
-        report.lines.push_back("ZELK.DAT: not a regular file");
-        report.defects.push_back("ZELK.DAT not a regular file");
+        std::string line = "ZELK.DAT: " + std::string(refusalText(f.cellState));
+        if (f.cellState != FileState::NotRegular) line += ": not opened";
+        report.lines.push_back(line);
+        report.defects.push_back("ZELK.DAT " + std::string(refusalDefect(f.cellState)));
         return;
     }
     const CellScan& c = f.cells;
+    const std::uint64_t partial = partialRecordBytes(c);
     std::string line = "ZELK.DAT: " + plural(c.records, "record", "records");
-    if (!c.partial.empty()) line += " and " + byteCount(c.partial.size()) + " more";
+    if (partial != 0) line += " and " + byteCount(partial) + " more";
     line += " (" + byteCount(c.length) + ")";
-    if (!c.partial.empty()) {
+    if (partial != 0) {
         line += ": not a whole number of 313-byte records";
         report.defects.push_back("ZELK.DAT length");
     }
@@ -210,9 +235,14 @@ void addRosterLines(const FolderFindings& f, FolderReport& report) {
             report.defects.push_back("TAVOX.DAT missing");
             return;
         case FileState::NotRegular:
-            report.lines.push_back("TAVOX.DAT: not a regular file (the player editor stops on it)");
-            report.defects.push_back("TAVOX.DAT not a regular file");
+        case FileState::ForeignLink:
+        case FileState::DanglingLink: {
+            std::string line = "TAVOX.DAT: " + std::string(refusalText(f.rosterState));
+            if (f.rosterState != FileState::NotRegular) line += ": not opened";
+            report.lines.push_back(line + " (the player editor stops on it)");
+            report.defects.push_back("TAVOX.DAT " + std::string(refusalDefect(f.rosterState)));
             return;
+        }
         case FileState::TooLarge:
             report.lines.push_back("TAVOX.DAT: larger than " + byteCount(RosterLimit) +
                                    " (not examined; no roster of the game comes near it)");
@@ -255,7 +285,7 @@ void addHeadedTextDefects(std::string_view name, FileState state, const HeadedTe
     if (state == FileState::Missing) {
         report.defects.push_back(file + " missing");
     } else if (state != FileState::Read) {
-        report.defects.push_back(file + " not a regular file");
+        report.defects.push_back(file + " " + std::string(refusalDefect(state)));
     } else if (headingDifference(scan) >= 0) {
         report.defects.push_back(file + " headings");
     }
@@ -270,27 +300,39 @@ void NumberList::add(std::uint64_t number) {
 
 void addCellBytes(CellScan& scan, std::string_view bytes) {
     scan.length += bytes.size();
-    if (!scan.partial.empty()) {
-        const std::size_t take = std::min(RecordSize - scan.partial.size(), bytes.size());
-        scan.partial.append(bytes.substr(0, take));
+    scan.records = scan.length / CellRecordSize;
+    if (!scan.pending.empty()) {
+        const std::size_t take = std::min(CellRecordSize - scan.pending.size(), bytes.size());
+        scan.pending.append(bytes.substr(0, take));
         bytes.remove_prefix(take);
-        if (scan.partial.size() < RecordSize) return;
-        examineRecord(scan, scan.partial);
-        scan.partial.clear();
+        if (scan.pending.size() < CellRecordSize) return;
+        examineRecord(scan, scan.pending);
+        scan.pending.clear();
     }
-    while (bytes.size() >= RecordSize) {
-        examineRecord(scan, bytes.substr(0, RecordSize));
-        bytes.remove_prefix(RecordSize);
+    while (bytes.size() >= CellRecordSize) {
+        examineRecord(scan, bytes.substr(0, CellRecordSize));
+        bytes.remove_prefix(CellRecordSize);
     }
-    scan.partial.assign(bytes);
+    scan.pending.assign(bytes);
+}
+
+void addUnreadCellBytes(CellScan& scan, std::uint64_t bytes) {
+    scan.length += bytes;
+    scan.records = scan.length / CellRecordSize;
+}
+
+std::uint64_t partialRecordBytes(const CellScan& scan) {
+    return scan.length % CellRecordSize;
 }
 
 std::string_view newsHeadings() {
-    return NewsHeadings;
+    static const std::string headings = headingRecords(NewsTitle);
+    return headings;
 }
 
 std::string_view mailHeadings() {
-    return MailHeadings;
+    static const std::string headings = headingRecords(MailTitle);
+    return headings;
 }
 
 HeadedTextScan startHeadedText(std::string_view headings) {
@@ -308,7 +350,7 @@ void addHeadedTextBytes(HeadedTextScan& scan, std::string_view bytes) {
     }
     for (const char c : bytes) {
         if (scan.ended) return;
-        if (static_cast<unsigned char>(c) == EndOfData) {
+        if (c == EndOfData) {
             scan.ended = true;
             return;
         }
@@ -343,7 +385,7 @@ RosterScan scanRoster(std::string bytes) {
     scan.entries = parse.roster.count();
     scan.complete = parse.complete;
     scan.fieldsOfLast = parse.fieldsOfLast;
-    for (const std::size_t k : parse.roster.quoted) {
+    for (const std::size_t k : entriesWithDoubleQuote(parse.roster)) {
         if (scan.quoted.first.size() < ListedNumbers)
             scan.quotedNames.emplace_back(entryAt(parse.roster, k).playerName);
         scan.quoted.add(k);

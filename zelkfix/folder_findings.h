@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/files/cell_record.h"
+
 namespace zelk {
 
 // How many numbers a finding lists; a longer list ends in ", ...".
@@ -31,11 +33,14 @@ struct NumberList {
 
 // ---- ZELK.DAT ----
 
-// The cell file as seen so far, fed in pieces of any size by addCellBytes.
+// The cell file as seen so far. Its bytes from the start are fed in pieces of any size by
+// addCellBytes, up to the last record any repair touches (record 1000); the rest of the file
+// is counted by its size (addUnreadCellBytes), never read.
 struct CellScan {
-    std::uint64_t length = 0;   // bytes seen
-    std::uint64_t records = 0;  // whole 313-byte records seen
-    std::string partial;        // the bytes after the last whole record
+    std::uint64_t length = 0;    // bytes of the file, fed or counted
+    std::uint64_t records = 0;   // whole 313-byte records among them
+    std::uint64_t examined = 0;  // records examined (at most 1000)
+    std::string pending;         // the bytes fed of a record not yet whole
     // Cells whose other-person fields the occupant clearing of a 500-cell and of a 1000-cell
     // game would change: some field holds a byte that is neither a space nor a zero byte
     // (a person), or, in `zeroed`, only spaces and zero bytes with at least one zero byte
@@ -46,6 +51,12 @@ struct CellScan {
     NumberList misnumbered;
 };
 void addCellBytes(CellScan& scan, std::string_view bytes);
+void addUnreadCellBytes(CellScan& scan, std::uint64_t bytes);
+// The bytes after the last whole record.
+std::uint64_t partialRecordBytes(const CellScan& scan);
+// How many bytes of the cell file the scan reads: the first 1000 records, those a repair
+// touches.
+inline constexpr std::uint64_t ExaminedCellBytes = std::uint64_t{LargeGameSize} * CellRecordSize;
 
 // ---- ZELK.TXT and MAIL.TXT ----
 
@@ -55,7 +66,7 @@ std::string_view mailHeadings();
 
 // A news or mail file as seen so far, fed in pieces by addHeadedTextBytes.
 struct HeadedTextScan {
-    std::string_view headings;  // what its first 96 bytes must be
+    std::string_view headings;  // what its first 96 bytes must be (newsHeadings, mailHeadings)
     std::uint64_t length = 0;
     std::string start;  // its first bytes, at most as many as the headings
     // After the headings, up to a byte 26 (the end of the data for the game's readers):
@@ -97,10 +108,12 @@ inline constexpr std::uint64_t RosterLimit = std::uint64_t{64} << 20;
 // ---- the folder ----
 
 enum class FileState {
-    Read,        // a regular file, read whole
-    Missing,     // no file of that name
-    NotRegular,  // a folder, a device, a pipe: not read
-    TooLarge,    // the roster beyond RosterLimit: not read
+    Read,          // a regular file, read (the cell file up to record 1000)
+    Missing,       // no file of that name
+    NotRegular,    // a folder, a device, a pipe: not read
+    TooLarge,      // the roster beyond RosterLimit: not read
+    ForeignLink,   // a link owned by another user in a shared folder: not opened
+    DanglingLink,  // a link that leads nowhere: not opened
 };
 
 struct FolderFindings {

@@ -20,7 +20,7 @@ void resetNewsAndMail() {
     // Plain: the answer is typed right after the closing parenthesis.
     const std::string answer =
         toUpper(promptedInput("RUN THIS PROGRAM (Y OR N)", PromptStyle::Plain));
-    if (!textEqual(answer, "Y")) quitRepair();
+    if (answer != "Y") quitRepair();
 
     // One after the other, news first; a failure on the mail file leaves the news reset.
     writeHeadedTextFile(NewsFileName, "ZELK NEWS");

@@ -41,7 +41,7 @@ void clearOccupants(int gameSize) {
     printLine("DURING A GAME AND GAINING POINTS, RUN THIS PROGRAM.");
     const std::string answer =
         toUpper(promptedInput("RUN THIS PROGRAM (Y OR N)", PromptStyle::WithQuestionMark));
-    if (!textEqual(answer, "Y")) quitRepair();
+    if (answer != "Y") quitRepair();
 
     setColour(Colour::BrightWhite);
     printLine("");

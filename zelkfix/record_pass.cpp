@@ -1,6 +1,7 @@
 // The pass over the cell records that occupant clearing and cell renumbering share.
 #include "common/files/cell_file.h"
 #include "common/program_end/program_end.h"
+#include "common/terminal/screen.h"
 #include "zelkfix/zelkfix.h"
 
 namespace zelk {
@@ -8,7 +9,9 @@ namespace zelk {
 void rewriteCellRecords(int count, void (*change)(CellRecord& record, int recordNumber)) {
     CellFile::open();
     // Held for the whole pass, so that no zelkon write lands between the read and the write
-    // of a record; the records are still read and written one by one.
+    // of a record; the records are still read and written one by one. What the screen shows
+    // so far is on it while the lock is waited for.
+    flushOutput();
     CellFile::lock();
     for (int r = 1; r <= count; ++r) {
         // Between records only, so that a termination signal never cuts one in half.

@@ -41,11 +41,11 @@ std::string askRepairChoice() {
 void runRepairMenu() {
     for (;;) {
         const std::string answer = askRepairChoice();
-        if (textEqual(answer, "5")) quitRepair();
-        if (textEqual(answer, "4")) renumberCells();
-        if (textEqual(answer, "3")) resetNewsAndMail();
-        if (textEqual(answer, "2")) clearOccupants(LargeGameSize);
-        if (textEqual(answer, "1")) clearOccupants(SmallGameSize);
+        if (answer == "5") quitRepair();
+        if (answer == "4") renumberCells();
+        if (answer == "3") resetNewsAndMail();
+        if (answer == "2") clearOccupants(LargeGameSize);
+        if (answer == "1") clearOccupants(SmallGameSize);
     }
 }
 

@@ -10,10 +10,6 @@ namespace zelk {
 // The command line: help text and options (zelkfix/command_line.cpp).
 extern const ProgramCommandLine zelkfixCommandLine;
 
-// The two editions of the game data: the number of cell records that a repair walks.
-inline constexpr int SmallGameSize = 500;
-inline constexpr int LargeGameSize = 1000;
-
 // Draws the repair menu, reads one answer and hands over to the repair it names; an answer
 // that names no choice draws the menu again.
 [[noreturn]] void runRepairMenu();

@@ -58,8 +58,8 @@ float chooseGameSize() {
         const double value = numericValueOrFail(answer);
         if (value > 2) continue;
         if (value < 1) continue;
-        if (textEqual(answer, "1")) return 500;
-        if (textEqual(answer, "2")) return 1000;
+        if (answer == "1") return 500;
+        if (answer == "2") return 1000;
     }
 }
 
@@ -79,9 +79,9 @@ MenuChoice askMaintenanceMenu() {
     printLine("");
     const std::string answer =
         promptedInput("                                    => ", PromptStyle::Plain);
-    if (textEqual(answer, "2")) return MenuChoice::Edit;
-    if (textEqual(answer, "1")) return MenuChoice::View;
-    if (textEqual(answer, "3")) return MenuChoice::Quit;
+    if (answer == "2") return MenuChoice::Edit;
+    if (answer == "1") return MenuChoice::View;
+    if (answer == "3") return MenuChoice::Quit;
     return MenuChoice::Leave;
 }
 

@@ -32,7 +32,7 @@ void askNumber(std::string_view prompt, std::int16_t& field) {
 // The field answers "1" to "15" by their line on the view screen; 0 for any other.
 int fieldLine(std::string_view answer) {
     for (int n = 1; n <= 15; ++n)
-        if (textEqual(answer, std::to_string(n))) return n;
+        if (answer == std::to_string(n)) return n;
     return 0;
 }
 
@@ -156,6 +156,8 @@ void takeOperatorFields(int line, const CellRecord& from, CellRecord& into) {
 }  // namespace
 
 CellRecord readCellForEditing(std::int32_t n) {
+    // What the screen shows so far is on it while the lock is waited for.
+    flushOutput();
     CellFile::lock();
     const CellRecord record = CellFile::readRecord(n);
     CellFile::unlock();
@@ -173,6 +175,7 @@ bool editCurrentCell(CellRecord& record, std::int32_t recordNumber) {
     // Always written back where it was read from, also when nothing changed: the record as
     // the file holds it now with the operator's fields on it. Where nobody else wrote, that
     // is the shown record with the answers, byte for byte.
+    flushOutput();
     CellFile::lock();
     CellRecord written = CellFile::readRecord(recordNumber);
     takeOperatorFields(line, edited, written);
@@ -182,7 +185,7 @@ bool editCurrentCell(CellRecord& record, std::int32_t recordNumber) {
     printLine("");
     const std::string more = promptedInput("DO YOU WISH TO EDIT MORE IN THIS CELL? (Y/N) => ",
                                            PromptStyle::WithQuestionMark);
-    if (textEqual(toUpper(more), "Y")) {
+    if (toUpper(more) == "Y") {
         clearScreen();
         return true;
     }

@@ -107,11 +107,11 @@ void runMainMenu() {
         const double value = numericValueOrFail(answer);
         if (value > 3) continue;
         if (value < 1) continue;
-        if (textEqual(answer, "3")) {
+        if (answer == "3") {
             clearScreen();
             endProgram();
         }
-        if (textEqual(answer, "1")) {
+        if (answer == "1") {
             runCellEditor();
         } else {
             runPlayerDeletion();

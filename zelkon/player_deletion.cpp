@@ -6,6 +6,7 @@
 // more under the file's lock just before the new roster is put in place. If the file
 // changed, nothing is written and the operator is told so.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -92,7 +93,8 @@ void reportOutOfRange(std::string_view message) {
 
 // The entry that would spoil the rewritten file, or 0 when every entry can be written.
 std::size_t entryWithDoubleQuote(const Roster& roster) {
-    return roster.quoted.empty() ? 0 : roster.quoted.front();
+    const std::span<const std::size_t> quoted = entriesWithDoubleQuote(roster);
+    return quoted.empty() ? 0 : quoted.front();
 }
 
 void refuseRewrite(std::size_t entryNumber) {
@@ -125,12 +127,13 @@ void refuseChangedRoster(RewriteOutcome why) {
 // file must still be the one read as `roster`. Done when the roster was rewritten, with its
 // new bytes in `written`.
 RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, std::string& written) {
-    if (RewriteOutcome opened = RosterOutput::open(roster); opened != RewriteOutcome::Done)
+    RosterWriter writer;
+    if (RewriteOutcome opened = RosterOutput::open(writer, roster); opened != RewriteOutcome::Done)
         return opened;
     for (std::size_t k = 1; k <= roster.count(); ++k) {
         actOnPendingSignal();
         if (k != chosen) {
-            RosterOutput::writeEntry(roster, k);
+            RosterOutput::writeEntry(writer, roster, k);
             printWithName("RE-WRITING ", playerNameAt(roster, k));
         } else {
             printWithName(" *** DELETING ", playerNameAt(roster, k));
@@ -138,7 +141,7 @@ RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, std::str
     }
     // The lines are on the screen while the lock is waited for.
     flushOutput();
-    if (RewriteOutcome put = RosterOutput::close(&written); put != RewriteOutcome::Done)
+    if (RewriteOutcome put = RosterOutput::close(writer, &written); put != RewriteOutcome::Done)
         return put;
     printLine("");
     setColour(Colour::LightRed);
@@ -168,7 +171,7 @@ Afterwards confirmAndDelete(const Roster& roster, std::size_t chosen, std::strin
     printText("LAST PLAYED : ");
     printLine(entry.lastPlayed);
     std::string answer = promptedInput("(Y OR N) ===>", PromptStyle::WithQuestionMark);
-    if (!textEqual(toUpper(answer), "Y")) return Afterwards::Unchanged;
+    if (toUpper(answer) != "Y") return Afterwards::Unchanged;
     if (!readRosterAndCompare(roster.file)) {
         refuseChangedRoster(RewriteOutcome::Changed);
         return Afterwards::ReadAgain;
@@ -190,11 +193,11 @@ void runPlayerDeletion() {
     Roster roster = readRoster();
     for (;;) {
         std::string choice = showDeleteScreen();
-        if (textEqual(choice, "?")) {
+        if (choice == "?") {
             showPlayerList(roster);
             continue;
         }
-        if (textEqual(toUpper(choice), "E")) {
+        if (toUpper(choice) == "E") {
             clearScreen();
             return;
         }

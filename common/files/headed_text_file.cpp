@@ -9,7 +9,6 @@
 namespace zelk {
 
 namespace {
-constexpr int HeadedFileNumber = 2;
 const std::string HeadingIndent(30, ' ');
 const std::string HeadingValue = "12";
 // Nine hyphens, whatever the title: both files' titles ("ZELK NEWS", "USER MAIL") have nine
@@ -17,13 +16,20 @@ const std::string HeadingValue = "12";
 const std::string Underline(9, '-');
 }  // namespace
 
+std::string headingRecords(std::string_view title) {
+    const std::array<std::string, 2> titleRecord{HeadingIndent + std::string(title), HeadingValue};
+    const std::array<std::string, 2> underlineRecord{HeadingIndent + Underline, HeadingValue};
+    std::string records;
+    appendQuotedRecord(records, titleRecord);
+    appendQuotedRecord(records, underlineRecord);
+    return records;
+}
+
 void writeHeadedTextFile(std::string_view fileName, std::string_view title) {
-    openForWriting(fileName, HeadedFileNumber);
-    std::array<std::string, 2> titleRecord{HeadingIndent + std::string(title), HeadingValue};
-    std::array<std::string, 2> underlineRecord{HeadingIndent + Underline, HeadingValue};
-    writeQuotedRecord(HeadedFileNumber, titleRecord);
-    writeQuotedRecord(HeadedFileNumber, underlineRecord);
-    close(HeadedFileNumber);
+    TextWriter file;
+    openForWriting(file, fileName);
+    writeText(file, headingRecords(title));
+    close(file);
 }
 
 }  // namespace zelk

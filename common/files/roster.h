@@ -3,12 +3,13 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/files/text_file.h"
+#include "common/files/whole_file.h"
 
 namespace zelk {
 
@@ -25,29 +26,23 @@ struct PlayerEntry {
     std::string_view realName;                // field 11
 };
 
+// Where the entries lie in a roster's text (roster.cpp).
+struct RosterIndex;
+
 // A roster as read. The file's bytes are kept whole: the fields are read from them, and a
-// rewrite must still find them in the file. Entries are not copied out of them; the roster
-// holds where each entry begins in its text, the readable data of the bytes (field reading of
-// the text files: quoted fields, NUL bytes dropped, a byte 26 ending the data). That text is
-// the beginning of the bytes themselves, or, when NUL bytes had to be dropped or an unquoted
-// field has a line feed inside it (which the field drops), a copy in `cleaned` without them,
-// from which every field reads the same.
-// An entry in the plain form (each field either in double quotes or bare, with nothing
-// around it, and one comma after each but the last; the form the game and this system
-// write) also has the shape of its fields, so that they are found without reading again:
-// per field its length, below 127, with 128 added when it is quoted. Any other entry has
-// NotPlain as its first shape byte and is read again from its start.
+// rewrite must still find them in the file. Entries are not copied out of them; the index
+// holds where each entry lies in the roster's text, the readable data of the bytes (field
+// reading of the text files: quoted fields, NUL bytes dropped, a byte 26 ending the data).
 struct Roster {
+    Roster();
+    ~Roster();
+    Roster(Roster&& other) noexcept;
+    Roster& operator=(Roster&& other) noexcept;
+
     FileSnapshot file;
-    std::string cleaned;
-    bool textCleaned = false;
-    std::size_t textSize = 0;
-    std::vector<std::uint32_t> starts;  // entry k (from 1) begins at starts[k - 1] of the text
-    std::vector<std::uint8_t> shapes;   // 11 per entry, entry k's from 11 * (k - 1)
-    std::vector<std::size_t> quoted;    // the entries (from 1) with a double quote in a field
-    std::size_t count() const { return starts.size(); }
+    std::unique_ptr<RosterIndex> index;
+    std::size_t count() const;
 };
-inline constexpr std::uint8_t NotPlain = 0xFF;
 
 // The readable data that the entries are read from.
 std::string_view rosterText(const Roster& roster);
@@ -55,6 +50,9 @@ std::string_view rosterText(const Roster& roster);
 PlayerEntry entryAt(const Roster& roster, std::size_t k);
 // The player's name of entry k, as entryAt gives it, without finding the other fields.
 std::string_view playerNameAt(const Roster& roster, std::size_t k);
+// The entries (from 1, in file order) with a double quote in a field, which the quoted form of
+// the file cannot carry: written back, the field would split and shift every later field.
+std::span<const std::size_t> entriesWithDoubleQuote(const Roster& roster);
 
 // The entries of a roster file's bytes. `complete` is false when the bytes end inside an
 // entry; the roster then holds the whole entries before it, and `fieldsOfLast` says how many
@@ -79,26 +77,27 @@ bool readRosterAndCompare(const FileSnapshot& wasRead);
 // from `roster` without reading the fields again; otherwise it is read as by readRoster.
 Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, std::string written);
 
-// True when a field of the entry holds a double quote, which the quoted form of the file
-// cannot carry: written back, the field would split and shift every later field.
-bool holdsDoubleQuote(const PlayerEntry& entry);
+// The writing side while a roster is written back: a value the caller holds from open to
+// close. The old TAVOX.DAT stays as it was until close puts the complete new roster in its
+// place; a writer left open at the end of the program is abandoned.
+struct RosterWriter {
+    TextWriter out;
+    std::string line;  // the line being made, kept between entries
+};
 
-// The writing side while a roster is written back. The old TAVOX.DAT stays as it was until
-// close() puts the complete new roster in its place.
 namespace RosterOutput {
-void open();
 // Opens the writing side for a roster made from the roster read as `wasRead` (kept alive until
 // close): Changed, with nothing opened, when TAVOX.DAT is no longer the file that was read.
-RewriteOutcome open(const Roster& wasRead);
+RewriteOutcome open(RosterWriter& writer, const Roster& wasRead);
 // Appends the entry as one line: eleven quoted fields, commas between, CR LF.
-void writeEntry(const PlayerEntry& entry);
+void writeEntry(RosterWriter& writer, const PlayerEntry& entry);
 // The same for entry k of the roster.
-void writeEntry(const Roster& roster, std::size_t k);
-// Puts the new roster in place. After open(wasRead): only if TAVOX.DAT, under its lock,
-// still is the file read with its bytes (Changed otherwise), and InUse when another program
-// held the lock for the whole wait; nothing is written then. Done, with `written`: the bytes
-// of the new roster are moved there (for readRosterAfterRewrite).
-RewriteOutcome close(std::string* written = nullptr);
+void writeEntry(RosterWriter& writer, const Roster& roster, std::size_t k);
+// Puts the new roster in place, only if TAVOX.DAT, under its lock, still is the file read
+// with its bytes (Changed otherwise), and InUse when another program held the lock for the
+// whole wait; nothing is written then. Done, with `written`: the bytes of the new roster are
+// moved there (for readRosterAfterRewrite).
+RewriteOutcome close(RosterWriter& writer, std::string* written = nullptr);
 }  // namespace RosterOutput
 
 }  // namespace zelk

@@ -1,63 +1,22 @@
-// Whole files read and replaced safely, for the sequential text files.
+// Whole files replaced safely, for the sequential text files.
 //
-// A file is opened by its name, letting the kernel follow symbolic links (so that its own link
-// protections apply); the program never opens the target of a link that it resolved itself.
-// Only regular files are read or replaced. Where the write starts from a read, the file
-// replaced is always the file that was read, with the bytes that were read.
+// A replacement is a value its caller holds from beginReplacement to releaseReplacement (or
+// the end of its scope). While it is open it is registered with the program's end, so that a
+// fatal report or a termination signal still abandons it: its temporary file removed, the old
+// file left as it was. It is never copied or moved (the registration holds its address).
+// Where the new contents are made from a read, the file replaced is always the file that was
+// read, with the bytes that were read.
 #pragma once
 
 #include <sys/stat.h>
-#include <sys/types.h>
 
-#include <cstddef>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "common/program_end/program_end.h"
+#include "common/files/data_file.h"
+#include "common/files/whole_file.h"
 
 namespace zelk {
-
-// The largest text file that is read whole: far above any roster the game writes (50,000
-// entries are about 4.4 MiB). A larger file is refused before it is read.
-inline constexpr std::size_t WholeFileLimit = std::size_t{64} << 20;
-
-// What one read of a whole file found: which file it was and its bytes.
-struct FileSnapshot {
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string bytes;
-};
-
-// True when both reads found the same file with the same bytes.
-bool sameSnapshot(const FileSnapshot& a, const FileSnapshot& b);
-
-// A failure as the fatal report shows it: the error number and the failing step's place
-// (segment 1200, shared with the text files). Error 0: no failure.
-struct FileFailure {
-    int error = 0;
-    FailurePlace place{0x1200, 0};
-};
-
-// The report's place of a failure of the safe writer.
-inline FailurePlace placeOf(const FileFailure& failure) {
-    return failure.place;
-}
-
-// Reads the whole of an existing regular file (at most WholeFileLimit bytes), acting on
-// pending termination signals between pieces. Returns the failure, or error 0 with `into`
-// filled.
-FileFailure readWholeFile(std::string_view name, FileSnapshot& into);
-
-// Makes the whole pages of a large buffer about to be filled present in one system call
-// instead of one page fault each (a few microseconds apiece); small buffers are left alone.
-// Nothing in the buffer changes.
-void populatePages(char* from, std::size_t size);
-
-// Whether the name still leads to the file of `read` and that file still holds its bytes
-// (compared piece by piece, nothing kept). Returns the failure of the open or the read (as
-// readWholeFile), or error 0 with `same` set.
-FileFailure fileStillHolds(std::string_view name, const FileSnapshot& read, bool& same);
 
 // How the new contents are put in place, decided once when the file is opened and changed
 // only when the rename path is refused by the system.
@@ -68,18 +27,24 @@ enum class WriteStrategy {
 
 // A file opened for replacement.
 struct Replacement {
+    Replacement() = default;
+    ~Replacement();  // releases it
+    Replacement(const Replacement&) = delete;
+    Replacement& operator=(const Replacement&) = delete;
+
+    bool open = false;      // from beginReplacement to its release (also by the program's end)
     std::string name;       // as the caller gave it
-    int file = -1;          // the existing file opened by its name; -1 while it is missing
+    Descriptor file;        // the existing file opened by its name; closed while it is missing
     struct stat opened {};  // what `file` was when it was opened
-    int folder = -1;        // the folder that holds the name of `file` (or the missing name)
+    Descriptor folder;      // the folder that holds the name of `file` (or the missing name)
     std::string base;       // that name inside `folder`
     WriteStrategy strategy = WriteStrategy::Rename;
     std::string temporary;  // the temporary file inside `folder` while it exists
 };
 
-// Opens `name` for replacement: an existing file must be a regular file that may be written;
-// a missing one is created at the end (in a folder that may be written). Returns the failure,
-// or error 0 with `into` set up (release it with releaseReplacement).
+// Opens `name` for replacement through the door: an existing file must be a regular file that
+// may be written; a missing one is created at the end (in a folder that may be written; a
+// link that leads nowhere is refused). Returns the failure, or error 0 with `into` open.
 FileFailure beginReplacement(std::string_view name, Replacement& into);
 
 enum class ReplaceOutcome {
@@ -94,9 +59,10 @@ struct ReplaceResult {
     FileFailure failure;
 };
 
-// Puts `contents` in place under the file's lock. With `expected`, the name must still lead
-// to that file and the file must still hold its bytes, checked under the lock. Without it, a
-// file renamed over by another of our programs meanwhile is opened again and locked anew.
+// Puts `contents` in place under the file's lock, in steps: the lock, the check against
+// `expected`, the new contents put in place. With `expected`, the name must still lead to that
+// file and the file must still hold its bytes, checked under the lock. Without it, a file
+// renamed over by another of our programs meanwhile is opened again and locked anew.
 // Every outcome but Done leaves the old file exactly as it was, except one: in place, when
 // the disk refuses even the putting back of the old bytes (reported as "Disk full").
 ReplaceResult finishReplacement(Replacement& target, std::string_view contents,

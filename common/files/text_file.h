@@ -1,180 +1,61 @@
-// Sequential text files of quoted, comma-separated fields, named by small file numbers
-// (1 to 255, each holding at most one open file). Every failure ends the program with the
-// fatal report.
+// Sequential text files of quoted, comma-separated fields. A file being read or written is a
+// value its caller holds; every failure ends the program with the fatal report.
 // Reading takes the whole file when it is opened. Writing replaces the named file safely
-// (safe_write.h): the new contents are kept until the file number is closed, then put in
-// place under the file's lock.
+// (safe_write.h): the new contents are kept until the writer is closed, then put in place
+// under the file's lock; a writer still open at the end of the program is abandoned, the old
+// file left as it was.
 #pragma once
 
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "common/files/safe_write.h"
+#include "common/files/whole_file.h"
 
 namespace zelk {
 
-// ---- field reading on bytes (pure) ----
+// The byte that ends the readable data of a text file (Ctrl-Z).
+inline constexpr char EndOfData = 26;
 
-// The readable data of a text file's bytes: everything before the first byte 26, with NUL
-// bytes dropped. Points into `bytes`, or into `scratch` when NUL bytes had to be dropped.
-std::string_view readableData(std::string_view bytes, std::string& scratch);
-// Where a field lies in readable data: its bytes are data[from, to), less the line feeds among
-// them when `lineFeeds` is set (an unquoted field drops the line feeds inside it; only such a
-// field can have them set).
-struct FieldSpan {
-    std::size_t from = 0;
-    std::size_t to = 0;
-    bool quoted = false;
-    bool lineFeeds = false;
+// Appends one record in the quoted form: every field between double quotes, commas between,
+// CR LF after; the fields exactly as they are (no escaping).
+void appendQuotedRecord(std::string& out, std::span<const std::string> fields);
+void appendQuotedRecord(std::string& out, std::span<const std::string_view> fields);
+
+// ---- reading ----
+
+// A text file read whole: its readable data (the bytes before the first byte 26, NUL bytes
+// dropped) and the position of the next field.
+struct TextReader {
+    std::string data;
+    std::size_t position = 0;
 };
-// Finds the field that starts at `pos` of readable data and moves `pos` past it and its
-// separator (a comma, or CR with the LF after it). False, with nothing consumed but spaces,
-// when only spaces or nothing remain. Inline: the roster reader runs it per field.
-inline bool findField(std::string_view data, std::size_t& pos, FieldSpan& span);
-// The same, with the field's text in `field`.
-inline bool scanField(std::string_view data, std::size_t& pos, std::string& field);
+// Reads an existing file from its first byte ("File not found" when missing).
+void openForReading(TextReader& reader, std::string_view fileName);
+// The next field: quoted, or up to a comma or a line end. Nothing but spaces left: "Input
+// past end of file".
+std::string readField(TextReader& reader);
+// True when no further byte can be read (physical end, or a byte 26 met). Consumes nothing.
+bool atEnd(const TextReader& reader);
 
-namespace field_scan {
+// ---- writing ----
 
-inline void skipSpaces(const char* bytes, std::size_t size, std::size_t& pos) {
-    while (pos < size && bytes[pos] == ' ') ++pos;
-}
+// A text file being written: the contents so far, and the file they will replace.
+struct TextWriter {
+    std::string contents;
+    Replacement target;
+    const FileSnapshot* expected = nullptr;  // a rewrite: the read the file must still match
+};
 
-// After a field: a comma is consumed, or a carriage return with the line feed after it.
-inline void consumeSeparator(const char* bytes, std::size_t size, std::size_t& pos) {
-    if (pos >= size) return;
-    if (bytes[pos] == ',') {
-        ++pos;
-    } else if (bytes[pos] == '\r') {
-        ++pos;
-        if (pos < size && bytes[pos] == '\n') ++pos;
-    }
-}
-
-// A byte that an unquoted field stops at: a comma, a CR, or a line feed (which is dropped and
-// the field goes on).
-inline bool stopsUnquoted(char c) {
-    return c == ',' || c == '\r' || c == '\n';
-}
-
-// The searches below look at eight bytes at a time where eight remain: in a word, the bytes
-// equal to `c` are the zero bytes of word ^ (c in every byte), and (x - ones) & ~x & highs has
-// the high bit of the lowest zero byte of x set (and possibly of bytes above it, never below).
-inline constexpr std::uint64_t LowBits = 0x0101010101010101;
-inline constexpr std::uint64_t HighBits = 0x8080808080808080;
-
-inline std::uint64_t wordAt(const char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-inline std::uint64_t zeroBytes(std::uint64_t x) {
-    return (x - LowBits) & ~x & HighBits;
-}
-
-// The first byte from `at` on that is `c`, or `size`.
-inline std::size_t findByte(const char* bytes, std::size_t at, std::size_t size, char c) {
-    if constexpr (std::endian::native == std::endian::little) {
-        const std::uint64_t pattern = LowBits * static_cast<unsigned char>(c);
-        for (; at + 8 <= size; at += 8) {
-            if (const std::uint64_t found = zeroBytes(wordAt(bytes + at) ^ pattern))
-                return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
-        }
-    }
-    while (at < size && bytes[at] != c) ++at;
-    return at;
-}
-
-// The first byte from `at` on that stops an unquoted field, or `size`.
-inline std::size_t findUnquotedStop(const char* bytes, std::size_t at, std::size_t size) {
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; at + 8 <= size; at += 8) {
-            const std::uint64_t word = wordAt(bytes + at);
-            const std::uint64_t found = zeroBytes(word ^ (LowBits * ',')) |
-                                        zeroBytes(word ^ (LowBits * '\r')) |
-                                        zeroBytes(word ^ (LowBits * '\n'));
-            if (found) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
-        }
-    }
-    while (at < size && !stopsUnquoted(bytes[at])) ++at;
-    return at;
-}
-
-}  // namespace field_scan
-
-inline bool findField(std::string_view data, std::size_t& pos, FieldSpan& span) {
-    const std::size_t size = data.size();
-    const char* bytes = data.data();
-    field_scan::skipSpaces(bytes, size, pos);
-    if (pos >= size) return false;
-    std::size_t at = pos;
-    if (bytes[at] == '"') {
-        // Quoted: every byte up to the next double quote (or the end), exactly.
-        span.from = at + 1;
-        at = field_scan::findByte(bytes, span.from, size, '"');
-        span.to = at;
-        span.quoted = true;
-        span.lineFeeds = false;
-        if (at < size) ++at;
-        field_scan::skipSpaces(bytes, size, at);
-        field_scan::consumeSeparator(bytes, size, at);
-        pos = at;
-        return true;
-    }
-    // Unquoted: up to a comma, a CR or the end; tabs and line feeds at its start are removed, a
-    // line feed later is dropped, and spaces at its end are removed.
-    while (at < size && (bytes[at] == '\t' || bytes[at] == '\n')) ++at;
-    span.from = at;
-    span.quoted = false;
-    bool lineFeeds = false;
-    for (;;) {
-        at = field_scan::findUnquotedStop(bytes, at, size);
-        if (at < size && bytes[at] == '\n') {
-            lineFeeds = true;
-            ++at;
-            continue;
-        }
-        break;
-    }
-    std::size_t to = at;
-    // The spaces at the end, with the dropped line feeds among them.
-    while (to > span.from && (bytes[to - 1] == ' ' || bytes[to - 1] == '\n')) --to;
-    span.to = to;
-    span.lineFeeds = lineFeeds && std::memchr(bytes + span.from, '\n', to - span.from) != nullptr;
-    field_scan::consumeSeparator(bytes, size, at);
-    pos = at;
-    return true;
-}
-
-inline bool scanField(std::string_view data, std::size_t& pos, std::string& field) {
-    FieldSpan span;
-    if (!findField(data, pos, span)) return false;
-    const std::string_view bytes = data.substr(span.from, span.to - span.from);
-    if (!span.lineFeeds) {
-        field.assign(bytes);
-        return true;
-    }
-    field.clear();
-    for (const char c : bytes)
-        if (c != '\n') field.push_back(c);
-    return true;
-}
-
-// ---- file numbers ----
-
-// Opens an existing file for reading from its first byte ("File not found" when missing).
-void openForReading(std::string_view fileName, int fileNumber);
+// From openForWriting to its close, abandon, or the program's end (closeAll).
+bool isOpen(const TextWriter& writer);
 // Opens the file for writing from its first byte: created when missing, its old contents
 // replaced at close. A file that may not be written, or that is not a regular file, is
 // refused here ("Path/File access error"); so is a symbolic link that leads nowhere. A link
 // that leads to a file names that file.
-void openForWriting(std::string_view fileName, int fileNumber);
+void openForWriting(TextWriter& writer, std::string_view fileName);
 
 enum class RewriteOutcome {
     Done,     // opened, or put in place
@@ -182,36 +63,29 @@ enum class RewriteOutcome {
     InUse,    // another program held the file's lock for the whole wait
 };
 // As openForWriting, for contents made from the read `wasRead`, which must stay alive until
-// the number is closed: Changed (and the number stays closed) when the name no longer leads
+// the writer is closed: Changed (and the writer stays closed) when the name no longer leads
 // to the file that was read.
-RewriteOutcome openForRewriting(std::string_view fileName, int fileNumber,
+RewriteOutcome openForRewriting(TextWriter& writer, std::string_view fileName,
                                 const FileSnapshot& wasRead);
-// Closes a number opened with openForRewriting: the new contents are put in place only if,
+// Appends one record in the quoted form (appendQuotedRecord).
+void writeQuotedRecord(TextWriter& writer, std::span<const std::string> fields);
+void writeQuotedRecord(TextWriter& writer, std::span<const std::string_view> fields);
+// Appends bytes as they are (records already in the quoted form).
+void writeText(TextWriter& writer, std::string_view bytes);
+// Makes room for `bytes` more bytes, so that a long file is not moved as it grows; the first
+// `expected` of them (the bytes the caller expects to write) are made present at once
+// (populatePages).
+void reserveOutput(TextWriter& writer, std::size_t bytes, std::size_t expected = 0);
+// Completes the file: put in place under the file's lock (see safe_write.h); a writer that is
+// not open is ignored. A lock held elsewhere for the whole wait ends with "Permission
+// denied"; a file swapped for another meanwhile with "Path/File access error".
+void close(TextWriter& writer);
+// Closes a writer opened with openForRewriting: the new contents are put in place only if,
 // under the lock, the file still is the one read and holds its bytes. Changed or InUse:
 // nothing was written. Other failures are fatal, as for close. Done, with `written`: the
 // contents put in place are moved there.
-RewriteOutcome closeRewriting(int fileNumber, std::string* written = nullptr);
-// The next field: quoted, or up to a comma or a line end. NUL bytes are dropped; a byte 26
-// ends the data. Nothing but spaces left: "Input past end of file".
-std::string readField(int fileNumber);
-// True when no further byte can be read (physical end, or a byte 26 met). Consumes nothing.
-bool atEnd(int fileNumber);
-// Appends one record: every field between double quotes, commas between, CR LF after.
-void writeQuotedRecord(int fileNumber, std::span<const std::string> fields);
-void writeQuotedRecord(int fileNumber, std::span<const std::string_view> fields);
-// Appends bytes as they are (records already in the quoted form).
-void writeText(int fileNumber, std::string_view bytes);
-// Makes room for `bytes` more bytes of a number open for writing, so that a long file is not
-// moved as it grows; the first `expected` of them (the bytes the caller expects to write) are
-// made present at once (populatePages).
-void reserveOutput(int fileNumber, std::size_t bytes, std::size_t expected = 0);
-// Completes the file (for writing: put in place under the file's lock, see safe_write.h);
-// a number that is not open is ignored. A lock held elsewhere for the whole wait ends with
-// "Permission denied"; a file swapped for another meanwhile with "Path/File access error".
-void close(int fileNumber);
-// Closes every open text file; registered with the program end's closeAll on the first open.
-// A text file still open for writing is abandoned: the old file stays as it was and the
-// temporary is removed.
-void closeAllTextFiles();
+RewriteOutcome closeRewriting(TextWriter& writer, std::string* written = nullptr);
+// Abandons a writer: the old file stays as it was; nothing when it is not open.
+void abandon(TextWriter& writer);
 
 }  // namespace zelk

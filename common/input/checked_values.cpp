@@ -9,8 +9,7 @@ namespace zelk {
 
 namespace {
 
-// Failure places of the value conversions (segment 1000); 1000:0020 was roundToInteger's,
-// which no screen uses.
+// Failure places of the value conversions (segment 1000; 1000:0020 is no longer used).
 constexpr FailurePlace NumericValueOverflow{0x1000, 0x0010};         // numericValue
 constexpr FailurePlace RoundToRecordNumberOverflow{0x1000, 0x0030};  // roundToRecordNumber
 

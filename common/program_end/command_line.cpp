@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/program_end/program_end.h"
+#include "common/system/descriptor.h"
 
 #ifndef ZELK_VERSION
 #error "ZELK_VERSION (the project's version) is set by the build"
@@ -22,15 +22,7 @@ namespace {
 
 // Writes all of `text` to the file descriptor; false when a write fails.
 bool writeAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return writeFully(fd, text).error == 0;
 }
 
 int showHelp(const ProgramCommandLine& program) {
@@ -68,9 +60,10 @@ const CommandLineOption* findOption(const ProgramCommandLine& program, std::stri
 
 int printOptionOutput(const ProgramCommandLine& program, std::string_view text, int status) {
     signal(SIGPIPE, SIG_IGN);
-    if (writeAll(STDOUT_FILENO, text)) return status;
-    const std::string report = std::string(program.name) +
-                               ": cannot write to standard output: " + std::strerror(errno) + "\n";
+    const Transfer written = writeFully(STDOUT_FILENO, text);
+    if (written.error == 0) return status;
+    const std::string report = std::string(program.name) + ": cannot write to standard output: " +
+                               std::strerror(written.error) + "\n";
     writeAll(STDERR_FILENO, report);
     return ExitFatal;
 }

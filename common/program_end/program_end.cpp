@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/system/descriptor.h"
 #include "common/terminal/console_input.h"
 #include "common/terminal/screen.h"
 #include "common/terminal/terminal.h"
@@ -44,10 +46,16 @@ constexpr ErrorTextEntry errorTexts[] = {
     {ErrPathNotFound, "Path not found"},
 };
 
-// The closers of the file kinds, in the order they registered.
-std::vector<void (*)()>& fileClosers() {
-    static std::vector<void (*)()> closers;
-    return closers;
+// A registered open file and how it is closed.
+struct OpenFile {
+    void* file;
+    void (*close)(void* file);
+};
+
+// The open files, in the order they registered.
+std::vector<OpenFile>& openFiles() {
+    static std::vector<OpenFile> files;
+    return files;
 }
 
 // Closes every file once; a failure inside (which calls fail again) only ends.
@@ -56,8 +64,8 @@ void closeFiles() {
     closeAll();
 }
 
-// Step 4 of the report, also after an interruption: only when neither standard input nor
-// standard output is redirected.
+// The report's last step, also after an interruption: "Hit any key to return to system" and
+// the wait for that key, only when neither standard input nor standard output is redirected.
 void hitAnyKey() {
     if (!(inputIsTerminal() && outputIsTerminal()) || !interactiveConsole()) return;
     printLine("");
@@ -81,21 +89,31 @@ void hitAnyKey() {
 
 }  // namespace
 
-void registerFileCloser(void (*closeFiles)()) {
-    std::vector<void (*)()>& closers = fileClosers();
-    for (auto closer : closers)
-        if (closer == closeFiles) return;
-    closers.push_back(closeFiles);
+void registerOpenFile(void* file, void (*close)(void* file)) {
+    std::vector<OpenFile>& files = openFiles();
+    for (const OpenFile& open : files)
+        if (open.file == file) return;
+    files.push_back({file, close});
+}
+
+void unregisterOpenFile(void* file) {
+    std::vector<OpenFile>& files = openFiles();
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [file](const OpenFile& open) { return open.file == file; }),
+                files.end());
 }
 
 void closeAll() {
-    for (auto closer : fileClosers()) closer();
+    // A copy: closing a file takes it off the list.
+    const std::vector<OpenFile> files = openFiles();
+    for (const OpenFile& open : files) open.close(open.file);
 }
 
 void startProgram(std::string_view moduleName8) {
     moduleName = std::string(moduleName8.substr(0, 8));
     moduleName.resize(8, ' ');
     setUpTerminal();
+    setTransferCheck(&actOnPendingTermination);
 }
 
 std::string_view errorText(int errorNumber) {
@@ -104,20 +122,23 @@ std::string_view errorText(int errorNumber) {
     return "Unprintable error";
 }
 
-void fail(int errorNumber, FailurePlace place) {
-    if (ending) finish(ExitFatal);
-    ending = true;
+std::string fatalReportLine(int errorNumber, FailurePlace place, std::string_view moduleName8) {
     char address[16];
     std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(place.segment),
                   static_cast<unsigned>(place.offset));
+    std::string line(errorText(errorNumber));
+    line += " in module ";
+    line += moduleName8;
+    line += " at address ";
+    line += address;
+    return line;
+}
+
+void fail(int errorNumber, FailurePlace place) {
+    if (ending) finish(ExitFatal);
+    ending = true;
     printLine("");
-    printText(errorText(errorNumber));
-    printText(" in ");
-    printText("module ");
-    printText(moduleName);
-    printText(" at address ");
-    printText(address);
-    printLine("");
+    printLine(fatalReportLine(errorNumber, place, moduleName));
     closeFiles();
     hitAnyKey();
     finish(ExitFatal);
@@ -141,16 +162,20 @@ void interruptProgram() {
 }
 
 void actOnPendingSignal() {
-    const int signal = pendingTermination();
     if (ending) return;
-    if (signal == 0) {
-        // Ctrl-C on a terminal outside raw mode arrives as a signal: it is the operator's.
-        if (keyboardInterruptPending()) interruptProgram();
-        return;
-    }
+    if (pendingTermination() != 0) actOnPendingTermination();
+    // Ctrl-C on a terminal outside raw mode arrives as a signal: it is the operator's.
+    if (keyboardInterruptPending()) interruptProgram();
+}
+
+void actOnPendingTermination() {
+    const int signal = pendingTermination();
+    if (ending || signal == 0) return;
     ending = true;
-    closeFiles();
-    flushOutput();
+    // What has not reached the output stays unwritten: a reader that takes nothing (a full
+    // pipe, a frozen terminal) must not keep the program from ending.
+    discardOutput();
+    closeAll();
     restoreTerminal();
     // End with the signal itself, so that the exit status says what happened.
     struct sigaction standard {};
@@ -163,6 +188,14 @@ void actOnPendingSignal() {
     sigprocmask(SIG_UNBLOCK, &set, nullptr);
     raise(signal);
     std::_Exit(128 + signal);
+}
+
+bool actOnPendingSignalsWhileWaiting() {
+    actOnPendingTermination();
+    if (ending) return false;
+    if (!actOnPendingStop()) return false;
+    reassertColour();
+    return true;
 }
 
 }  // namespace zelk

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace zelk {
@@ -50,6 +51,10 @@ void startProgram(std::string_view moduleName8);
 // The fixed text of an error number; "Unprintable error" for one without a text.
 std::string_view errorText(int errorNumber);
 
+// The fatal report's line: "<text> in module <name> at address SSSS:OOOO", `moduleName8` as
+// startProgram takes it. The one form of the report, also for zelkfix --check.
+std::string fatalReportLine(int errorNumber, FailurePlace place, std::string_view moduleName8);
+
 // Fatal report, closes every open file, ends with ExitFatal. Never returns.
 [[noreturn]] void fail(int errorNumber, FailurePlace place);
 // Orderly end: closes every open file, exit code 0. Prints nothing.
@@ -61,16 +66,29 @@ std::string_view errorText(int errorNumber);
 // (interruptProgram). Returns at once otherwise. Long loops call it between steps so
 // that a signal never cuts a record in half.
 void actOnPendingSignal();
+// The part of actOnPendingSignal for termination signals alone: ends the program by the
+// signal that has arrived, with every file closed or abandoned, dropping the output not yet
+// written (the way out never waits on output nobody reads). Called by every read and write of
+// the descriptor kit that a signal cut short, and by waits.
+void actOnPendingTermination();
+// Acts on pending termination signals, and carries out a pending stop (the terminal restored,
+// the program stopped until SIGCONT, raw mode back). True when the program was stopped: a
+// caller that counts time leaves the time stopped out. For waits outside the console's reads.
+bool actOnPendingSignalsWhileWaiting();
 // Interruption by the operator (Ctrl-C): notice, files closed, pause, exit code 0.
 [[noreturn]] void interruptProgram();
 
 // ---- the files to close on every way out ----
 
-// Each kind of file (the text files, the cell file) registers, when it first opens a file,
-// the operation that closes all of its open files; registering it again changes nothing.
-void registerFileCloser(void (*closeFiles)());
-// Closes every open file of every kind that has registered: on the way back to a menu, and
-// at every end of the program.
+// An open file (or the one file of a kind) registers how it is closed at every way out: a
+// file being written is abandoned then, the old file left as it was. `file` names the
+// registration and is handed back to `close`; registering it again changes nothing. The
+// program ends through std::exit, which runs no destructor of a caller's file: this is how
+// such a file is still closed.
+void registerOpenFile(void* file, void (*close)(void* file));
+// Takes a file closed by its owner off the list.
+void unregisterOpenFile(void* file);
+// Closes every registered file: on the way back to a menu, and at every end of the program.
 void closeAll();
 
 }  // namespace zelk

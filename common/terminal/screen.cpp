@@ -38,6 +38,12 @@ void flushWhenLarge() {
     if (buffer.size() >= FlushSize) flushOutput();
 }
 
+// A byte that is its own glyph: printable ASCII.
+bool plainByte(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 32 && byte < 127;
+}
+
 void sendColour() {
     if (!colourChosen) return;
     char sgr[16];
@@ -59,12 +65,6 @@ void setColour(Colour foreground) {
     colour = foreground;
     colourChosen = true;
     sendColour();
-}
-
-// A byte that is its own glyph: printable ASCII.
-bool plainByte(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 32 && byte < 127;
 }
 
 void printText(std::string_view text) {
@@ -115,6 +115,11 @@ void flushOutput() {
     buffer.clear();
 }
 
+void discardOutput() {
+    buffer.clear();
+    abandonOutput();
+}
+
 int cursorColumn() {
     return column;
 }
@@ -129,15 +134,6 @@ void writeTerminalBytes(std::string_view bytes) {
 
 void reassertColour() {
     sendColour();
-}
-
-std::string glyphText(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte != 7) appendGlyph(out, byte);
-    }
-    return out;
 }
 
 }  // namespace zelk

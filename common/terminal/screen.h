@@ -43,6 +43,9 @@ void printText(std::string_view text);
 void beep();
 // Sends everything buffered to the console.
 void flushOutput();
+// Drops everything buffered and everything printed from now on (the output given up): for the
+// way out after a termination signal.
+void discardOutput();
 
 // ---- for the answer line (answer_line.h; terminal output only) ----
 
@@ -56,8 +59,5 @@ void writeTerminalBytes(std::string_view bytes);
 
 // The terminal's colours were reset (a stop and continue): send the colour again.
 void reassertColour();
-
-// The UTF-8 text that shows `text` byte for byte (byte 0 a blank, byte 7 dropped).
-std::string glyphText(std::string_view text);
 
 }  // namespace zelk

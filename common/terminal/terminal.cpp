@@ -18,11 +18,15 @@
 #include <initializer_list>
 #include <string>
 
+#include "common/system/descriptor.h"
+
 namespace zelk {
 
 namespace {
 
 constexpr char ColourReset[] = "\x1b[0m";
+// How long the way out waits for the terminal to take the colour reset.
+constexpr int ResetWaitMs = 100;
 
 bool stdinTerminal = false;
 bool stdoutTerminal = false;
@@ -173,13 +177,17 @@ bool interactiveConsole() {
 }
 
 void restoreTerminal() {
+    // At once, not after the output has drained: a terminal that takes nothing more (a frozen
+    // session) must not hold the program on its way out.
     if (rawActive) {
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &savedSettings);
+        tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
         rawActive = 0;
     }
     if (stdoutTerminal && !coloursReset) {
         coloursReset = true;
-        writeOutput(ColourReset, sizeof ColourReset - 1);
+        // Only when the terminal takes it within a moment; never a wait for a reader.
+        writeWhenWritable(STDOUT_FILENO, std::string_view(ColourReset, sizeof ColourReset - 1),
+                          ResetWaitMs);
     }
 }
 
@@ -238,16 +246,13 @@ int terminalColumns() {
 }
 
 void writeOutput(const char* data, std::size_t size) {
-    while (size > 0 && !outputBroken) {
-        const ssize_t written = write(STDOUT_FILENO, data, size);
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            outputBroken = true;  // EPIPE, EIO (terminal gone), ENOSPC: give up the output
-            return;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
+    if (outputBroken) return;
+    // EPIPE, EIO (terminal gone), ENOSPC: the output is given up.
+    if (writeFully(STDOUT_FILENO, std::string_view(data, size)).error != 0) outputBroken = true;
+}
+
+void abandonOutput() {
+    outputBroken = true;
 }
 
 int pendingTermination() {

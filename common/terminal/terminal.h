@@ -16,8 +16,9 @@ bool outputIsTerminal();
 // Both sides are terminals: keys are read raw and edited by the program.
 bool interactiveConsole();
 
-// Puts the saved settings back and resets the colours; harmless when called again or
-// when raw mode was never entered.
+// Puts the saved settings back (at once, TCSANOW) and resets the colours when the terminal
+// takes the reset within 100 ms; harmless when called again or when raw mode was never
+// entered.
 void restoreTerminal();
 // Returns to raw mode after restoreTerminal (interactive console only).
 void resumeRawMode();
@@ -42,9 +43,13 @@ void emptyKeyboardBuffer();
 // output is not a terminal or the terminal does not say.
 int terminalColumns();
 
-// Writes all bytes to standard output, retrying on EINTR. After a write error the output
+// Writes all bytes to standard output through the descriptor kit (a write cut short by a
+// signal lets the program act on a termination signal first). After a write error the output
 // is given up for good and later writes are dropped.
 void writeOutput(const char* data, std::size_t size);
+// Gives up the output for good: later writes are dropped. For the way out after a termination
+// signal, which must not wait on output nobody reads.
+void abandonOutput();
 
 // The termination signal (SIGTERM, SIGHUP, SIGQUIT, SIGINT) that has arrived, or 0.
 int pendingTermination();

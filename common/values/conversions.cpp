@@ -248,10 +248,6 @@ std::string toUpper(std::string_view t) {
     return s;
 }
 
-bool textEqual(std::string_view a, std::string_view b) {
-    return a == b;
-}
-
 // ============================================================================
 // Rounding
 // ============================================================================
@@ -267,12 +263,6 @@ double roundHalfEven(double value) {
 
 bool fitsInteger16(double whole) {
     return whole >= -32768.0 && whole <= 32767.0;  // false for NaN as well
-}
-
-std::optional<std::int16_t> roundToInteger(double value) {
-    const double rounded = roundHalfEven(value);
-    if (!fitsInteger16(rounded)) return std::nullopt;
-    return static_cast<std::int16_t>(rounded);
 }
 
 std::optional<std::int32_t> roundToRecordNumber(double value) {

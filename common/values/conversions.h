@@ -44,17 +44,14 @@ std::string integerToText(std::int16_t value);
 // " 500", " .5", " 1E+07", "-1.5".
 std::string singleToText(float value);
 
-std::string trimRight(std::string_view text);            // removes trailing spaces (byte 32) only
-std::string trimLeft(std::string_view text);             // removes leading spaces (byte 32) only
-std::string toUpper(std::string_view text);              // a..z only
-bool textEqual(std::string_view a, std::string_view b);  // same length, same bytes
+std::string trimRight(std::string_view text);  // removes trailing spaces (byte 32) only
+std::string trimLeft(std::string_view text);   // removes leading spaces (byte 32) only
+std::string toUpper(std::string_view text);    // a..z only
 
 // Nearest whole number, halves to the even neighbour (no range check).
 double roundHalfEven(double value);
 // A whole number (NaN not) within -32768..32767.
 bool fitsInteger16(double whole);
-// Rounded to 16 bits; none outside -32768..32767 (the caller's "Overflow").
-std::optional<std::int16_t> roundToInteger(double value);
 // Rounded to 32 bits; none outside the 32-bit range (the caller's "Overflow").
 std::optional<std::int32_t> roundToRecordNumber(double value);
 

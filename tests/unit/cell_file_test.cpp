@@ -140,13 +140,11 @@ class CellFileTest : public ::testing::Test {
 
 TEST_F(CellFileTest, OpenCreatesAnEmptyFileAndReadsZeroRecords) {
     CellFile::open();
-    EXPECT_TRUE(CellFile::isOpen());
     ASSERT_TRUE(std::filesystem::exists(CellFileName));
     EXPECT_EQ(std::filesystem::file_size(CellFileName), 0u);
     EXPECT_EQ(encodeCellRecord(CellFile::readRecord(1)), CellRecordBytes{});
     EXPECT_EQ(std::filesystem::file_size(CellFileName), 0u);
     CellFile::close();
-    EXPECT_FALSE(CellFile::isOpen());
     CellFile::close();  // closing again does nothing
 }
 

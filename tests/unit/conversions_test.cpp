@@ -193,14 +193,6 @@ TEST(ToUpper, Table) {
     EXPECT_EQ(toUpper("1?\x82"), "1?\x82");
 }
 
-TEST(TextEqual, Table) {
-    EXPECT_TRUE(textEqual("Y", "Y"));
-    EXPECT_FALSE(textEqual("y", "Y"));
-    EXPECT_FALSE(textEqual("Y ", "Y"));
-    EXPECT_FALSE(textEqual("", " "));
-    EXPECT_TRUE(textEqual("", ""));
-}
-
 TEST(Rounding, HalvesGoToTheEvenNeighbour) {
     const std::pair<double, double> cases[] = {
         {0.5, 0},   {1.5, 2},         {2.5, 2},
@@ -212,19 +204,11 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour) {
         SCOPED_TRACE(value);
         EXPECT_EQ(roundHalfEven(value), rounded);
     }
-    EXPECT_EQ(roundToInteger(2.5), 2);
-    EXPECT_EQ(roundToInteger(3.5), 4);
-    EXPECT_EQ(roundToInteger(32767.4), 32767);
-    EXPECT_EQ(roundToInteger(-32768.5), -32768);
     EXPECT_EQ(roundToRecordNumber(2147483647.4), 2147483647);
     EXPECT_EQ(roundToRecordNumber(-2147483648.5), std::numeric_limits<std::int32_t>::min());
 }
 
 TEST(Rounding, OutsideTheRangeGivesNone) {
-    EXPECT_EQ(roundToInteger(32767.5), std::nullopt);
-    EXPECT_EQ(roundToInteger(-32768.6), std::nullopt);
-    EXPECT_EQ(roundToInteger(1e300), std::nullopt);
-    EXPECT_EQ(roundToInteger(std::nan("")), std::nullopt);
     EXPECT_EQ(roundToRecordNumber(2147483647.5), std::nullopt);
     EXPECT_EQ(roundToRecordNumber(-2147483649.0), std::nullopt);
     EXPECT_EQ(roundToRecordNumber(std::nan("")), std::nullopt);

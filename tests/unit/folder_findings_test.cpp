@@ -69,7 +69,7 @@ TEST(CellScan, OtherPersonsZeroBytesAndCellNumbersPerRecord) {
             addCellBytes(scan, std::string_view(file).substr(at, piece));
         EXPECT_EQ(scan.length, 1002u * RecordSize);
         EXPECT_EQ(scan.records, 1002u);
-        EXPECT_EQ(scan.partial, "");
+        EXPECT_EQ(partialRecordBytes(scan), 0u);
         EXPECT_EQ(numbers(scan.occupied500), (std::vector<std::uint64_t>{3, 4, 6}));
         EXPECT_EQ(numbers(scan.occupied1000), (std::vector<std::uint64_t>{3, 4, 6, 600}));
         EXPECT_EQ(numbers(scan.zeroed500), (std::vector<std::uint64_t>{5}));
@@ -85,11 +85,23 @@ TEST(CellScan, APartialRecordIsKeptApartAndTheListsStopAtTen) {
     CellScan scan;
     addCellBytes(scan, file);
     EXPECT_EQ(scan.records, 12u);
-    EXPECT_EQ(scan.partial, "abc");
+    EXPECT_EQ(partialRecordBytes(scan), 3u);
     EXPECT_EQ(scan.occupied500.count, 12u);
     EXPECT_EQ(numbers(scan.occupied500),
               (std::vector<std::uint64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
     EXPECT_EQ(scan.misnumbered.count, 12u);
+}
+
+// Past the records a repair touches, the file is only counted by its size.
+TEST(CellScan, BytesAfterRecord1000AreCountedNotRead) {
+    CellScan scan;
+    addCellBytes(scan, cells(1000));
+    addUnreadCellBytes(scan, 2 * RecordSize + 5);
+    EXPECT_EQ(scan.length, 1002u * RecordSize + 5);
+    EXPECT_EQ(scan.records, 1002u);
+    EXPECT_EQ(partialRecordBytes(scan), 5u);
+    EXPECT_EQ(scan.examined, 1000u);
+    EXPECT_EQ(scan.misnumbered.count, 0u);
 }
 
 TEST(CellScan, CellNumbersAreSignedLowByteFirst) {
@@ -208,39 +220,6 @@ TEST(RosterScan, EntriesAsThePlayerEditorReadsThem) {
         EXPECT_EQ(scan.fieldsOfLast, row.fieldsOfLast);
         EXPECT_EQ(numbers(scan.quoted), row.quoted);
     }
-}
-
-// The rows once more against the roster reader itself, on a real TAVOX.DAT: a complete roster
-// reads with the same entries and double quotes, an incomplete one ends the program.
-TEST(RosterScan, AgreesWithTheRosterReader) {
-    char folder[] = "/tmp/zelk-roster-scan-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    char* before = getcwd(nullptr, 0);
-    ASSERT_EQ(chdir(folder), 0);
-    for (const RosterRow& row : rosterRows()) {
-        SCOPED_TRACE(testing::PrintToString(row.bytes));
-        std::ofstream(RosterFileName, std::ios::binary | std::ios::trunc) << row.bytes;
-        if (!row.complete) {
-            // The reader's fatal report goes to standard output: away with it.
-            EXPECT_EXIT(
-                {
-                    dup2(open("/dev/null", O_WRONLY), STDOUT_FILENO);
-                    readRoster();
-                },
-                testing::ExitedWithCode(255), "");
-            continue;
-        }
-        const Roster roster = readRoster();
-        EXPECT_EQ(roster.count(), row.entries);
-        std::vector<std::uint64_t> quoted;
-        for (std::size_t k = 1; k <= roster.count(); ++k)
-            if (holdsDoubleQuote(entryAt(roster, k))) quoted.push_back(k);
-        EXPECT_EQ(quoted, row.quoted);
-    }
-    unlink(RosterFileName);
-    EXPECT_EQ(chdir(before), 0);
-    std::free(before);
-    rmdir(folder);
 }
 
 TEST(RosterScan, NamesTheFirstTenEntriesWithADoubleQuote) {

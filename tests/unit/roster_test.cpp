@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/program_end/program_end.h"
 #include "tests/unit/unit_helpers.h"
@@ -53,9 +55,11 @@ std::string entryLine(int k) {
 }
 
 void writeBack(const Roster& roster) {
-    RosterOutput::open();
-    for (std::size_t k = 1; k <= roster.count(); ++k) RosterOutput::writeEntry(entryAt(roster, k));
-    RosterOutput::close();
+    RosterWriter writer;
+    ASSERT_EQ(RosterOutput::open(writer, roster), RewriteOutcome::Done);
+    for (std::size_t k = 1; k <= roster.count(); ++k)
+        RosterOutput::writeEntry(writer, entryAt(roster, k));
+    ASSERT_EQ(RosterOutput::close(writer), RewriteOutcome::Done);
 }
 
 TEST_F(RosterTest, EntriesAreReadWholeAndWrittenBackByteForByte) {
@@ -105,8 +109,8 @@ TEST_F(RosterTest, DoubleQuoteInAFieldIsFound) {
     writeRoster("\"A\",\"B\",1,2,3,4,5,6,7,8,\"R\"\r\n\"C\",\"D\",1,2,3,4,5,6,7,X\"Y,\"R\"\r\n");
     Roster roster = readRoster();
     ASSERT_EQ(roster.count(), 2u);
-    EXPECT_FALSE(holdsDoubleQuote(entryAt(roster, 1)));
-    EXPECT_TRUE(holdsDoubleQuote(entryAt(roster, 2)));
+    const std::span<const std::size_t> quoted = entriesWithDoubleQuote(roster);
+    EXPECT_EQ(std::vector<std::size_t>(quoted.begin(), quoted.end()), std::vector<std::size_t>{2});
 }
 
 // The roster worked out after a rewrite is the roster that reading the file gives: entry for
@@ -123,12 +127,13 @@ TEST_F(RosterTest, TheRosterAfterARewriteIsTheRosterReadAgain) {
     };
     const Case cases[] = {
         {"quoted entries", entryLine(1) + entryLine(2) + entryLine(3), 2, ""},
-        {"the game's form", "\"A\",\"B\",1,2,3,4,5,6,7,8,\"R\"\r\n\"C\",\"D\",1,2,3,4,5,6,7,8,\"S\"\r\n", 1,
-         ""},
+        {"the game's form",
+         "\"A\",\"B\",1,2,3,4,5,6,7,8,\"R\"\r\n\"C\",\"D\",1,2,3,4,5,6,7,8,\"S\"\r\n", 1, ""},
         {"spaces, lines, a long field, NUL and LF inside a field",
          " \"A\" ,B\r\nC,D,E,F,G,H,I,J,K\r\n\"" + longField +
              "\",2,3,4,5,6,7,8,9,10,11\r\nX\nY,2,3,4,5,6,7,8,9,1\0"
-             "0,11\r\n"s + entryLine(4),
+             "0,11\r\n"s +
+             entryLine(4),
          1, ""},
         {"the only entry", entryLine(1), 1, ""},
         {"changed after the rewrite", entryLine(1) + entryLine(2), 1, entryLine(5) + entryLine(6)},
@@ -137,17 +142,20 @@ TEST_F(RosterTest, TheRosterAfterARewriteIsTheRosterReadAgain) {
         SCOPED_TRACE(c.name);
         writeRoster(c.file);
         Roster roster = readRoster();
-        ASSERT_EQ(RosterOutput::open(roster), RewriteOutcome::Done);
+        RosterWriter writer;
+        ASSERT_EQ(RosterOutput::open(writer, roster), RewriteOutcome::Done);
         for (std::size_t k = 1; k <= roster.count(); ++k)
-            if (k != c.deleted) RosterOutput::writeEntry(entryAt(roster, k));
+            if (k != c.deleted) RosterOutput::writeEntry(writer, entryAt(roster, k));
         std::string written;
-        ASSERT_EQ(RosterOutput::close(&written), RewriteOutcome::Done);
+        ASSERT_EQ(RosterOutput::close(writer, &written), RewriteOutcome::Done);
         EXPECT_EQ(written, readBytes());
         if (!c.changedTo.empty()) writeRoster(c.changedTo);
         const Roster after = readRosterAfterRewrite(std::move(roster), c.deleted, written);
         const Roster again = readRoster();
         EXPECT_EQ(rosterText(after), rosterText(again));
-        EXPECT_TRUE(sameSnapshot(after.file, again.file));
+        EXPECT_EQ(after.file.device, again.file.device);
+        EXPECT_EQ(after.file.inode, again.file.inode);
+        EXPECT_EQ(after.file.bytes, again.file.bytes);
         ASSERT_EQ(after.count(), again.count());
         for (std::size_t k = 1; k <= again.count(); ++k) {
             const PlayerEntry a = entryAt(after, k);

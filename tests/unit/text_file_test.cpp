@@ -20,16 +20,14 @@ using namespace std::string_literals;
 namespace zelk {
 namespace {
 
-constexpr int N = 1;
-
 using TempFolder = testing_helpers::ScratchFolder;
 
 // Reads fields until the end-of-file test is true.
 std::vector<std::string> readAll(const std::string& path) {
-    openForReading(path, N);
+    TextReader file;
+    openForReading(file, path);
     std::vector<std::string> fields;
-    while (!atEnd(N)) fields.push_back(readField(N));
-    close(N);
+    while (!atEnd(file)) fields.push_back(readField(file));
     return fields;
 }
 
@@ -73,25 +71,26 @@ TEST(ReadField, ByteRules) {
 TEST(ReadField, EndOfFileTestConsumesNothing) {
     TempFolder folder;
     folder.write("F.TXT", "\"A\"\r\n");
-    openForReading(folder.file("F.TXT"), N);
-    EXPECT_FALSE(atEnd(N));
-    EXPECT_FALSE(atEnd(N));
-    EXPECT_EQ(readField(N), "A");
-    EXPECT_TRUE(atEnd(N));
-    close(N);
+    TextReader file;
+    openForReading(file, folder.file("F.TXT"));
+    EXPECT_FALSE(atEnd(file));
+    EXPECT_FALSE(atEnd(file));
+    EXPECT_EQ(readField(file), "A");
+    EXPECT_TRUE(atEnd(file));
 }
 
 TEST(WriteQuotedRecord, Bytes) {
     TempFolder folder;
     folder.write("F.TXT", std::string(1000, 'o'));
-    openForWriting(folder.file("F.TXT"), N);
+    TextWriter file;
+    openForWriting(file, folder.file("F.TXT"));
     const std::vector<std::string> first{"ABC", "", " X "};
     const std::vector<std::string> second{"", "X"};
     const std::vector<std::string> third{"A\"B"};
-    writeQuotedRecord(N, first);
-    writeQuotedRecord(N, second);
-    writeQuotedRecord(N, third);
-    close(N);
+    writeQuotedRecord(file, first);
+    writeQuotedRecord(file, second);
+    writeQuotedRecord(file, third);
+    close(file);
     EXPECT_EQ(folder.read("F.TXT"), "\"ABC\",\"\",\" X \"\r\n\"\",\"X\"\r\n\"A\"B\"\r\n");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"F.TXT"});
 }
@@ -99,10 +98,11 @@ TEST(WriteQuotedRecord, Bytes) {
 TEST(WriteQuotedRecord, OneRecordReplacesALongerFile) {
     TempFolder folder;
     folder.write("F.TXT", std::string(1000, 'o'));
-    openForWriting(folder.file("F.TXT"), N);
+    TextWriter file;
+    openForWriting(file, folder.file("F.TXT"));
     const std::vector<std::string> fields{"ABCDEF"};
-    writeQuotedRecord(N, fields);
-    close(N);
+    writeQuotedRecord(file, fields);
+    close(file);
     EXPECT_EQ(folder.read("F.TXT"), "\"ABCDEF\"\r\n");
 }
 
@@ -111,10 +111,11 @@ TEST(OpenForWriting, KeepsModeAndFollowsSymbolicLinks) {
     folder.write("REAL.TXT", "old");
     chmod(folder.file("REAL.TXT").c_str(), 0640);
     ASSERT_EQ(symlink("REAL.TXT", folder.file("LINK.TXT").c_str()), 0);
-    openForWriting(folder.file("LINK.TXT"), N);
+    TextWriter file;
+    openForWriting(file, folder.file("LINK.TXT"));
     const std::vector<std::string> fields{"new"};
-    writeQuotedRecord(N, fields);
-    close(N);
+    writeQuotedRecord(file, fields);
+    close(file);
     struct stat st;
     ASSERT_EQ(lstat(folder.file("LINK.TXT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -128,10 +129,11 @@ TEST(OpenForWriting, HardLinkedFileIsWrittenInPlace) {
     TempFolder folder;
     folder.write("A.TXT", "old contents");
     ASSERT_EQ(link(folder.file("A.TXT").c_str(), folder.file("B.TXT").c_str()), 0);
-    openForWriting(folder.file("A.TXT"), N);
+    TextWriter file;
+    openForWriting(file, folder.file("A.TXT"));
     const std::vector<std::string> fields{"x"};
-    writeQuotedRecord(N, fields);
-    close(N);
+    writeQuotedRecord(file, fields);
+    close(file);
     EXPECT_EQ(folder.read("A.TXT"), "\"x\"\r\n");
     EXPECT_EQ(folder.read("B.TXT"), "\"x\"\r\n");
 }
@@ -141,10 +143,11 @@ TEST(OpenForWriting, KeepsOwnerAndGroup) {
     TempFolder folder;
     folder.write("F.TXT", "old");
     ASSERT_EQ(chown(folder.file("F.TXT").c_str(), 65534, 65534), 0);
-    openForWriting(folder.file("F.TXT"), N);
+    TextWriter file;
+    openForWriting(file, folder.file("F.TXT"));
     const std::vector<std::string> fields{"new"};
-    writeQuotedRecord(N, fields);
-    close(N);
+    writeQuotedRecord(file, fields);
+    close(file);
     struct stat st;
     ASSERT_EQ(stat(folder.file("F.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -154,23 +157,25 @@ TEST(OpenForWriting, KeepsOwnerAndGroup) {
 
 TEST(OpenForWriting, CreatesAMissingFile) {
     TempFolder folder;
-    openForWriting(folder.file("NEW.TXT"), N);
+    TextWriter file;
+    openForWriting(file, folder.file("NEW.TXT"));
     const std::vector<std::string> fields{"1", "2"};
-    writeQuotedRecord(N, fields);
-    close(N);
+    writeQuotedRecord(file, fields);
+    close(file);
     EXPECT_EQ(folder.read("NEW.TXT"), "\"1\",\"2\"\r\n");
 }
 
 TEST(CloseAll, AbandonsAFileOpenForWriting) {
     TempFolder folder;
     folder.write("F.TXT", "old");
-    openForWriting(folder.file("F.TXT"), N);
+    TextWriter file;
+    openForWriting(file, folder.file("F.TXT"));
     const std::vector<std::string> fields{"new"};
-    writeQuotedRecord(N, fields);
+    writeQuotedRecord(file, fields);
     closeAll();
     EXPECT_EQ(folder.read("F.TXT"), "old");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"F.TXT"});
-    close(N);  // no longer open: ignored
+    close(file);  // no longer open: ignored
 }
 
 TEST(TextFileDeathTest, FailuresEndTheProgram) {
@@ -180,28 +185,23 @@ TEST(TextFileDeathTest, FailuresEndTheProgram) {
     const std::string f = folder.file("F.TXT");
     const std::string w = folder.file("W.TXT");
     const std::vector<std::string> record{"x"};
-    EXPECT_FATAL(openForReading(folder.file("NONE.TXT"), N), "File not found");
-    EXPECT_FATAL(openForReading(folder.file("NO/F.TXT"), N), "Path not found");
-    EXPECT_FATAL(openForReading(folder.path, N), "Path/File access error");
-    EXPECT_FATAL(openForReading(f, 0), "Bad file name or number");
-    EXPECT_FATAL(openForReading(f, 256), "Bad file name or number");
-    EXPECT_FATAL(readField(N), "Bad file name or number");
-    EXPECT_FATAL(atEnd(N), "Bad file name or number");
-    EXPECT_FATAL(openForReading(f, N); openForReading(f, N), "File already open");
+    TextReader r;
+    TextWriter x;
+    EXPECT_FATAL(openForReading(r, folder.file("NONE.TXT")), "File not found");
+    EXPECT_FATAL(openForReading(r, folder.file("NO/F.TXT")), "Path not found");
+    EXPECT_FATAL(openForReading(r, folder.path), "Path/File access error");
     // Only spaces remain after the first field.
-    EXPECT_FATAL(openForReading(f, N); readField(N); readField(N), "Input past end of file");
-    EXPECT_FATAL(openForReading(f, N); writeQuotedRecord(N, record), "Bad file mode");
-    EXPECT_FATAL(openForWriting(w, N); atEnd(N), "Bad file mode");
-    EXPECT_FATAL(openForWriting(w, N); readField(N), "Input past end of file");
-    EXPECT_FATAL(openForWriting(w, N); writeQuotedRecord(N, record);
-                 openForWriting(w, N), "File already open");
-    EXPECT_FATAL(openForWriting(folder.path, N), "Path/File access error");
+    EXPECT_FATAL(openForReading(r, f); readField(r); readField(r), "Input past end of file");
+    EXPECT_FATAL(writeQuotedRecord(x, record), "Bad file name or number");
+    EXPECT_FATAL(openForWriting(x, w); writeQuotedRecord(x, record);
+                 openForWriting(x, w), "File already open");
+    EXPECT_FATAL(openForWriting(x, folder.path), "Path/File access error");
     folder.write("RO.TXT", "read-only");
     chmod(folder.file("RO.TXT").c_str(), 0444);
-    EXPECT_FATAL(openForWriting(folder.file("RO.TXT"), N), "Path/File access error");
+    EXPECT_FATAL(openForWriting(x, folder.file("RO.TXT")), "Path/File access error");
     EXPECT_EQ(folder.read("RO.TXT"), "read-only");
     std::remove(folder.file("RO.TXT").c_str());
-    EXPECT_FATAL(openForWriting(folder.file("NO/W.TXT"), N), "Path not found");
+    EXPECT_FATAL(openForWriting(x, folder.file("NO/W.TXT")), "Path not found");
     // Only regular files are read or replaced, also through a link; a link that leads
     // nowhere is refused rather than followed to create a file.
     ASSERT_EQ(symlink("/dev/null", folder.file("DEV.TXT").c_str()), 0);
@@ -209,10 +209,10 @@ TEST(TextFileDeathTest, FailuresEndTheProgram) {
     ASSERT_EQ(mkfifo(folder.file("FIFO.TXT").c_str(), 0666), 0);
     for (const char* name : {"DEV.TXT", "DANGLING.TXT", "FIFO.TXT"}) {
         SCOPED_TRACE(name);
-        EXPECT_FATAL(openForWriting(folder.file(name), N), "Path/File access error");
+        EXPECT_FATAL(openForWriting(x, folder.file(name)), "Path/File access error");
     }
-    EXPECT_FATAL(openForReading(folder.file("DEV.TXT"), N), "Path/File access error");
-    EXPECT_FATAL(openForReading(folder.file("FIFO.TXT"), N), "Path/File access error");
+    EXPECT_FATAL(openForReading(r, folder.file("DEV.TXT")), "Path/File access error");
+    EXPECT_FATAL(openForReading(r, folder.file("FIFO.TXT")), "Path/File access error");
     struct stat st;
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));

@@ -1,0 +1,240 @@
+// The door to the data files: the link rule, regular files only, creation of new names only,
+// and the mapping of the system's errors onto the programs' reports. The only source of the
+// programs, with the descriptor kit below it, that opens or creates a file.
+#include "common/files/data_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+namespace zelk {
+
+namespace {
+
+constexpr int MaxLinkDepth = 40;
+
+bool sameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Makes reads and writes wait again once it is known that a regular file was opened: the
+// open itself was non-blocking only so that a FIFO or device could not hang it.
+void clearNonBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// The first link met on the way from the name, if any.
+struct FirstLink {
+    bool present = false;
+    struct stat link {};
+};
+
+// Applies the rule of protected symbolic links to every link on the way from `name` (the
+// kernel applies it too where it is switched on): in a folder that is sticky and may be
+// written by others, a link is followed only when its owner is the operator or the folder's
+// owner. False when a link is refused. Links are only looked at here, never opened.
+bool linksMayBeFollowed(const std::string& name, FirstLink& first) {
+    std::string path = name;
+    std::vector<char> to(PATH_MAX + 1);
+    for (int depth = 0; depth < MaxLinkDepth; ++depth) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (depth == 0) {
+            first.present = true;
+            first.link = st;
+        }
+        struct stat folder;
+        if (stat(folderOf(path).c_str(), &folder) != 0) return false;
+        const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+        if (shared && st.st_uid != geteuid() && st.st_uid != folder.st_uid) return false;
+        const ssize_t n = readlink(path.c_str(), to.data(), to.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= to.size()) return false;
+        std::string next(to.data(), static_cast<std::size_t>(n));
+        path = next[0] == '/' ? next : folderOf(path).append("/").append(next);
+    }
+    return true;  // the kernel ends a longer chain with ELOOP
+}
+
+// The first link of the name is still the one that was checked (a link swapped in between
+// would have escaped the check).
+bool sameFirstLink(const std::string& name, const FirstLink& first) {
+    struct stat st;
+    const bool isLink = lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    if (isLink != first.present) return false;
+    return !isLink || sameInode(st, first.link);
+}
+
+bool isDanglingLink(const std::string& name) {
+    struct stat st;
+    return lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Takes a descriptor just opened with O_NONBLOCK: kept when it holds a regular file.
+void adopt(int fd, OpenedFile& into) {
+    Descriptor held(fd);
+    if (fstat(fd, &into.identity) != 0) {
+        into.refusal = Refusal::SystemError;
+        into.error = errno;
+        return;
+    }
+    if (!S_ISREG(into.identity.st_mode)) {
+        into.refusal = Refusal::NotRegular;
+        return;
+    }
+    clearNonBlocking(fd);
+    into.refusal = Refusal::None;
+    into.fd = std::move(held);
+}
+
+// An open that the system refused: what it says about the name.
+void refused(const std::string& name, int err, OpenedFile& into) {
+    if (err == ENOENT) {
+        into.refusal = isDanglingLink(name) ? Refusal::DanglingLink : Refusal::Missing;
+    } else if (err == ENXIO || err == EISDIR) {
+        // A FIFO without a reader, a socket, a device without its driver, or a folder asked
+        // for writing.
+        into.refusal = Refusal::NotRegular;
+        stat(name.c_str(), &into.identity);
+    } else {
+        into.refusal = Refusal::SystemError;
+        into.error = err;
+    }
+}
+
+bool folderExists(const std::string& name) {
+    struct stat st;
+    return stat(folderOf(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+OpenedFile openDataFile(std::string_view fileName, int access) {
+    const std::string name(fileName);
+    OpenedFile result;
+    FirstLink first;
+    if (!linksMayBeFollowed(name, first)) {
+        result.refusal = Refusal::ForeignLink;
+        return result;
+    }
+    const int fd = ::open(name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        refused(name, errno, result);
+        return result;
+    }
+    if (!sameFirstLink(name, first)) {
+        ::close(fd);
+        result.refusal = Refusal::ForeignLink;
+        return result;
+    }
+    adopt(fd, result);
+    return result;
+}
+
+OpenedFile openOrCreateDataFile(std::string_view fileName, int access) {
+    OpenedFile result = openDataFile(fileName, access);
+    if (result.refusal != Refusal::Missing) return result;
+    const std::string name(fileName);
+    // O_EXCL: a new entry of the folder, never the target of a link.
+    const int fd =
+        ::open(name.c_str(), access | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        adopt(fd, result);
+        return result;
+    }
+    if (errno != EEXIST) {
+        refused(name, errno, result);
+        return result;
+    }
+    // Someone made the name meanwhile: opened as it now is, once.
+    result = openDataFile(fileName, access);
+    if (result.refusal == Refusal::Missing) {
+        result.refusal = Refusal::SystemError;
+        result.error = ENOENT;
+    }
+    return result;
+}
+
+int refusalError(const OpenedFile& refused, std::string_view name, bool mustExist) {
+    switch (refused.refusal) {
+        case Refusal::None:
+            return 0;
+        case Refusal::Missing:
+            return mustExist && folderExists(std::string(name)) ? ErrFileNotFound : ErrPathNotFound;
+        case Refusal::DanglingLink:
+            return mustExist ? ErrFileNotFound : ErrPathFileAccess;
+        case Refusal::ForeignLink:
+        case Refusal::NotRegular:
+            return ErrPathFileAccess;
+        case Refusal::SystemError:
+            break;
+    }
+    return openError(refused.error);
+}
+
+int openError(int err) {
+    switch (err) {
+        case ENOENT:
+        case ENOTDIR:
+            return ErrPathNotFound;
+        case EMFILE:
+        case ENFILE:
+        case ENOSPC:  // no room for the entry of a file being created
+        case EDQUOT:
+            return ErrTooManyFiles;
+        case EAGAIN:
+        case EBUSY:
+        case ETXTBSY:
+            return ErrPermissionDenied;
+        case EIO:
+            return ErrDeviceIo;
+        default:  // EACCES, EPERM, EROFS, EISDIR, ELOOP, ENXIO, ENAMETOOLONG, ...
+            return ErrPathFileAccess;
+    }
+}
+
+int transferError(int err) {
+    switch (err) {
+        case EBADF:  // a transfer the access mode does not allow
+        case EISDIR:
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return ErrPathFileAccess;
+        case EAGAIN:
+        case ETXTBSY:
+            return ErrPermissionDenied;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return ErrDiskFull;
+        default:
+            return ErrDeviceIo;
+    }
+}
+
+Descriptor openFolder(const std::string& path) {
+    return Descriptor(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+Descriptor createInFolder(int folder, const std::string& name) {
+    return Descriptor(
+        ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
+std::string folderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string baseOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace zelk

@@ -1,0 +1,46 @@
+// Whole files read at once, for the sequential text files: what was read (which file, which
+// bytes) is kept, so that a later write can be made only if the file still is that file with
+// those bytes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "common/files/data_file.h"
+
+namespace zelk {
+
+// The largest text file that is read whole: far above any roster the game writes (50,000
+// entries are about 4.4 MiB). A larger file is refused before it is read.
+inline constexpr std::size_t WholeFileLimit = std::size_t{64} << 20;
+
+// What one read of a whole file found: which file it was and its bytes.
+struct FileSnapshot {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string bytes;
+};
+
+// Reads the whole of an existing regular file (at most WholeFileLimit bytes) through the
+// door, acting on pending termination signals between pieces. Returns the failure, or error 0
+// with `into` filled.
+FileFailure readWholeFile(std::string_view name, FileSnapshot& into);
+
+// Whether the name still leads to the file of `read` and that file still holds its bytes
+// (compared piece by piece, nothing kept). Returns the failure of the open or the read (as
+// readWholeFile), or error 0 with `same` set.
+FileFailure fileStillHolds(std::string_view name, const FileSnapshot& read, bool& same);
+
+// Whether the open file holds exactly `expected`, read from its first byte piece by piece.
+// Returns 0, or the errno of a read that failed.
+int compareWithFile(int fd, std::string_view expected, bool& same);
+
+// Makes the whole pages of a large buffer about to be filled present in one system call
+// instead of one page fault each (a few microseconds apiece); small buffers are left alone.
+// Nothing in the buffer changes.
+void populatePages(char* from, std::size_t size);
+
+}  // namespace zelk
