@@ -146,7 +146,7 @@ std::string gameRosterFile(const zelk::Roster& roster) {
 void rewriteRoster(zelk::Roster& roster) {
     zelk::RosterWriter writer;
     std::string written;
-    if (zelk::RosterOutput::open(writer, roster) == zelk::RewriteOutcome::Done) {
+    if (zelk::RosterOutput::openFor(writer, roster) == zelk::RewriteOutcome::Done) {
         for (std::size_t k = 1; k <= roster.count(); ++k)
             zelk::RosterOutput::writeEntry(writer, zelk::entryAt(roster, k));
         if (zelk::RosterOutput::close(writer, &written) == zelk::RewriteOutcome::Done) {
@@ -252,7 +252,7 @@ void BM_RosterRewrite(benchmark::State& state) {
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
         zelk::RosterWriter writer;
-        zelk::RosterOutput::open(writer, roster);
+        zelk::RosterOutput::openFor(writer, roster);
         for (std::size_t k = 1; k <= roster.count(); ++k)
             zelk::RosterOutput::writeEntry(writer, zelk::entryAt(roster, k));
         std::string written;

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(total <= size);
 
     zelk::RosterWriter writer;
-    check(zelk::RosterOutput::open(writer, roster) == zelk::RewriteOutcome::Done);
+    check(zelk::RosterOutput::openFor(writer, roster) == zelk::RewriteOutcome::Done);
     for (const zelk::PlayerEntry& entry : kept) zelk::RosterOutput::writeEntry(writer, entry);
     check(zelk::RosterOutput::close(writer) == zelk::RewriteOutcome::Done);
     const zelk::Roster again = zelk::readRoster();

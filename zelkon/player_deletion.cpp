@@ -128,7 +128,8 @@ void refuseChangedRoster(RewriteOutcome why) {
 // new bytes in `written`.
 RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, std::string& written) {
     RosterWriter writer;
-    if (RewriteOutcome opened = RosterOutput::open(writer, roster); opened != RewriteOutcome::Done)
+    if (RewriteOutcome opened = RosterOutput::openFor(writer, roster);
+        opened != RewriteOutcome::Done)
         return opened;
     for (std::size_t k = 1; k <= roster.count(); ++k) {
         actOnPendingSignal();

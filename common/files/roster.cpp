@@ -364,7 +364,7 @@ Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, std::string wr
 
 namespace RosterOutput {
 
-RewriteOutcome open(RosterWriter& writer, const Roster& wasRead) {
+RewriteOutcome openFor(RosterWriter& writer, const Roster& wasRead) {
     const RewriteOutcome opened = openForRewriting(writer.out, RosterFileName, wasRead.file);
     // The new roster is at most the old text with every field quoted, and in the form that
     // the game and the editor write about as long as the old text.

@@ -88,7 +88,7 @@ struct RosterWriter {
 namespace RosterOutput {
 // Opens the writing side for a roster made from the roster read as `wasRead` (kept alive until
 // close): Changed, with nothing opened, when TAVOX.DAT is no longer the file that was read.
-RewriteOutcome open(RosterWriter& writer, const Roster& wasRead);
+RewriteOutcome openFor(RosterWriter& writer, const Roster& wasRead);
 // Appends the entry as one line: eleven quoted fields, commas between, CR LF.
 void writeEntry(RosterWriter& writer, const PlayerEntry& entry);
 // The same for entry k of the roster.

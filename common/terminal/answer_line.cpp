@@ -38,8 +38,8 @@ void appendCountSequence(std::string& out, int n, char final) {
     out += final;
 }
 
-// Today's way for every change: the characters from the first to the last difference are
-// written, blanks over what has gone, and the cursor is placed.
+// The rewrite, which serves every change: the characters from the first to the last
+// difference are written, blanks over what has gone, and the cursor is placed.
 void rewrite(AnswerLine& line, std::string_view text, std::size_t cursor, std::string& out) {
     const std::string& was = line.shown;
     std::size_t first = 0;

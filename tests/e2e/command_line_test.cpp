@@ -83,9 +83,10 @@ const std::string ZelkfixCheck =
     "  --check    report per repair what it would change, and change nothing.\n"
     "             Exit status 0: no defect; 1: a defect (a cell number not its\n"
     "             record's, a partial record, news or mail without their\n"
-    "             headings, a missing file, a roster the player editor stops on\n"
-    "             or refuses); 255: a fatal error. In a crontab, mailing the\n"
-    "             report only when it finds something:\n"
+    "             headings, a missing file or one the programs refuse to open,\n"
+    "             a roster the player editor stops on or refuses); 255: a fatal\n"
+    "             error. In a crontab, mailing the report only when it finds\n"
+    "             something:\n"
     "             0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"\n";
 
 std::string expectedOutput(const std::string& name, const std::string& option) {

@@ -194,8 +194,12 @@ bool TempFolder::exists(std::string_view name) const {
 }
 
 std::vector<std::string> TempFolder::names() const {
+    return namesIn(path);
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
     std::vector<std::string> result;
-    if (DIR* dir = opendir(path.c_str())) {
+    if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* entry = readdir(dir)) {
             std::string name = entry->d_name;
             if (name != "." && name != "..") result.push_back(name);

@@ -33,6 +33,9 @@ struct TempFolder {
     std::vector<std::string> names() const;  // the folder's entries, sorted
 };
 
+// The entries of any folder, sorted (without "." and "..").
+std::vector<std::string> namesIn(const std::string& folder);
+
 // Another program holding the exclusive lock (flock) on a file of the folder until release()
 // or the end of the scope; a failure to take it at once fails the test. The descriptor, opened
 // with `openFlags` and closed on exec, serves a test that writes through it as the holder.

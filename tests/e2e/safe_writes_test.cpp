@@ -1,8 +1,8 @@
 // Whole-file writes of the roster and of the news and mail files, tried as a careful operator
-// and as a hostile local user would: in-place rewrites on a full disk, links in a shared
-// sticky folder and links that lead nowhere, a roster swapped for a link while the deletion
-// screen is open, files that are not regular files, the owner of a replaced file, stale
-// temporary files, and a news file locked by another program.
+// and as a hostile local user would: in-place rewrites on a full disk, the operator's own link
+// in a shared sticky folder (the links that are refused are refused_files_test.cpp's), a
+// roster swapped for a link while the deletion screen is open, files that are not regular files,
+// the owner of a replaced file, stale temporary files, and a news file locked by another program.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -76,20 +76,6 @@ std::string quotedRoster(int count, int without = 0) {
 // Through the title screen and the main menu, delete player 1, confirm, back out and exit.
 const std::string DeleteFirstPlayer = "\n2\n1\nY\n\nE\n3\n";
 const std::string ResetNewsAndMail = "3\nY\n";
-
-// The entries of a folder that is not a TempFolder of its own.
-Lines namesIn(const std::string& folder) {
-    Lines names;
-    if (DIR* dir = opendir(folder.c_str())) {
-        while (dirent* entry = readdir(dir)) {
-            const std::string n = entry->d_name;
-            if (n != "." && n != "..") names.push_back(n);
-        }
-        closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 struct stat statOf(const std::string& path) {
     struct stat st {};
@@ -226,110 +212,23 @@ TEST_F(SmallDisk, AShrinkingRewriteInPlaceFitsAndOneByRenameIsRefused) {
 
 // ---- links ----
 
-// A game folder `shared` that is sticky and may be written by everybody, as /tmp is, inside a
-// folder that everybody may reach; and a root-only file beside it.
-struct SharedFolder {
-    SharedFolder() {
-        chmod(outer.path.c_str(), 0755);
-        mkdir(outer.file("shared").c_str(), 0);
-        chmod(outer.file("shared").c_str(), 01777);
-        outer.write("victim", "root's own\n");
-        chmod(outer.file("victim").c_str(), 0600);
-    }
-    std::string shared() const { return outer.file("shared"); }
-    // A link made in the shared folder, owned by `owner`.
-    void link(const std::string& name, const std::string& to, uid_t owner) const {
-        const std::string path = shared() + "/" + name;
-        symlink(to.c_str(), path.c_str());
-        lchown(path.c_str(), owner, owner);
-    }
-    TempFolder outer;
-};
-
-TEST(Links, AnotherUsersLinkInAStickySharedFolderIsNotFollowed) {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root: the link belongs to another user";
-    struct Case {
-        const char* name;
-        std::string program, input, module;
-        const char* linked;  // the file that is another user's link to ../victim
-    };
-    const Case cases[] = {
-        {"news file, reset", e2e::zelkfixPath(), ResetNewsAndMail, "ZELKFIX ", "ZELK.TXT"},
-        {"mail file, reset", e2e::zelkfixPath(), ResetNewsAndMail, "ZELKFIX ", "MAIL.TXT"},
-        {"roster, read", e2e::zelkonPath(), DeleteFirstPlayer, "ZELKON  ", "TAVOX.DAT"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SharedFolder folder;
-        TempFolder& outer = folder.outer;
-        outer.write("shared/TAVOX.DAT", quotedRoster(2));
-        outer.write("shared/ZELK.TXT", OldNews);
-        outer.write("shared/MAIL.TXT", OldMail);
-        unlink((folder.shared() + "/" + c.linked).c_str());
-        folder.link(c.linked, "../victim", 65534);
-        const PipeResult run = e2e::runPiped(c.program, folder.shared(), c.input);
-        EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
-        EXPECT_TRUE(hasReport(run.out, "Path/File access error", c.module)) << run.out;
-        EXPECT_EQ(run.out.find("FIXED"), std::string::npos) << run.out;
-        EXPECT_EQ(outer.read("victim"), "root's own\n");
-        EXPECT_EQ(statOf(outer.file("victim")).st_mode & 07777, 0600u);
-        EXPECT_EQ(outer.names(), (Lines{"shared", "victim"}));
-        // The news file comes first: a refused mail link leaves it reset.
-        const std::string linked = c.linked;
-        const std::string newsAfter = linked == "MAIL.TXT" ? ResetNews : OldNews;
-        if (linked != "ZELK.TXT") {
-            EXPECT_EQ(outer.read("shared/ZELK.TXT"), newsAfter);
-        }
-    }
-}
-
 TEST(Links, TheOperatorsOwnLinkInAStickyFolderIsFollowed) {
-    SharedFolder folder;
-    folder.outer.write("shared/MAIL.TXT", OldMail);
-    folder.link("ZELK.TXT", "../news", geteuid());
-    folder.outer.write("news", OldNews);
-    const PipeResult run = e2e::runPiped(e2e::zelkfixPath(), folder.shared(), ResetNewsAndMail);
+    // A game folder that is sticky and may be written by everybody, as /tmp is.
+    TempFolder outer;
+    ASSERT_EQ(mkdir(outer.file("shared").c_str(), 0), 0);
+    ASSERT_EQ(chmod(outer.file("shared").c_str(), 01777), 0);
+    const std::string shared = outer.file("shared");
+    outer.write("shared/MAIL.TXT", OldMail);
+    outer.write("news", OldNews);
+    ASSERT_EQ(symlink("../news", (shared + "/ZELK.TXT").c_str()), 0);
+    const PipeResult run = e2e::runPiped(e2e::zelkfixPath(), shared, ResetNewsAndMail);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("ZELK NEWS AND MAIL FIXED!"), std::string::npos) << run.out;
-    EXPECT_EQ(folder.outer.read("news"), ResetNews);
-    EXPECT_EQ(folder.outer.read("shared/MAIL.TXT"), ResetMail);
+    EXPECT_EQ(outer.read("news"), ResetNews);
+    EXPECT_EQ(outer.read("shared/MAIL.TXT"), ResetMail);
     struct stat st;
-    ASSERT_EQ(lstat((folder.shared() + "/ZELK.TXT").c_str(), &st), 0);
+    ASSERT_EQ(lstat((shared + "/ZELK.TXT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-}
-
-TEST(Links, ALinkThatLeadsNowhereCreatesNothing) {
-    struct Case {
-        const char* name;
-        const char* linked;
-        std::string newsAfter;  // the news file is reset first
-    };
-    const Case cases[] = {
-        {"news file", "ZELK.TXT", ""},
-        {"mail file", "MAIL.TXT", ResetNews},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempFolder outer;
-        ASSERT_EQ(mkdir(outer.file("game").c_str(), 0755), 0);
-        const std::string game = outer.file("game");
-        outer.write("game/ZELK.TXT", OldNews);
-        outer.write("game/MAIL.TXT", OldMail);
-        const std::string linked = game + "/" + c.linked;
-        unlink(linked.c_str());
-        ASSERT_EQ(symlink("../made-by-the-link", linked.c_str()), 0);
-        const PipeResult run = e2e::runPiped(e2e::zelkfixPath(), game, ResetNewsAndMail);
-        EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
-        EXPECT_TRUE(hasReport(run.out, "Path/File access error", "ZELKFIX ")) << run.out;
-        EXPECT_EQ(outer.names(), Lines{"game"});
-        EXPECT_EQ(namesIn(game), (Lines{"MAIL.TXT", "ZELK.TXT"}));
-        struct stat st;
-        ASSERT_EQ(lstat(linked.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISLNK(st.st_mode));
-        if (!c.newsAfter.empty()) {
-            EXPECT_EQ(outer.read("game/ZELK.TXT"), c.newsAfter);
-        }
-    }
 }
 
 // ---- the file written is the file read ----

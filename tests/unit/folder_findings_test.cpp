@@ -343,6 +343,24 @@ TEST(FolderReport, EachDefectOnTheLineOfItsFileAndInTheLastLine) {
          "defects: 1 (TAVOX.DAT too large)"},
         {"a folder for a cell file", [](FolderFindings& f) { f.cellState = FileState::NotRegular; },
          0, "ZELK.DAT: not a regular file", "defects: 1 (ZELK.DAT not a regular file)"},
+        {"another user's link for a cell file",
+         [](FolderFindings& f) { f.cellState = FileState::ForeignLink; }, 0,
+         "ZELK.DAT: a link owned by another user in a shared folder: not opened",
+         "defects: 1 (ZELK.DAT another user's link)"},
+        {"the repairs of a cell file that is a link that leads nowhere",
+         [](FolderFindings& f) { f.cellState = FileState::DanglingLink; }, 2,
+         "repair 2 (clear 1000 cells): ZELK.DAT is a link that leads nowhere (the repair would "
+         "stop on it)",
+         "defects: 1 (ZELK.DAT a link that leads nowhere)"},
+        {"another user's link for the news file",
+         [](FolderFindings& f) { f.newsState = FileState::ForeignLink; }, 3,
+         "repair 3 (news and mail): ZELK.TXT is a link owned by another user in a shared folder "
+         "(the repair would stop on it); MAIL.TXT holds only its headings",
+         "defects: 1 (ZELK.TXT another user's link)"},
+        {"a roster that is a link that leads nowhere",
+         [](FolderFindings& f) { f.rosterState = FileState::DanglingLink; }, 5,
+         "TAVOX.DAT: a link that leads nowhere: not opened (the player editor stops on it)",
+         "defects: 1 (TAVOX.DAT a link that leads nowhere)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

@@ -56,7 +56,7 @@ std::string entryLine(int k) {
 
 void writeBack(const Roster& roster) {
     RosterWriter writer;
-    ASSERT_EQ(RosterOutput::open(writer, roster), RewriteOutcome::Done);
+    ASSERT_EQ(RosterOutput::openFor(writer, roster), RewriteOutcome::Done);
     for (std::size_t k = 1; k <= roster.count(); ++k)
         RosterOutput::writeEntry(writer, entryAt(roster, k));
     ASSERT_EQ(RosterOutput::close(writer), RewriteOutcome::Done);
@@ -143,7 +143,7 @@ TEST_F(RosterTest, TheRosterAfterARewriteIsTheRosterReadAgain) {
         writeRoster(c.file);
         Roster roster = readRoster();
         RosterWriter writer;
-        ASSERT_EQ(RosterOutput::open(writer, roster), RewriteOutcome::Done);
+        ASSERT_EQ(RosterOutput::openFor(writer, roster), RewriteOutcome::Done);
         for (std::size_t k = 1; k <= roster.count(); ++k)
             if (k != c.deleted) RosterOutput::writeEntry(writer, entryAt(roster, k));
         std::string written;
