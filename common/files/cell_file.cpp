@@ -108,7 +108,6 @@ off_t lengthAfterShortRead(off_t start, std::size_t done) {
 // what the record held when it was read, so that no record is left half old and half new.
 void undoPartialWrite(std::int32_t n, off_t start, std::size_t done) {
     if (done == 0 || lastRead.number != n) return;
-    const SignalsDeferred deferred;
     std::size_t restore = done;
     if (lastRead.fileLength >= 0) {
         const off_t inside = lastRead.fileLength > start ? lastRead.fileLength - start : 0;
@@ -181,6 +180,8 @@ void writeRecord(std::int32_t n, const CellRecord& record) {
     if (!openFile.isOpen()) fail(ErrBadFileNameOrNumber, WriteNotOpen);
     const CellRecordBytes bytes = encodeCellRecord(record);
     const off_t start = recordOffset(n);
+    // A record is written whole or undone before a termination signal is acted on.
+    const SignalsDeferred deferred;
     const Transfer t = writeFullyAt(openFile.get(), bytesOf(bytes), start);
     if (t.error != 0) {
         undoPartialWrite(n, start, t.done);

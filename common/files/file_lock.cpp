@@ -33,11 +33,17 @@ bool sameFile(dev_t deviceA, ino_t inodeA, dev_t deviceB, ino_t inodeB) {
 LockOutcome lockFile(int fd, LockKind kind, int folder, const char* name) {
     const int operation = (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(LockWaitMs);
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(LockWaitMs);
+    // The program's end acts on what arrived; a stop (Ctrl-Z, kill -TSTP) stops the program
+    // here, and the time it was stopped does not count toward the wait.
+    const auto actOnSignals = [&deadline] {
+        const Clock::time_point before = Clock::now();
+        if (actOnPendingSignalsWhileWaiting()) deadline += Clock::now() - before;
+    };
     for (;;) {
         if (flock(fd, operation) == 0) break;
         if (errno == EINTR) {
-            actOnPendingSignal();
+            actOnSignals();
             continue;
         }
         if (errno != EWOULDBLOCK) return LockOutcome::Failed;
@@ -47,13 +53,17 @@ LockOutcome lockFile(int fd, LockKind kind, int folder, const char* name) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         // poll without descriptors is a sleep that a signal cuts short.
         poll(nullptr, 0, static_cast<int>(left < LockRetryMs ? left : LockRetryMs));
-        actOnPendingSignal();
+        actOnSignals();
     }
     if (name != nullptr && !nameLeadsTo(fd, folder < 0 ? AT_FDCWD : folder, name)) {
         unlockFile(fd);
         return LockOutcome::Moved;
     }
     return LockOutcome::Held;
+}
+
+bool lockNewFile(int fd) {
+    return flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 void unlockFile(int fd) {

@@ -23,11 +23,15 @@ inline constexpr int LockWaitMs = 5000;
 inline constexpr int LockRetryMs = 50;
 
 // Takes the lock on `fd`, trying again every LockRetryMs for at most LockWaitMs and acting on
-// pending termination signals between tries. With `name` (relative to the folder descriptor
+// pending signals between tries: a termination signal ends the program, a stop stops it there
+// (the time stopped not counted). With `name` (relative to the folder descriptor
 // `folder`, or to the current folder for AT_FDCWD), the name must still lead to the file of
 // `fd` once the lock is had: after a rename the lock stays on the old inode, so whoever meets
 // Moved opens the name again and starts over.
 LockOutcome lockFile(int fd, LockKind kind, int folder = -1, const char* name = nullptr);
+// Takes the exclusive lock on a file nobody else can know yet (one just created): at once,
+// without a wait. False when flock fails.
+bool lockNewFile(int fd);
 // Releases a lock taken by lockFile; closing the descriptor releases it too.
 void unlockFile(int fd);
 

@@ -179,14 +179,21 @@ ReplaceResult lockTarget(Replacement& target, const FileSnapshot* expected) {
     return {};
 }
 
-// Under the lock: the file still is the one read and holds its bytes.
-ReplaceResult checkAgainst(const Replacement& target, const FileSnapshot& expected) {
-    if (!target.file.isOpen() || !sameInode(target.opened, expected.device, expected.inode))
-        return {ReplaceOutcome::Changed, {}};
-    bool same = false;
-    if (const int err = compareWithFile(target.file.get(), expected.bytes, same); err != 0)
-        return failed(transferError(err), ReadingUnderLock);
-    if (!same) return {ReplaceOutcome::Changed, {}};
+// Under the lock: the name still leads to the file that was read.
+bool sameAsRead(const Replacement& target, const FileSnapshot& expected) {
+    return target.file.isOpen() && sameInode(target.opened, expected.device, expected.inode);
+}
+
+// The last look at the old file: it must hold the bytes read, and `carried` (whole lines
+// already carried over), and whole lines more may follow, which go into `appended`.
+ReplaceResult lastLook(const Replacement& target, const FileSnapshot& expected,
+                       std::string_view carried, std::string& appended, FailurePlace place) {
+    Holding holding = Holding::Changed;
+    if (const int err =
+            compareForAppend(target.file.get(), expected.bytes, carried, holding, appended);
+        err != 0)
+        return failed(transferError(err), place);
+    if (holding == Holding::Changed) return {ReplaceOutcome::Changed, {}};
     return {};
 }
 
@@ -278,12 +285,12 @@ bool refusedByFolder(const Replacement& target, int err) {
     return target.file.isOpen() && (err == EACCES || err == EPERM || err == EROFS);
 }
 
-// Writes the contents to a new temporary file and renames it over the name. `refused`: the
-// folder does not allow it, and nothing was put in place.
-ReplaceResult replaceByRename(Replacement& target, std::string_view contents, bool& refused) {
+// A new temporary file of ours with `bytes`, given the old file's attributes, flushed to
+// the disk: open (and kept open) on success.
+ReplaceResult writeTemporary(Replacement& target, std::string_view bytes, Descriptor& fd,
+                             bool& refused) {
     refused = false;
-    if (target.file.isOpen()) removeStaleTemporaries(target);
-    Descriptor fd = createTemporary(target);
+    fd = createTemporary(target);
     if (!fd.isOpen()) {
         const int err = errno;
         refused = refusedByFolder(target, err);
@@ -291,18 +298,44 @@ ReplaceResult replaceByRename(Replacement& target, std::string_view contents, bo
         return failed(openError(err), CreatingTemporary);
     }
     takeAttributes(fd.get(), target);
-    if (const Transfer t = writeFully(fd.get(), contents); t.error != 0)
+    if (const Transfer t = writeFully(fd.get(), bytes); t.error != 0)
         return failed(transferError(t.error), WritingTemporary);
     if (::fsync(fd.get()) != 0) return failed(transferError(errno), FlushingTemporary);
-    if (const int err = fd.close(); err != 0 && err != EINTR)
-        return failed(transferError(err), FlushingTemporary);
+    return {};
+}
+
+// Appends whole lines the game added to the old file to the new file, at its end, flushed.
+ReplaceResult carryOver(int fd, std::string& contents, const std::string& appended,
+                        FailurePlace place) {
+    if (appended.empty()) return {};
+    if (!fitsSizeLimit(contents.size() + appended.size())) return failed(ErrDiskFull, SizeLimit);
+    const Transfer t = writeFullyAt(fd, appended, static_cast<off_t>(contents.size()));
+    if (t.error != 0) return failed(transferError(t.error), place);
+    if (::fsync(fd) != 0) return failed(transferError(errno), FlushingTemporary);
+    contents += appended;
+    return {};
+}
+
+// Renames the temporary file over the name and flushes the folder; the name must still lead
+// to the file opened (or still be missing), or with `atName` to that file. `refused`: the
+// folder does not allow it, and nothing was put in place.
+ReplaceResult renameIntoPlace(Replacement& target, bool& refused,
+                              const struct stat* atName = nullptr) {
+    refused = false;
     // What remains between this check and the rename is a window of a few system calls in
     // which the name could be swapped again; renameat then replaces whatever entry is there
     // (a link itself, never its target), so nothing outside this folder is ever written.
-    if (!nameStillLeadsToFile(target)) return {ReplaceOutcome::Changed, {}};
+    struct stat named;
+    const bool stillThere =
+        atName == nullptr
+            ? nameStillLeadsToFile(target)
+            : fstatat(target.folder.get(), target.base.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                  sameInode(named, atName->st_dev, atName->st_ino);
+    if (!stillThere) return {ReplaceOutcome::Changed, {}};
     if (renameat(target.folder.get(), target.temporary.c_str(), target.folder.get(),
                  target.base.c_str()) != 0) {
         const int err = errno;
+        // A sticky folder may refuse the rename over another user's file that may be written.
         refused = err != EROFS && refusedByFolder(target, err);
         if (refused) return {};
         return failed(openError(err), RenamingIntoPlace);
@@ -310,6 +343,70 @@ ReplaceResult replaceByRename(Replacement& target, std::string_view contents, bo
     target.temporary.clear();
     ::fsync(target.folder.get());  // the new file is in place and complete; this hastens the entry
     return {};
+}
+
+// After the rename, the old file changed in another way than by whole lines: its bytes as
+// they now are go back under the name, in a new file (the old one has no name left to link).
+// Changed when they are back.
+ReplaceResult putOldFileBack(Replacement& target) {
+    struct stat old;
+    struct stat renamed;
+    if (fstat(target.file.get(), &old) != 0 || fstat(target.written.get(), &renamed) != 0)
+        return failed(transferError(errno), ReadingUnderLock);
+    if (static_cast<std::size_t>(old.st_size) > WholeFileLimit)
+        return failed(ErrPathFileAccess, ReadingUnderLock);
+    std::string now(static_cast<std::size_t>(old.st_size), '\0');
+    const Transfer t = readFullyAt(target.file.get(), now.data(), now.size(), 0);
+    if (t.error != 0) return failed(transferError(t.error), ReadingUnderLock);
+    now.resize(t.done);
+    Descriptor fd;
+    bool refused = false;
+    ReplaceResult r = writeTemporary(target, now, fd, refused);
+    if (r.outcome == ReplaceOutcome::Done && !refused) {
+        lockNewFile(fd.get());
+        r = renameIntoPlace(target, refused, &renamed);
+    }
+    if (refused) return failed(ErrPathFileAccess, RenamingIntoPlace);
+    if (r.outcome != ReplaceOutcome::Done) return r;
+    target.written = std::move(fd);
+    return {ReplaceOutcome::Changed, {}};
+}
+
+// Writes the contents to a new temporary file and renames it over the name; with `expected`,
+// the old file is looked at last just before the rename and once more after it. `refused`:
+// the folder does not allow it, and nothing was put in place.
+ReplaceResult replaceByRename(Replacement& target, std::string& contents,
+                              const FileSnapshot* expected, bool& refused) {
+    if (target.file.isOpen()) removeStaleTemporaries(target);
+    Descriptor fd;
+    if (ReplaceResult r = writeTemporary(target, contents, fd, refused);
+        refused || r.outcome != ReplaceOutcome::Done)
+        return r;
+    std::string appended;
+    const std::size_t read = contents.size();
+    if (expected != nullptr) {
+        if (ReplaceResult r = lastLook(target, *expected, {}, appended, ReadingUnderLock);
+            r.outcome != ReplaceOutcome::Done)
+            return r;
+        if (ReplaceResult r = carryOver(fd.get(), contents, appended, WritingTemporary);
+            r.outcome != ReplaceOutcome::Done)
+            return r;
+    }
+    // Locked before it takes the name, so that the lock stays on the name.
+    if (!lockNewFile(fd.get())) return failed(ErrPermissionDenied, TakingLock);
+    if (ReplaceResult r = renameIntoPlace(target, refused);
+        refused || r.outcome != ReplaceOutcome::Done)
+        return r;
+    target.written = std::move(fd);
+    if (expected == nullptr) return {};
+    // Once more: lines the game appended to the old file up to the rename.
+    const std::string carried = contents.substr(read);
+    if (ReplaceResult r = lastLook(target, *expected, carried, appended, ReadingUnderLock);
+        r.outcome == ReplaceOutcome::Changed)
+        return putOldFileBack(target);
+    else if (r.outcome != ReplaceOutcome::Done)
+        return r;
+    return carryOver(target.written.get(), contents, appended, WritingTemporary);
 }
 
 // ---- in place ----
@@ -321,7 +418,18 @@ bool putBack(int fd, std::string_view kept, std::size_t written, std::size_t old
            ftruncate(fd, static_cast<off_t>(oldSize)) == 0 && ::fsync(fd) == 0;
 }
 
-ReplaceResult replaceInPlace(const Replacement& target, std::string_view contents) {
+ReplaceResult replaceInPlace(const Replacement& target, std::string& contents,
+                             const FileSnapshot* expected) {
+    // The last look at the old file, as before a rename.
+    if (expected != nullptr) {
+        std::string appended;
+        if (ReplaceResult r = lastLook(target, *expected, {}, appended, InPlaceOldBytes);
+            r.outcome != ReplaceOutcome::Done)
+            return r;
+        if (!fitsSizeLimit(contents.size() + appended.size()))
+            return failed(ErrDiskFull, SizeLimit);
+        contents += appended;
+    }
     // Once the first byte is written, nothing may cut the steps short: a termination signal is
     // acted on after the file is whole again, new or old.
     const SignalsDeferred deferred;
@@ -358,15 +466,15 @@ ReplaceResult replaceInPlace(const Replacement& target, std::string_view content
 
 // The new contents put in place by the strategy chosen, in place where the folder refuses the
 // rename.
-ReplaceResult putInPlace(Replacement& target, std::string_view contents) {
+ReplaceResult putInPlace(Replacement& target, std::string& contents, const FileSnapshot* expected) {
     if (target.strategy == WriteStrategy::Rename) {
         bool refused = false;
-        ReplaceResult result = replaceByRename(target, contents, refused);
+        ReplaceResult result = replaceByRename(target, contents, expected, refused);
         if (!refused) return result;
         removeTemporary(target);
         target.strategy = WriteStrategy::InPlace;
     }
-    return replaceInPlace(target, contents);
+    return replaceInPlace(target, contents, expected);
 }
 
 }  // namespace
@@ -397,23 +505,20 @@ FileFailure beginReplacement(std::string_view fileName, Replacement& into) {
     return f;
 }
 
-ReplaceResult finishReplacement(Replacement& target, std::string_view contents,
+ReplaceResult finishReplacement(Replacement& target, std::string& contents,
                                 const FileSnapshot* expected) {
     if (!fitsSizeLimit(contents.size())) return failed(ErrDiskFull, SizeLimit);
     if (ReplaceResult locked = lockTarget(target, expected); locked.outcome != ReplaceOutcome::Done)
         return locked;
-    if (expected != nullptr) {
-        if (ReplaceResult checked = checkAgainst(target, *expected);
-            checked.outcome != ReplaceOutcome::Done)
-            return checked;
-    }
-    return putInPlace(target, contents);
+    if (expected != nullptr && !sameAsRead(target, *expected)) return {ReplaceOutcome::Changed, {}};
+    return putInPlace(target, contents, expected);
 }
 
 void releaseReplacement(Replacement& target) {
     unregisterOpenFile(&target);
     target.open = false;
     removeTemporary(target);
+    target.written.close();
     target.file.close();  // releases the lock too
     target.folder.close();
     target.name.clear();

@@ -39,7 +39,8 @@ struct Replacement {
     Descriptor folder;      // the folder that holds the name of `file` (or the missing name)
     std::string base;       // that name inside `folder`
     WriteStrategy strategy = WriteStrategy::Rename;
-    std::string temporary;  // the temporary file inside `folder` while it exists
+    std::string temporary;  // the temporary file inside `folder` while it has that name
+    Descriptor written;     // the new file, open and locked until the release
 };
 
 // Opens `name` for replacement through the door: an existing file must be a regular file that
@@ -59,13 +60,19 @@ struct ReplaceResult {
     FileFailure failure;
 };
 
-// Puts `contents` in place under the file's lock, in steps: the lock, the check against
-// `expected`, the new contents put in place. With `expected`, the name must still lead to that
-// file and the file must still hold its bytes, checked under the lock. Without it, a file
-// renamed over by another of our programs meanwhile is opened again and locked anew.
-// Every outcome but Done leaves the old file exactly as it was, except one: in place, when
-// the disk refuses even the putting back of the old bytes (reported as "Disk full").
-ReplaceResult finishReplacement(Replacement& target, std::string_view contents,
+// Puts `contents` in place under the file's lock, in steps: the lock, the new contents
+// written, the last look at the old file, the new contents put in place. Without `expected`,
+// a file renamed over by another of our programs meanwhile is opened again and locked anew.
+// With `expected`, the name must still lead to that file, and at the last look, just before
+// the new file takes the name, and once more just after, the old file must still hold its
+// bytes: where it holds them followed by whole lines (the game has appended players), those
+// lines are carried over to the end of the new file and of `contents`; any other change is
+// Changed: before the rename nothing is put in place, after it the old file's bytes as they
+// now are are put back under the name.
+// Every outcome but Done leaves the file as it was (or, after the rename, as the old file
+// then was), except one: in place, when the disk refuses even the putting back of the old
+// bytes (reported as "Disk full").
+ReplaceResult finishReplacement(Replacement& target, std::string& contents,
                                 const FileSnapshot* expected);
 
 // Closes what the replacement holds and removes its temporary file; the target stays as it

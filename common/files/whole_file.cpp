@@ -112,6 +112,49 @@ int compareWithFile(int fd, std::string_view expected, bool& same) {
     return 0;
 }
 
+int compareForAppend(int fd, std::string_view expected, std::string_view more, Holding& holding,
+                     std::string& appended) {
+    holding = Holding::Changed;
+    appended.clear();
+    const std::size_t known = expected.size() + more.size();
+    // The byte `at` of the bytes expected.
+    const auto expectedAt = [&](std::size_t at) {
+        return at < expected.size() ? expected[at] : more[at - expected.size()];
+    };
+    std::string piece(ComparePiece, '\0');
+    std::size_t done = 0;
+    for (;;) {
+        const Transfer t = readFullyAt(fd, piece.data(), piece.size(), static_cast<off_t>(done));
+        if (t.error != 0) return t.error;
+        std::size_t i = 0;
+        for (; i < t.done && done + i < known; ++i)
+            if (piece[i] != expectedAt(done + i)) return 0;
+        if (i < t.done) {
+            if (appended.size() + (t.done - i) > WholeFileLimit) return 0;
+            appended.append(piece.data() + i, t.done - i);
+        }
+        done += t.done;
+        actOnPendingSignal();
+        if (t.done < piece.size()) break;
+    }
+    if (done < known) return 0;
+    if (appended.empty()) {
+        holding = Holding::Same;
+        return 0;
+    }
+    const auto endsWithLine = [](std::string_view bytes) {
+        return bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
+    };
+    const bool lineBoundary = known == 0 || (known >= 2 && expectedAt(known - 2) == '\r' &&
+                                             expectedAt(known - 1) == '\n');
+    if (lineBoundary && endsWithLine(appended)) {
+        holding = Holding::Appended;
+    } else {
+        appended.clear();
+    }
+    return 0;
+}
+
 FileFailure fileStillHolds(std::string_view name, const FileSnapshot& read, bool& same) {
     same = false;
     FileFailure failed;

@@ -38,6 +38,19 @@ FileFailure fileStillHolds(std::string_view name, const FileSnapshot& read, bool
 // Returns 0, or the errno of a read that failed.
 int compareWithFile(int fd, std::string_view expected, bool& same);
 
+// What an open file holds, compared with the bytes it is expected to hold.
+enum class Holding {
+    Same,      // exactly those bytes
+    Appended,  // those bytes, then whole lines: what a game that appends players has added
+    Changed,   // anything else
+};
+// Compares the open file, from its first byte, with `expected` followed by `more`. Appended
+// when the file holds them and then more, those bytes expected being empty or ending with CR
+// LF and the rest ending with CR LF (whole lines); the rest is then in `appended`. Returns 0,
+// or the errno of a read that failed.
+int compareForAppend(int fd, std::string_view expected, std::string_view more, Holding& holding,
+                     std::string& appended);
+
 // Makes the whole pages of a large buffer about to be filled present in one system call
 // instead of one page fault each (a few microseconds apiece); small buffers are left alone.
 // Nothing in the buffer changes.

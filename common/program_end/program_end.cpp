@@ -191,7 +191,7 @@ void actOnPendingTermination() {
 }
 
 bool actOnPendingSignalsWhileWaiting() {
-    actOnPendingTermination();
+    actOnPendingSignal();
     if (ending) return false;
     if (!actOnPendingStop()) return false;
     reassertColour();

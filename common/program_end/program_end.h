@@ -71,9 +71,10 @@ void actOnPendingSignal();
 // written (the way out never waits on output nobody reads). Called by every read and write of
 // the descriptor kit that a signal cut short, and by waits.
 void actOnPendingTermination();
-// Acts on pending termination signals, and carries out a pending stop (the terminal restored,
-// the program stopped until SIGCONT, raw mode back). True when the program was stopped: a
-// caller that counts time leaves the time stopped out. For waits outside the console's reads.
+// Acts on pending signals as actOnPendingSignal does, and carries out a pending stop (the
+// terminal restored, the program stopped until SIGCONT, raw mode back). True when the program
+// was stopped: a caller that counts time leaves the time stopped out. For waits outside the
+// console's reads, such as a lock wait.
 bool actOnPendingSignalsWhileWaiting();
 // Interruption by the operator (Ctrl-C): notice, files closed, pause, exit code 0.
 [[noreturn]] void interruptProgram();

@@ -68,13 +68,19 @@ void setNonBlocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-// The parent's environment with TERM=xterm, built before fork so the child only execs.
-std::vector<std::string> childEnvironment() {
+// The parent's environment with TERM=xterm and the run's own variables, built before fork so
+// the child only execs.
+std::vector<std::string> childEnvironment(const RunOptions& options) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
         if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
     }
     env.emplace_back("TERM=xterm");
+    for (const std::string& extra : options.environment) {
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
+        env.push_back(extra);
+    }
     return env;
 }
 
@@ -383,7 +389,7 @@ TerminalSession::TerminalSession(const std::string& program, const std::string& 
     vterm_screen_reset(state_->screen, 1);
     vterm_output_set_callback(state_->vt, State::onOutput, state_.get());
 
-    std::vector<std::string> env = childEnvironment();
+    std::vector<std::string> env = childEnvironment(options);
     std::vector<char*> envp = pointers(env);
     std::vector<std::string> args{program};
     args.insert(args.end(), options.arguments.begin(), options.arguments.end());
@@ -633,7 +639,7 @@ PipeResult runPiped(const std::string& program, const std::string& folder, std::
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
 
-    std::vector<std::string> env = childEnvironment();
+    std::vector<std::string> env = childEnvironment(options);
     std::vector<char*> envp = pointers(env);
     std::vector<std::string> args{program};
     args.insert(args.end(), options.arguments.begin(), options.arguments.end());

@@ -84,6 +84,8 @@ struct RunOptions {
     std::function<void()> inChild;
     // The program's command-line arguments (after its name).
     std::vector<std::string> arguments;
+    // More environment variables for the program, NAME=value, in place of any of that name.
+    std::vector<std::string> environment;
 };
 
 // Run options with becomeNobody as the child's set-up.

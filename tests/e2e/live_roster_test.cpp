@@ -1,12 +1,15 @@
 // Player deletion while others write TAVOX.DAT: the game appending a player while the
 // deletion screen is open, a change made while zelkon waits for the lock, two zelkon deleting
-// at once, and a lock held by another program. Nothing anyone wrote is ever lost: the deletion
-// is refused with its lines and done on the next attempt.
+// at once, and a lock held by another program. Nothing anyone wrote is ever lost: players the
+// game appends are carried over into the new roster, and any other change refuses the
+// deletion with its lines, to be done on the next attempt.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,27 +114,55 @@ TEST(LiveRoster, APlayerAppendedWhileTheScreenIsOpenIsKept) {
     EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
 }
 
-// The program waits for the lock held here; the file changes meanwhile, in place, and the
-// check under the lock finds it after the rewrite lines.
+// The program waits for the lock held here; the file changes meanwhile, and the last look
+// under the lock finds it after the rewrite lines. Whole lines appended (a player signs up)
+// are carried over and the deletion goes through; any other change refuses it.
 TEST(LiveRoster, AChangeMadeWhileWaitingForTheLockIsKept) {
-    TempFolder game;
-    game.write("TAVOX.DAT", rosterWithout(0));
-    TerminalSession s(e2e::zelkonPath(), game.path);
-    enterPlayerDeletion(s);
-    chooseEntry(s, 2);
-    HeldLock held(game, "TAVOX.DAT", O_RDWR | O_APPEND);
-    s.typeLine("Y");
-    ASSERT_TRUE(s.waitForText("RE-WRITING KNUCKLES")) << s.screenText();
-    ASSERT_EQ(write(held.fd, Newcomer.data(), Newcomer.size()),
-              static_cast<ssize_t>(Newcomer.size()));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    held.release();
-    expectRefusal(s, Changed, "RE-WRITING KNUCKLES");
-    EXPECT_NE(s.screenText().find(" *** DELETING RAZOR\n"), std::string::npos) << s.screenText();
-    EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(0) + Newcomer);
-    EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
-    deleteAgain(s, 2, "RAZOR");
-    EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(2) + Newcomer);
+    struct Case {
+        const char* name;
+        bool appendOnly;     // written at the end (O_APPEND), else at offset 1
+        std::string change;  // what the holder writes
+        bool deleted;        // the deletion goes through, the change kept after it
+    };
+    const Case cases[] = {
+        {"a player appended", true, Newcomer, true},
+        {"two players appended", true, Newcomer + Newcomer, true},
+        {"a line without its line end", true, Newcomer.substr(0, 20), false},
+        {"a byte changed", false, "X", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder game;
+        game.write("TAVOX.DAT", rosterWithout(0));
+        TerminalSession s(e2e::zelkonPath(), game.path);
+        enterPlayerDeletion(s);
+        chooseEntry(s, 2);
+        HeldLock held(game, "TAVOX.DAT", c.appendOnly ? O_RDWR | O_APPEND : O_RDWR);
+        s.typeLine("Y");
+        ASSERT_TRUE(s.waitForText("RE-WRITING KNUCKLES")) << s.screenText();
+        const ssize_t wrote = c.appendOnly ? write(held.fd, c.change.data(), c.change.size())
+                                           : pwrite(held.fd, c.change.data(), c.change.size(), 1);
+        ASSERT_EQ(wrote, static_cast<ssize_t>(c.change.size()));
+        std::string changed = rosterWithout(0);
+        if (c.appendOnly) {
+            changed += c.change;
+        } else {
+            changed.replace(1, c.change.size(), c.change);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        held.release();
+        if (c.deleted) {
+            ASSERT_TRUE(s.waitForText("RAZOR WAS DELETED!")) << s.screenText();
+            EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(2) + c.change);
+            EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+            continue;
+        }
+        expectRefusal(s, Changed, "RE-WRITING KNUCKLES");
+        EXPECT_NE(s.screenText().find(" *** DELETING RAZOR\n"), std::string::npos)
+            << s.screenText();
+        EXPECT_EQ(game.read("TAVOX.DAT"), changed);
+        EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+    }
 }
 
 TEST(LiveRoster, ALockHeldForTheWholeWaitRefusesTheDeletion) {
@@ -203,6 +234,119 @@ TEST(LiveRoster, TwoEditorsDeletingAtOnceLoseNothing) {
     EXPECT_EQ(game.read("TAVOX.DAT"), entryBytes("SNAKE", "JOHN") + entryBytes("MOUSE", "JILL") +
                                           entryBytes("KNUCKLES", "KIM"));
     EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+}
+
+// ---- the last window: the game writes while the new roster is flushed ----
+
+// When the game writes, as the flushes of a deletion come: the temporary file flushed before
+// the last look at the old file, or the folder flushed after the rename, before the look
+// after it.
+enum class Moment { BeforeTheRename, AfterTheRename };
+
+// Runs a deletion of player 2 piped, with every fsync of the program held (a preloaded hold)
+// while `act` runs with the kind of the flush ('f' a file, 'd' the folder). False when the hold
+// could not be preloaded here: the program flushed without stopping.
+bool deleteWithHeldFlushes(const TempFolder& game, const std::function<void(char)>& act,
+                           e2e::PipeResult& run) {
+    int toTest[2];
+    int toProgram[2];
+    if (pipe2(toTest, O_CLOEXEC) != 0 || pipe2(toProgram, O_CLOEXEC) != 0) return false;
+    e2e::RunOptions options;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    options.environment = {
+        std::string("LD_PRELOAD=") + FSYNC_HOLD_PATH, "ZELK_TEST_FSYNC_HOLD=100,101",
+        // The hold comes before the sanitizers' runtime in the list of libraries.
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
+            "verify_asan_link_order=0"};
+    options.inChild = [&] {
+        dup2(toTest[1], 100);
+        dup2(toProgram[0], 101);
+    };
+    int holds = 0;
+    std::thread holder([&] {
+        char kind = 0;
+        while (read(toTest[0], &kind, 1) == 1) {
+            ++holds;
+            act(kind);
+            if (write(toProgram[1], "g", 1) != 1) break;
+        }
+    });
+    run = e2e::runPiped(e2e::zelkonPath(), game.path, "\n2\n2\nY\n\nE\n3\n", options);
+    close(toTest[1]);
+    close(toProgram[0]);
+    holder.join();
+    close(toTest[0]);
+    close(toProgram[1]);
+    return holds > 0;
+}
+
+TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
+    struct Case {
+        const char* name;
+        std::vector<Moment> appendAt;  // a newcomer appended at each of these moments
+        bool overwrite;                // else: byte 1 changed, at the first moment
+        Moment overwriteAt;
+    };
+    const Case cases[] = {
+        {"a player appended before the rename", {Moment::BeforeTheRename}, false, {}},
+        {"a player appended after the rename", {Moment::AfterTheRename}, false, {}},
+        {"players appended before and after",
+         {Moment::BeforeTheRename, Moment::AfterTheRename},
+         false,
+         {}},
+        {"a byte changed before the rename", {}, true, Moment::BeforeTheRename},
+        {"a byte changed after the rename", {}, true, Moment::AfterTheRename},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder game;
+        game.write("TAVOX.DAT", rosterWithout(0));
+        // The game holds the roster open, as it was before the deletion.
+        const int gameFd = open(game.file("TAVOX.DAT").c_str(), O_RDWR);
+        ASSERT_GE(gameFd, 0);
+        std::string appended;
+        int fileFlushes = 0;
+        int folderFlushes = 0;
+        const auto act = [&](char kind) {
+            // The first flush of a file (the new roster) comes before the last look and the
+            // rename, the first of the folder right after the rename; the later ones are the
+            // carried lines and the old bytes put back.
+            const int n = kind == 'd' ? ++folderFlushes : ++fileFlushes;
+            if (n != 1) return;
+            const Moment now = kind == 'd' ? Moment::AfterTheRename : Moment::BeforeTheRename;
+            for (const Moment m : c.appendAt) {
+                if (m != now) continue;
+                const off_t end = lseek(gameFd, 0, SEEK_END);
+                ASSERT_EQ(pwrite(gameFd, Newcomer.data(), Newcomer.size(), end),
+                          static_cast<ssize_t>(Newcomer.size()));
+                appended += Newcomer;
+            }
+            if (c.overwrite && c.overwriteAt == now) {
+                ASSERT_EQ(pwrite(gameFd, "X", 1, 1), 1);
+            }
+        };
+        e2e::PipeResult run;
+        if (!deleteWithHeldFlushes(game, act, run)) {
+            close(gameFd);
+            GTEST_SKIP() << "the fsync hold could not be preloaded into the program here";
+        }
+        close(gameFd);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        if (!c.overwrite) {
+            EXPECT_NE(run.out.find("RAZOR WAS DELETED!"), std::string::npos) << run.out;
+            EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(2) + appended);
+        } else {
+            EXPECT_NE(run.out.find(Changed), std::string::npos) << run.out;
+            EXPECT_NE(run.out.find("NOTHING WAS DELETED. LOOK AT THE LIST AGAIN."),
+                      std::string::npos)
+                << run.out;
+            EXPECT_EQ(run.out.find("WAS DELETED!"), std::string::npos) << run.out;
+            std::string old = rosterWithout(0);
+            old[1] = 'X';
+            EXPECT_EQ(game.read("TAVOX.DAT"), old);
+        }
+        EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+    }
 }
 
 }  // namespace

@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/game_files.h"
@@ -91,9 +93,9 @@ TEST(ManualExamples, RunOnASampleFolder) {
         const char* name;
         std::string commands;
         int exitCode;
-        std::string file;                 // the log the commands leave, "" for standard output
-        std::vector<std::string> shown;   // texts in it, in this order
-        std::vector<std::string> changed; // the game files that change, the others stay
+        std::string file;                  // the log the commands leave, "" for standard output
+        std::vector<std::string> shown;    // texts in it, in this order
+        std::vector<std::string> changed;  // the game files that change, the others stay
     } cases[] = {
         {"zelkon: cell 17 of a 1000-cell game",
          "printf '\\n1\\n\\n2\\n1\\n17\\n\\n0\\n3\\n' | zelkon > cell17.txt",
@@ -110,10 +112,18 @@ TEST(ManualExamples, RunOnASampleFolder) {
          {}},
         {"zelkon --version", "zelkon --version", 0, "", {"zelkon 3.0\n"}, {}},
         {"zelkfix --version", "zelkfix --version", 0, "", {"zelkfix 3.0\n"}, {}},
-        {"zelkfix: renumber 1000 cells", "printf '4\\n1\\n' | zelkfix > renumber.log", 0,
-         "renumber.log", {"CELLS HAVE BEEN RENUMBERED!"}, {"ZELK.DAT"}},
-        {"zelkfix: reset the news and mail", "printf '3\\nY\\n' | zelkfix > reset.log", 0,
-         "reset.log", {"ZELK NEWS AND MAIL FIXED!"}, {"MAIL.TXT", "ZELK.TXT"}},
+        {"zelkfix: renumber 1000 cells",
+         "printf '4\\n1\\n' | zelkfix > renumber.log",
+         0,
+         "renumber.log",
+         {"CELLS HAVE BEEN RENUMBERED!"},
+         {"ZELK.DAT"}},
+        {"zelkfix: reset the news and mail",
+         "printf '3\\nY\\n' | zelkfix > reset.log",
+         0,
+         "reset.log",
+         {"ZELK NEWS AND MAIL FIXED!"},
+         {"MAIL.TXT", "ZELK.TXT"}},
         {"zelkfix: clear 500 cells from a script",
          "if ! printf '1\\nY\\n' | zelkfix > clear.log; then\n"
          "    echo \"zelkfix failed, see clear.log\" >&2\n"
@@ -124,7 +134,11 @@ TEST(ManualExamples, RunOnASampleFolder) {
          {"ZELK FIX IS COMPLETE!!!!"},
          {"ZELK.DAT"}},
         {"cron line: a healthy folder says nothing",
-         "cd . && out=$(zelkfix --check) || echo \"$out\"", 0, "", {}, {}},
+         "cd . && out=$(zelkfix --check) || echo \"$out\"",
+         0,
+         "",
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,8 +206,8 @@ TEST(ManualExamples, TheCronLineAndTheScriptSpeakWhenSomethingIsWrong) {
                    "fi");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "zelkfix failed, see clear.log\n");
-    EXPECT_TRUE(e2e::hasReport(readFile(sample + "/clear.log"), "Path/File access error",
-                               "ZELKFIX "))
+    EXPECT_TRUE(
+        e2e::hasReport(readFile(sample + "/clear.log"), "Path/File access error", "ZELKFIX "))
         << readFile(sample + "/clear.log");
 }
 
@@ -231,8 +245,8 @@ std::string terminalRun(const std::string& program, const std::vector<std::strin
 
 TEST(Environment, NoVariableChangesWhatTheProgramsDo) {
     const std::vector<std::string> odd = {
-        "TERM=dumb",    "COLUMNS=40", "LINES=10",      "LANG=de_DE.ISO-8859-1",
-        "LC_ALL=C",     "HOME=/nowhere", "TMPDIR=/nowhere", "POSIXLY_CORRECT=1",
+        "TERM=dumb",     "COLUMNS=40",    "LINES=10",        "LANG=de_DE.ISO-8859-1",
+        "LC_ALL=C",      "HOME=/nowhere", "TMPDIR=/nowhere", "POSIXLY_CORRECT=1",
         "TZ=Asia/Tokyo", "ZELK=1"};
     const std::vector<std::string> none = {"-i"};
     for (const std::string& program : {e2e::zelkonPath(), e2e::zelkfixPath()}) {
@@ -296,8 +310,7 @@ TEST(RedirectedInput, ZelkfixAsksAgainForAnAnswerWithAnUnquotedComma) {
     const PipeResult run = e2e::runPiped(e2e::zelkfixPath(), game.path, "1,2\n5\n");
     EXPECT_EQ(run.exitCode, 0) << run.out;
     const std::string prompt = "                        WHICH? ";
-    EXPECT_NE(run.out.find(prompt + "1,2\n\nRedo from start\n" + prompt + "5\n"),
-              std::string::npos)
+    EXPECT_NE(run.out.find(prompt + "1,2\n\nRedo from start\n" + prompt + "5\n"), std::string::npos)
         << run.out;
     EXPECT_TRUE(game.names().empty());
 }
@@ -319,9 +332,8 @@ TEST(RedirectedInput, NoKeyIsAwaitedAfterAFatalReportWhenEitherSideIsRedirected)
         };
         TerminalSession s(e2e::zelkonPath(), game.path, options);
         if (!inputRedirected) {
-            ASSERT_TRUE(s.waitUntil([&] {
-                return readFile(outPath).find("PRESS <ENTER>") != std::string::npos;
-            }));
+            ASSERT_TRUE(s.waitUntil(
+                [&] { return readFile(outPath).find("PRESS <ENTER>") != std::string::npos; }));
             s.typeLine("");
             ASSERT_TRUE(s.waitUntil([&] {
                 return readFile(outPath).find(ZelkonMenuPrompt) != std::string::npos;
@@ -395,10 +407,10 @@ char stateOf(pid_t pid) {
     return end == std::string::npos || end + 2 >= stat.size() ? '?' : stat[end + 2];
 }
 
-TEST(StopSignal, RestoresTheTerminalAndRawModeReturnsOnContinuing) {
-    // As from a shell with job control: the program runs in a foreground process group of its
-    // own under a parent in the same session (a stop is ignored in a group without one), here
-    // the session's first process, which waits for it and ends as it ended.
+// As from a shell with job control: the program runs in a foreground process group of its
+// own under a parent in the same session (a stop is ignored in a group without one), here the
+// session's first process, which waits for it and ends as it ended.
+RunOptions withJobControl() {
     RunOptions options;
     options.inChild = [] {
         const pid_t program = fork();
@@ -417,8 +429,12 @@ TEST(StopSignal, RestoresTheTerminalAndRawModeReturnsOnContinuing) {
         tcsetpgrp(STDIN_FILENO, getpgrp());
         signal(SIGTTOU, SIG_DFL);
     };
+    return options;
+}
+
+TEST(StopSignal, RestoresTheTerminalAndRawModeReturnsOnContinuing) {
     TempFolder game;
-    TerminalSession s(e2e::zelkonPath(), game.path, options);
+    TerminalSession s(e2e::zelkonPath(), game.path, withJobControl());
     ASSERT_TRUE(s.waitForText("PRESS <ENTER> TO CONTINUE!")) << s.screenText();
     s.typeLine("");
     ASSERT_TRUE(s.waitUntil([&] {
@@ -442,6 +458,51 @@ TEST(StopSignal, RestoresTheTerminalAndRawModeReturnsOnContinuing) {
     if (code == -1) kill(program, SIGKILL);
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(saneSettings(s.terminalSettings()));
+}
+
+// A stop while the program waits for a lock that another program holds stops it within one
+// retry of the wait, the terminal restored; after SIGCONT the wait goes on, and the time it was
+// stopped (longer than the whole wait here) does not count toward it.
+TEST(StopSignal, DuringALockWaitStopsAtOnceAndTheWaitGoesOnAfter) {
+    TempFolder game;
+    const std::string entry =
+        "\"SNAKE\",\"01-02-92\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"JOHN\"\r\n";
+    game.write("TAVOX.DAT", entry + entry);
+    TerminalSession s(e2e::zelkonPath(), game.path, withJobControl());
+    // (The program is the session's grandchild: its screens are waited for by their text.)
+    ASSERT_TRUE(s.waitForText("PRESS <ENTER> TO CONTINUE!")) << s.screenText();
+    s.typeLine("");
+    ASSERT_TRUE(s.waitForText("3. EXIT")) << s.screenText();
+    s.typeLine("2");
+    ASSERT_TRUE(s.waitForText("==>?")) << s.screenText();
+    s.typeLine("1");
+    ASSERT_TRUE(s.waitForText("(Y OR N) ===>?")) << s.screenText();
+    // Taken once the session's processes are there, so that none of them shares the lock.
+    e2e::HeldLock held(game, "TAVOX.DAT");
+    s.typeLine("Y");
+    ASSERT_TRUE(s.waitForText("RE-WRITING SNAKE")) << s.screenText();
+    const pid_t program = childOf(s.pid());
+    ASSERT_GT(program, 0);
+    const auto sent = std::chrono::steady_clock::now();
+    kill(program, SIGTSTP);
+    ASSERT_TRUE(s.waitUntil([&] { return stateOf(program) == 'T'; }, 200)) << stateOf(program);
+    EXPECT_TRUE(saneSettings(s.terminalSettings()));
+    // Stopped for longer than the whole wait, then continued: the wait is not over.
+    std::this_thread::sleep_until(sent + std::chrono::milliseconds(5500));  // the wait is 5 s
+    kill(program, SIGCONT);
+    ASSERT_TRUE(s.waitUntil([&] { return stateOf(program) != 'T'; })) << stateOf(program);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    held.release();
+    ASSERT_TRUE(s.waitForText("SNAKE WAS DELETED!")) << s.screenText();
+    EXPECT_EQ(game.read("TAVOX.DAT"), entry);
+    s.typeLine("");
+    ASSERT_TRUE(s.waitForText("ZELK TAVOX PLAYER DELETE")) << s.screenText();
+    s.typeLine("E");
+    ASSERT_TRUE(s.waitForText("3. EXIT")) << s.screenText();
+    s.typeLine("3");
+    const int code = s.waitExit();
+    if (code == -1) kill(program, SIGKILL);
+    EXPECT_EQ(code, 0);
 }
 
 // ---- zelkfix interrupted ----
@@ -469,8 +530,7 @@ TEST(ZelkfixInterruption, CtrlCEndsWithZeroAndOtherSignalsByTheSignal) {
         e2e::answer(s, "3", "(Y OR N)");
         const std::size_t before = s.output().size();
         s.type("Y");  // half an answer, no Enter
-        ASSERT_TRUE(s.waitForPrompt([&] { return s.output().size() > before; }))
-            << s.screenText();
+        ASSERT_TRUE(s.waitForPrompt([&] { return s.output().size() > before; })) << s.screenText();
         if (c.signal == 0) {
             s.type("\x03");
             ASSERT_TRUE(s.waitForText("Hit any key to return to system")) << s.screenText();
@@ -504,8 +564,8 @@ TEST(RosterReplacement, KeepsTheModeAndTheOwnerWhereTheSystemAllows) {
         mode_t modeAfter;
     } cases[] = {
         // The operator is root: owner, group and mode, set-id bits too, as they were.
-        {"root replaces nobody's roster", false, e2e::NobodyId, e2e::NobodyId, 06640,
-         e2e::NobodyId, e2e::NobodyId, 06640},
+        {"root replaces nobody's roster", false, e2e::NobodyId, e2e::NobodyId, 06640, e2e::NobodyId,
+         e2e::NobodyId, 06640},
         // The operator may not give the file away: it becomes the operator's, the mode kept
         // without the set-id bits, the group kept since the operator belongs to it.
         {"nobody replaces root's roster", true, 0, e2e::NobodyId, 06666, e2e::NobodyId,
@@ -515,8 +575,9 @@ TEST(RosterReplacement, KeepsTheModeAndTheOwnerWhereTheSystemAllows) {
         SCOPED_TRACE(c.name);
         if (c.asNobody && forNobody.path.empty()) GTEST_SKIP() << forNobody.skipReason;
         TempFolder game;
-        game.write("TAVOX.DAT", "\"A\",\"1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"R\"\r\n"
-                                "\"B\",\"2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"S\"\r\n");
+        game.write("TAVOX.DAT",
+                   "\"A\",\"1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"R\"\r\n"
+                   "\"B\",\"2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"S\"\r\n");
         ASSERT_EQ(chown(game.file("TAVOX.DAT").c_str(), c.owner, c.group), 0);
         ASSERT_EQ(chmod(game.file("TAVOX.DAT").c_str(), c.mode), 0);
         ASSERT_EQ(chmod(game.path.c_str(), 0777), 0);

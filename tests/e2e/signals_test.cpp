@@ -8,12 +8,17 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -217,6 +222,238 @@ TEST(RosterRewrite, KilledAtAnyMomentLeavesTheOldOrTheNewRoster) {
         rewriteUs, tailUs, oldSeen, newSeen, leftBehind);
     EXPECT_GT(oldSeen, 0);
     EXPECT_GT(newSeen, 0);
+}
+
+// A game that appends players (opening the roster, appending a line, closing it, every
+// millisecond or two) while deletions run again and again, half of them killed at a random
+// moment: the roster is always the old or the new one followed by whole appended lines; where
+// no kill came, every appended player is in it but one whose write reached the old file after
+// the new one had taken its name (a game descheduled between its open and its write), which
+// the program's last look may have missed.
+TEST(RosterRewrite, PlayersAppendedBesideDeletionsAndKillsAreKept) {
+    constexpr int Entries = 3000;
+    constexpr int Deleted = 1234;
+    const std::string before = rosterOf(Entries);
+    const std::string after = rosterOf(Entries, Deleted);
+    TempFolder game;
+    std::mt19937 random(20261225);
+    int deleted = 0, refused = 0, killedOld = 0, killedNew = 0, appendedInAll = 0;
+    int rewriteUs = 0;  // from Y to the end of the deletion, as the first run measures it
+    int lateLost = 0;   // lines lost that reached the old file after the rename
+    const auto testEnd = Clock::now() + std::chrono::seconds(20);
+    for (int run = 0; run < 24 && Clock::now() < testEnd; ++run) {
+        const bool killed = run % 2 == 1;
+        const int killUs = static_cast<int>(random() % static_cast<unsigned>(rewriteUs + 1));
+        const int firstUs = static_cast<int>(random() % 8000);
+        SCOPED_TRACE("run " + std::to_string(run) +
+                     (killed ? ", killed " + std::to_string(killUs) + " us after Y" : ""));
+        game.write("TAVOX.DAT", before);
+        std::vector<std::string> lines;  // what the game appended, in order
+        // The lines whose write reached a file that had lost the name by the time the write
+        // was over: the program's last look may have come before them.
+        std::vector<bool> late;
+        std::atomic<bool> stop{false};
+        {
+            TerminalSession s(e2e::zelkonPath(), game.path);
+            ASSERT_TRUE(reachPlayerDeletion(s)) << s.screenText();
+            ASSERT_TRUE(reach(s, std::to_string(Deleted), "(Y OR N) ===>?")) << s.screenText();
+            s.typeLine("Y");
+            const auto typed = Clock::now();
+            std::thread appender([&] {
+                usleep(static_cast<useconds_t>(firstUs));
+                for (int n = 1; !stop; ++n) {
+                    const std::string line = entryOf(100000 * (run + 1) + n);
+                    const int fd = open(game.file("TAVOX.DAT").c_str(), O_WRONLY | O_APPEND);
+                    if (fd < 0) break;
+                    const bool whole =
+                        write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+                    struct stat written {};
+                    struct stat named {};
+                    const bool stillNamed = fstat(fd, &written) == 0 &&
+                                            stat(game.file("TAVOX.DAT").c_str(), &named) == 0 &&
+                                            written.st_ino == named.st_ino;
+                    close(fd);
+                    if (!whole) break;
+                    lines.push_back(line);
+                    late.push_back(!stillNamed);
+                    usleep(1000 + static_cast<useconds_t>(n % 3) * 500);
+                }
+            });
+            if (killed) {
+                // From a thread of its own: the session reads the program's output meanwhile.
+                const pid_t pid = s.pid();
+                std::thread killer([&] {
+                    usleep(static_cast<useconds_t>(killUs));
+                    kill(pid, SIGKILL);
+                });
+                EXPECT_EQ(s.waitExit(20000), 128 + SIGKILL);
+                killer.join();
+            } else {
+                EXPECT_TRUE(s.waitForPrompt([&] {
+                    const std::string text = s.screenText();
+                    return text.find("WAS DELETED!") != std::string::npos ||
+                           text.find("NOTHING WAS DELETED.") != std::string::npos;
+                })) << s.screenText();
+                if (run == 0) {
+                    rewriteUs = static_cast<int>(
+                        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - typed)
+                            .count());
+                }
+                const bool wasDeleted =
+                    s.screenText().find("PLAYER 1234 WAS DELETED!") != std::string::npos;
+                deleted += wasDeleted;
+                refused += !wasDeleted;
+            }
+            stop = true;
+            appender.join();
+        }
+        appendedInAll += static_cast<int>(lines.size());
+        // The roster: the old or the new one, then whole appended lines in their order; all of
+        // them where no kill came (a kill may lose those that reached the old file after the
+        // program's last look at it).
+        const std::string now = game.read("TAVOX.DAT");
+        const bool isNew = now.starts_with(after);
+        ASSERT_TRUE(isNew || now.starts_with(before)) << "a roster of " << now.size() << " bytes";
+        std::string rest = now.substr(isNew ? after.size() : before.size());
+        std::size_t next = 0;
+        while (!rest.empty()) {
+            // Lines skipped here are lost; where no kill came, only late ones may be.
+            while (next < lines.size() && !rest.starts_with(lines[next])) {
+                EXPECT_TRUE(killed || late[next]) << "lost: " << lines[next];
+                lateLost += late[next];
+                ++next;
+            }
+            ASSERT_LT(next, lines.size()) << "not an appended line: " << rest.substr(0, 80);
+            rest.erase(0, lines[next].size());
+            ++next;
+        }
+        for (; next < lines.size(); ++next) {
+            EXPECT_TRUE(killed || late[next]) << "lost: " << lines[next];
+            lateLost += late[next];
+        }
+        if (killed) {
+            killedNew += isNew;
+            killedOld += !isNew;
+        }
+        for (const std::string& name : game.names()) {
+            if (name != "TAVOX.DAT") unlink(game.file(name).c_str());
+        }
+    }
+    std::printf(
+        "deletion %d us; %d players appended, %d lost after reaching the old file once it had "
+        "lost its name; runs not killed: %d deleted, %d refused; killed: %d left the old roster, "
+        "%d the new one\n",
+        rewriteUs, appendedInAll, lateLost, deleted, refused, killedOld, killedNew);
+    EXPECT_GT(deleted, 0);
+}
+
+// ---- termination signals while the output is blocked ----
+
+// The program is blocked in a write of its output (as /proc shows its system call).
+bool blockedWriting(pid_t pid) {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/syscall").c_str(), "r");
+    if (f == nullptr) return false;
+    long number = -1;
+    const bool read = std::fscanf(f, "%ld", &number) == 1;
+    std::fclose(f);
+    return read && number == SYS_write;
+}
+
+// Waits for `condition`, at most `ms` milliseconds; whether it came.
+bool within(int ms, const std::function<bool()>& condition) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (!condition()) {
+        if (Clock::now() >= deadline) return false;
+        usleep(1000);
+    }
+    return true;
+}
+
+// zelkon deleting player 1 of a large roster with its output into a pipe that nobody reads.
+pid_t startWithUnreadOutput(const std::string& folder, int& output) {
+    int in[2];
+    int out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return -1;
+    const std::string program = e2e::zelkonPath();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], STDIN_FILENO);
+        dup2(out[1], STDOUT_FILENO);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    const std::string answers = "\n2\n1\nY\n\nE\n3\n";
+    if (write(in[1], answers.data(), answers.size()) != static_cast<ssize_t>(answers.size()))
+        kill(pid, SIGKILL);
+    close(in[1]);
+    output = out[0];
+    return pid;
+}
+
+// Output that nobody reads (a full pipe, a terminal whose other side takes nothing, as a
+// frozen SSH session) holds the program in a write of the rewrite lines; a termination signal
+// still ends it by that signal within a second, the roster old or new and no temporary file
+// left.
+TEST(TerminationSignals, EndTheProgramWhileItsOutputIsBlocked) {
+    constexpr int Entries = 50000;
+    const std::string before = rosterOf(Entries);
+    const std::string after = rosterOf(Entries, 1);
+    struct Case {
+        const char* name;
+        int signal;
+        bool terminal;
+    };
+    const Case cases[] = {
+        {"SIGTERM, a pipe", SIGTERM, false},
+        {"SIGHUP, a pipe", SIGHUP, false},
+        {"SIGTERM, a terminal", SIGTERM, true},
+        {"SIGHUP, a terminal", SIGHUP, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder game;
+        game.write("TAVOX.DAT", before);
+        std::unique_ptr<TerminalSession> session;
+        int output = -1;
+        pid_t pid = -1;
+        if (c.terminal) {
+            session = std::make_unique<TerminalSession>(e2e::zelkonPath(), game.path);
+            ASSERT_TRUE(reachPlayerDeletion(*session)) << session->screenText();
+            ASSERT_TRUE(reach(*session, "1", "(Y OR N) ===>?")) << session->screenText();
+            session->typeLine("Y");  // and nothing more is read here
+            pid = session->pid();
+        } else {
+            pid = startWithUnreadOutput(game.path, output);
+            ASSERT_GT(pid, 0);
+        }
+        ASSERT_TRUE(within(e2e::Patience, [&] { return blockedWriting(pid); }));
+        const auto sent = Clock::now();
+        kill(pid, c.signal);
+        int status = 0;
+        const bool ended = within(1000, [&] {
+            if (c.terminal) return !session->running();
+            return waitpid(pid, &status, WNOHANG) == pid;
+        });
+        const auto took =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
+        EXPECT_TRUE(ended) << "still running " << took.count() << " ms after the signal";
+        if (c.terminal) {
+            EXPECT_EQ(session->waitExit(), 128 + c.signal);
+        } else {
+            if (!ended) {
+                kill(pid, SIGKILL);
+                waitpid(pid, &status, 0);
+            }
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+            close(output);
+        }
+        const std::string now = game.read("TAVOX.DAT");
+        EXPECT_TRUE(now == before || now == after) << "a roster of " << now.size() << " bytes";
+        EXPECT_EQ(game.names(), std::vector<std::string>{"TAVOX.DAT"});
+    }
 }
 
 // ---- SIGTERM and SIGHUP at a prompt ----
