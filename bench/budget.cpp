@@ -43,6 +43,12 @@ std::string fixed(double value, int decimals) {
     return text;
 }
 
+std::string grouped(long long value) {
+    std::string digits = std::to_string(value);
+    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
+    return digits;
+}
+
 void recordFigure(const std::string& key, const std::string& text) {
     store(key, Line{text, false, true});
 }

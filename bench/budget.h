@@ -17,6 +17,8 @@ void recordBudget(const std::string& key, const std::string& what, double measur
 
 // Text of a number with `decimals` places.
 std::string fixed(double value, int decimals);
+// Text of a whole number with its thousands grouped: 200000 gives "200,000".
+std::string grouped(long long value);
 
 // Runs the registered benchmarks, then prints the figures and verdicts. Returns 0 when every
 // budget passed, 1 otherwise.

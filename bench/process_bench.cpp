@@ -3,12 +3,13 @@
 // - Start-up: `printf '5\n' | zelkfix` (start, repair menu, quit) against a C++ hello world
 //   that writes one prompt line (bench/floor_hello.cpp). Budgets: median wall time at most
 //   1.15 times the floor's, peak memory at most 1.3 times the floor's.
-// - Player deletion: zelkon deleting player 1 of a roster of 51, 1,000 and 50,000 entries
-//   (title, player editor, 1, Y, Enter, E, exit) against a C program that reads TAVOX.DAT,
-//   writes the same bytes to a temporary file, fsyncs, renames, fsyncs the folder and reads the
-//   file again (bench/floor_roster.c). Budgets: median wall time at most 2 times the floor's at
-//   1,000 and 50,000 entries (at 51 the ratio is a figure), and at 50,000 entries peak memory
-//   at most 3 times the roster file's size.
+// - Player deletion: zelkon deleting player 1 of a roster of 51, 1,000, 50,000 and 200,000
+//   entries (title, player editor, 1, Y, Enter, E, exit) against a C program that reads
+//   TAVOX.DAT, writes the same bytes to a temporary file, fsyncs, renames, fsyncs the folder and
+//   reads the file again (bench/floor_roster.c). Budgets: median wall time and median cpu time
+//   each at most 2 times the floor's at 1,000, 50,000 and 200,000 entries (at 51 the ratios are
+//   figures), and at 50,000 and 200,000 entries peak memory at most 3 times the roster file's
+//   size.
 // - Instructions per roster byte: zelkon's deletion of player 1 of 50,000 under callgrind,
 //   collecting only inside the roster's readers (the first read, the check after Y that the
 //   game did not write the file meanwhile, and the read after the rewrite), divided by the
@@ -292,7 +293,7 @@ RosterFiles rosterFiles(int count) {
 }
 
 std::string sizeName(int count) {
-    return count == 51 ? "51" : count == 1000 ? "1,000" : "50,000";
+    return zelkbench::grouped(count);
 }
 
 std::string sizeText(std::size_t bytes) {
@@ -322,13 +323,21 @@ void BM_PlayerDeletion(benchmark::State& state) {
         if (!ok) return;
         const std::string name = "zelkon deleting player 1 of " + sizeName(count) + " entries (" +
                                  sizeText(files.original.size()) + "), whole process";
-        report(state, "process.delete." + std::to_string(count), name, "C floor", c,
-               count == 51 ? 0.0 : DeletionTimeLimit);
-        if (count == 50000) {
+        const std::string key = "process.delete." + std::to_string(count);
+        report(state, key, name, "C floor", c, count == 51 ? 0.0 : DeletionTimeLimit);
+        const double cpuRatio =
+            median(field(c.program, &Run::cpu)) / median(field(c.floor, &Run::cpu));
+        if (count == 51)
+            zelkbench::recordFigure(key + ".cpu", name + ", median cpu time vs C floor: " +
+                                                      zelkbench::fixed(cpuRatio, 2) + "x");
+        else
+            zelkbench::recordBudget(key + ".cpu", name + ", median cpu time vs C floor", cpuRatio,
+                                    DeletionTimeLimit, "x");
+        if (count >= 50000) {
             const double peakBytes = median(peaks(c.program)) * 1024;
-            zelkbench::recordBudget(
-                "process.delete.50000.memory", name + ", peak memory vs the roster's size",
-                peakBytes / static_cast<double>(files.original.size()), DeletionMemoryLimit, "x");
+            zelkbench::recordBudget(key + ".memory", name + ", peak memory vs the roster's size",
+                                    peakBytes / static_cast<double>(files.original.size()),
+                                    DeletionMemoryLimit, "x");
         }
     }
 }
@@ -400,6 +409,7 @@ BENCHMARK(BM_PlayerDeletion)
     ->Args({51, 100})
     ->Args({1000, 100})
     ->Args({50000, 30})
+    ->Args({200000, 12})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

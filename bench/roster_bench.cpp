@@ -145,7 +145,7 @@ std::string gameRosterFile(const zelk::Roster& roster) {
 // the next rewrite finds the file it read.
 void rewriteRoster(zelk::Roster& roster) {
     zelk::RosterWriter writer;
-    std::string written;
+    zelk::ByteBuffer written;
     if (zelk::RosterOutput::openFor(writer, roster) == zelk::RewriteOutcome::Done) {
         for (std::size_t k = 1; k <= roster.count(); ++k)
             zelk::RosterOutput::writeEntry(writer, zelk::entryAt(roster, k));
@@ -255,7 +255,7 @@ void BM_RosterRewrite(benchmark::State& state) {
         zelk::RosterOutput::openFor(writer, roster);
         for (std::size_t k = 1; k <= roster.count(); ++k)
             zelk::RosterOutput::writeEntry(writer, zelk::entryAt(roster, k));
-        std::string written;
+        zelk::ByteBuffer written;
         const zelk::RewriteOutcome outcome = zelk::RosterOutput::close(writer, &written);
         const double rewrite = secondsSince(start);
         if (outcome != zelk::RewriteOutcome::Done) {

@@ -157,7 +157,7 @@ FolderFindings examineFolder(Fatal& fatal) {
         MailFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.mail, bytes); }, fatal);
     if (fatal.error != 0) return f;
     // The roster is parsed whole: at most RosterLimit bytes of it are kept.
-    std::string roster;
+    ByteBuffer roster;
     f.rosterState = examine(
         RosterFile, RosterLimit + 1,
         [&](std::string_view bytes) {

@@ -379,7 +379,11 @@ std::int64_t headingDifference(const HeadedTextScan& scan) {
     return -1;
 }
 
-RosterScan scanRoster(std::string bytes) {
+RosterScan scanRoster(std::string_view bytes) {
+    return scanRoster(ByteBuffer(bytes));
+}
+
+RosterScan scanRoster(ByteBuffer bytes) {
     const RosterParse parse = parseRoster(std::move(bytes));
     RosterScan scan;
     scan.entries = parse.roster.count();

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/files/byte_buffer.h"
 #include "common/files/cell_record.h"
 
 namespace zelk {
@@ -100,7 +101,8 @@ struct RosterScan {
     NumberList quoted;
     std::vector<std::string> quotedNames;
 };
-RosterScan scanRoster(std::string bytes);
+RosterScan scanRoster(ByteBuffer bytes);
+RosterScan scanRoster(std::string_view bytes);
 
 // The largest roster that is looked at; a larger one is reported, not read.
 inline constexpr std::uint64_t RosterLimit = std::uint64_t{64} << 20;

@@ -61,10 +61,7 @@ std::string entryLine(std::size_t number, const PlayerEntry& entry) {
 
 // The text, then the player's name, as one line.
 void printWithName(std::string_view text, std::string_view playerName) {
-    static std::string line;
-    line.assign(text);
-    line += playerName;
-    printLine(line);
+    printLine(text, playerName);
 }
 
 void showPlayerList(const Roster& roster) {
@@ -126,7 +123,7 @@ void refuseChangedRoster(RewriteOutcome why) {
 // Writes every entry but the chosen one back to TAVOX.DAT, a screen line after each; the
 // file must still be the one read as `roster`. Done when the roster was rewritten, with its
 // new bytes in `written`.
-RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, std::string& written) {
+RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, ByteBuffer& written) {
     RosterWriter writer;
     if (RewriteOutcome opened = RosterOutput::openFor(writer, roster);
         opened != RewriteOutcome::Done)
@@ -162,7 +159,7 @@ enum class Afterwards {
 
 // Confirmation of the chosen player and what became of the roster; Rewritten with the new
 // roster's bytes in `written`.
-Afterwards confirmAndDelete(const Roster& roster, std::size_t chosen, std::string& written) {
+Afterwards confirmAndDelete(const Roster& roster, std::size_t chosen, ByteBuffer& written) {
     const PlayerEntry entry = entryAt(roster, chosen);
     setColour(Colour::BrightWhite);
     printLine("");
@@ -215,7 +212,7 @@ void runPlayerDeletion() {
         }
         // From 1 to count, so the rounded number stays in range.
         auto chosen = static_cast<std::size_t>(roundHalfEven(value));
-        std::string written;
+        ByteBuffer written;
         const Afterwards afterwards = confirmAndDelete(roster, chosen, written);
         if (afterwards == Afterwards::Rewritten) {
             roster = readRosterAfterRewrite(std::move(roster), chosen, std::move(written));

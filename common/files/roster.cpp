@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/files/field_scan.h"
 #include "common/files/text_file.h"
@@ -77,6 +82,48 @@ const std::uint8_t* shapeOf(const RosterIndex& index, std::size_t k) {
     return index.shapes.data() + FieldsPerEntry * (k - 1);
 }
 
+// The sums over a plain entry's shape, eight of its bytes at a time: the lengths of its
+// fields, and how many of them are quoted.
+struct ShapeTotals {
+    std::size_t lengths = 0;
+    std::size_t quoted = 0;
+};
+
+ShapeTotals totalsOf(const std::uint8_t* shape) {
+    constexpr std::uint64_t Lengths = 0x7F7F7F7F7F7F7F7F;
+    constexpr std::uint64_t Quotes = 0x8080808080808080;
+    constexpr std::uint64_t EvenBytes = 0x00FF00FF00FF00FF;
+    std::uint64_t first;
+    std::memcpy(&first, shape, sizeof first);
+    const std::uint64_t lengths = first & Lengths;
+    // Pairs of bytes into 16-bit lanes (at most 252 each), then the lanes summed.
+    const std::uint64_t pairs = (lengths & EvenBytes) + ((lengths >> 8) & EvenBytes);
+    ShapeTotals totals;
+    totals.lengths = static_cast<std::size_t>((pairs * 0x0001000100010001) >> 48);
+    totals.quoted = static_cast<std::size_t>(std::popcount(first & Quotes));
+    for (std::size_t i = 8; i < FieldsPerEntry; ++i) {
+        totals.lengths += shape[i] & LengthBits;
+        totals.quoted += (shape[i] & QuotedShape) != 0 ? 1 : 0;
+    }
+    return totals;
+}
+
+// Copies a run of bytes to `out` and returns its end: a short one (a field) without a call.
+inline char* copyRun(char* out, const char* from, std::size_t n) {
+    if (n > 16) {
+        std::memcpy(out, from, n);
+    } else if (n >= 8) {
+        std::memcpy(out, from, 8);
+        std::memcpy(out + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(out, from, 4);
+        std::memcpy(out + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
+    }
+    return out + n;
+}
+
 // ---- finding the entries ----
 
 // What the search found of one entry.
@@ -86,11 +133,18 @@ struct EntrySearch {
     bool plain = true;
 };
 
-// A field of the plain form with a comma after it, as the field reading would find it, found
-// without that reading: its shape into `search`, `pos` past the comma. False, with nothing
-// consumed, for any other field.
-bool plainFieldWithComma(std::string_view text, std::size_t& pos, std::uint8_t& shape,
-                         bool& quote) {
+// The separator after a field of the plain form at `at`: its length, a comma after any field
+// but the last, CR LF after the last; 0 for anything else.
+std::size_t plainSeparator(const char* bytes, std::size_t size, std::size_t at, bool last) {
+    if (!last) return at < size && bytes[at] == ',' ? 1 : 0;
+    return at + 1 < size && bytes[at] == '\r' && bytes[at + 1] == '\n' ? 2 : 0;
+}
+
+// A field of the plain form with its separator after it (plainSeparator), as the field
+// reading would find it, found without that reading: its shape, and `pos` past the separator.
+// False, with nothing consumed, for any other field.
+bool plainField(std::string_view text, std::size_t& pos, bool last, std::uint8_t& shape,
+                bool& quote) {
     const char* bytes = text.data();
     const std::size_t size = text.size();
     if (pos >= size) return false;
@@ -98,22 +152,127 @@ bool plainFieldWithComma(std::string_view text, std::size_t& pos, std::uint8_t& 
     if (first == '"') {
         const std::size_t close = field_scan::findByte(bytes, pos + 1, size, '"');
         const std::size_t length = close - pos - 1;
-        if (close + 1 >= size || bytes[close + 1] != ',' || length > LongestPlainField)
-            return false;
+        const std::size_t separator = plainSeparator(bytes, size, close + 1, last);
+        if (separator == 0 || length > LongestPlainField) return false;
         shape = static_cast<std::uint8_t>(length | QuotedShape);
-        pos = close + 2;
+        pos = close + 1 + separator;
         return true;
     }
     if (first == ' ' || first == '\t' || field_scan::stopsUnquoted(first)) return false;
     const std::size_t stop = field_scan::findUnquotedStop(bytes, pos, size);
     const std::size_t length = stop - pos;
-    if (stop >= size || bytes[stop] != ',' || bytes[stop - 1] == ' ' || length > LongestPlainField)
-        return false;
+    const std::size_t separator = plainSeparator(bytes, size, stop, last);
+    if (separator == 0 || bytes[stop - 1] == ' ' || length > LongestPlainField) return false;
     shape = static_cast<std::uint8_t>(length);
     if (field_scan::findByte(bytes, pos, stop, '"') < stop) quote = true;
-    pos = stop + 1;
+    pos = stop + separator;
     return true;
 }
+
+// ---- a whole entry of the plain form at once ----
+//
+// The entries the game and this system write (every field in double quotes or bare, one comma
+// after each but the last, CR LF after the last) are found from bit masks of their quotes and
+// of the bytes that stop a bare field (comma, CR, LF) in the 128 bytes from the entry's start,
+// made sixteen bytes at a time where the processor has SSE2 (every x86-64 has): the walk from
+// field to field is then a few bit operations each. Anything else, and an entry longer than
+// 128 bytes, is left to the field by field search below, which finds the same.
+
+#if defined(__SSE2__)
+
+// The masks of the 128 bytes from an entry's start (fewer at the end of the text): bit b of
+// word w stands for byte 64 w + b.
+struct LineMasks {
+    std::size_t size = 0;  // the bytes looked at
+    std::uint64_t quote[2] = {};
+    std::uint64_t stop[2] = {};
+};
+
+LineMasks masksOf(const char* from, std::size_t size) {
+    LineMasks m;
+    m.size = size;
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i commas = _mm_set1_epi8(',');
+    const __m128i returns = _mm_set1_epi8('\r');
+    const __m128i feeds = _mm_set1_epi8('\n');
+    std::size_t at = 0;
+    for (; at + 16 <= size; at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        const auto q = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes)));
+        const auto s = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(chunk, commas), _mm_cmpeq_epi8(chunk, returns)),
+            _mm_cmpeq_epi8(chunk, feeds))));
+        m.quote[at / 64] |= static_cast<std::uint64_t>(q) << (at % 64);
+        m.stop[at / 64] |= static_cast<std::uint64_t>(s) << (at % 64);
+    }
+    for (; at < size; ++at) {
+        const char c = from[at];
+        if (c == '"') m.quote[at / 64] |= std::uint64_t{1} << (at % 64);
+        if (field_scan::stopsUnquoted(c)) m.stop[at / 64] |= std::uint64_t{1} << (at % 64);
+    }
+    return m;
+}
+
+// The first byte at or after `at` whose bit is set, or `size` when there is none.
+inline std::size_t nextSet(const std::uint64_t (&bits)[2], std::size_t size, std::size_t at) {
+    if (at < 64) {
+        if (const std::uint64_t b = bits[0] & (~std::uint64_t{0} << at); b != 0)
+            return static_cast<std::size_t>(std::countr_zero(b));
+        at = 64;
+    }
+    if (at < 128) {
+        if (const std::uint64_t b = bits[1] & (~std::uint64_t{0} << (at - 64)); b != 0)
+            return 64 + static_cast<std::size_t>(std::countr_zero(b));
+    }
+    return size;
+}
+
+// A whole entry of the plain form at `pos`: true with its shape, `quote` set when a bare field
+// holds a double quote, and `pos` past its CR LF; false, with nothing consumed, otherwise.
+bool plainEntry(std::string_view text, std::size_t& pos, Shape& shape, bool& quote) {
+    const char* from = text.data() + pos;
+    const LineMasks m = masksOf(from, std::min<std::size_t>(text.size() - pos, 128));
+    std::size_t p = 0;
+    bool quoteInside = false;
+    for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
+        if (p >= m.size) return false;
+        const char first = from[p];
+        std::size_t end = 0;  // the byte after the field (its closing quote for a quoted one)
+        std::size_t length = 0;
+        if (first == '"') {
+            const std::size_t close = nextSet(m.quote, m.size, p + 1);
+            if (close >= m.size) return false;
+            length = close - p - 1;
+            end = close + 1;
+        } else {
+            if (first == ' ' || first == '\t' || field_scan::stopsUnquoted(first)) return false;
+            end = nextSet(m.stop, m.size, p);
+            if (end >= m.size || from[end - 1] == ' ') return false;
+            length = end - p;
+            if (nextSet(m.quote, m.size, p) < end) quoteInside = true;
+        }
+        if (length > LongestPlainField) return false;
+        shape[i] = static_cast<std::uint8_t>(length | (first == '"' ? QuotedShape : 0));
+        if (i + 1 < FieldsPerEntry) {
+            if (end >= m.size || from[end] != ',') return false;
+            p = end + 1;
+        } else {
+            if (end + 1 >= m.size || from[end] != '\r' || from[end + 1] != '\n') return false;
+            p = end + 2;
+        }
+    }
+    if (quoteInside) quote = true;
+    pos += p;
+    return true;
+}
+
+#else
+
+bool plainEntry(std::string_view, std::size_t&, Shape&, bool&) {
+    return false;
+}
+
+#endif
 
 enum class FieldFound { Yes, End, LineFeedInside };
 
@@ -141,10 +300,10 @@ FieldFound anyField(std::string_view text, std::size_t& pos, std::size_t i, Entr
 // an entry the text ends inside, or LineFeedInside.
 FieldFound findEntry(std::string_view text, std::size_t& pos, EntrySearch& search,
                      std::size_t& fields) {
+    if (plainEntry(text, pos, search.shape, search.quote)) return FieldFound::Yes;
     for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
-        // First the fields of the plain form that have a comma after them.
-        if (i + 1 < FieldsPerEntry && plainFieldWithComma(text, pos, search.shape[i], search.quote))
-            continue;
+        // First the fields of the plain form, as the game and this system write them.
+        if (plainField(text, pos, i + 1 == FieldsPerEntry, search.shape[i], search.quote)) continue;
         const FieldFound found = anyField(text, pos, i, search);
         if (found != FieldFound::Yes) {
             fields = i;
@@ -208,7 +367,7 @@ RosterParse parseSnapshot(FileSnapshot file) {
     RosterIndex& index = *roster.index;
     roster.file = std::move(file);
     std::string scratch;
-    std::string_view text = readableData(roster.file.bytes, scratch);
+    std::string_view text = readableData(roster.file.bytes.view(), scratch);
     if (text.data() != roster.file.bytes.data()) {
         index.cleaned = std::move(scratch);
         index.textCleaned = true;
@@ -238,8 +397,14 @@ Shape writtenShape(const Roster& roster, std::size_t k, std::size_t& lineLength)
     std::array<std::size_t, FieldsPerEntry> lengths;
     const std::uint8_t* shape = shapeOf(*roster.index, k);
     if (shape[0] != NotPlain) {
-        for (std::size_t i = 0; i < FieldsPerEntry; ++i) lengths[i] = shape[i] & LengthBits;
-    } else {
+        // The plain form keeps its lengths: only the quotes are new.
+        Shape written;
+        for (std::size_t i = 0; i < FieldsPerEntry; ++i)
+            written[i] = static_cast<std::uint8_t>(shape[i] | QuotedShape);
+        lineLength = QuotingPerEntry + totalsOf(shape).lengths;
+        return written;
+    }
+    {
         const std::array<std::string_view, FieldsPerEntry> fields = fieldsOf(entryAt(roster, k));
         for (std::size_t i = 0; i < FieldsPerEntry; ++i) lengths[i] = fields[i].size();
     }
@@ -268,7 +433,7 @@ std::size_t Roster::count() const {
 
 std::string_view rosterText(const Roster& roster) {
     const RosterIndex& index = *roster.index;
-    return std::string_view(index.textCleaned ? index.cleaned : roster.file.bytes)
+    return (index.textCleaned ? std::string_view(index.cleaned) : roster.file.bytes.view())
         .substr(0, index.textSize);
 }
 
@@ -306,10 +471,14 @@ std::span<const std::size_t> entriesWithDoubleQuote(const Roster& roster) {
     return roster.index->quoted;
 }
 
-RosterParse parseRoster(std::string bytes) {
+RosterParse parseRoster(ByteBuffer bytes) {
     FileSnapshot file;
     file.bytes = std::move(bytes);
     return parseSnapshot(std::move(file));
+}
+
+RosterParse parseRoster(std::string_view bytes) {
+    return parseRoster(ByteBuffer(bytes));
 }
 
 bool readRosterAndCompare(const FileSnapshot& wasRead) {
@@ -325,7 +494,7 @@ Roster readRoster() {
     return std::move(parse.roster);
 }
 
-Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, std::string written) {
+Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer written) {
     // The tables become those of `written` in place: entry k moves to k - 1 after `deleted`,
     // every field quoted, each entry on a line of its own.
     RosterIndex& index = *roster.index;
@@ -387,32 +556,42 @@ void writeEntry(RosterWriter& writer, const Roster& roster, std::size_t k) {
         return;
     }
     // A plain entry: its quoted fields are already in the written form, with the commas
-    // between them; each run of them is copied at once, quotes put around the bare ones.
+    // between them. The entry's bytes in the text, its fields with their quotes and commas:
     const std::string_view text = rosterText(roster);
-    std::string& line = writer.line;
-    line.clear();
-    std::size_t pos = roster.index->starts[k - 1];
-    std::size_t run = pos;  // the start of the run of quoted fields not yet copied
+    const std::size_t start = roster.index->starts[k - 1];
+    const ShapeTotals totals = totalsOf(shape);
+    const std::size_t inText = FieldsPerEntry - 1 + totals.lengths + 2 * totals.quoted;
+    const std::size_t bare = FieldsPerEntry - totals.quoted;
+    // A line of one entry with every field quoted is copied whole, its line end with it.
+    if (bare == 0 && text.substr(start + inText, 2) == "\r\n") {
+        writeText(writer.out, text.substr(start, inText + 2));
+        return;
+    }
+    // Otherwise each run of quoted fields is copied at once, quotes put around the bare ones.
+    char* out = extendText(writer.out, inText + 2 * bare + 2);
+    const char* from = text.data() + start;
+    const char* run = from;  // the start of the run of quoted fields not yet copied
     for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
         const std::size_t length = shape[i] & LengthBits;
         if ((shape[i] & QuotedShape) != 0) {
-            pos += length + 3;  // quotes and comma
+            from += length + 3;  // quotes and comma
             continue;
         }
-        line.append(text.substr(run, pos - run));
-        line += '"';
-        line.append(text.substr(pos, length));
-        line += i + 1 < FieldsPerEntry ? "\"," : "\"";
-        pos += length + 1;
-        run = pos;
+        out = copyRun(out, run, static_cast<std::size_t>(from - run));
+        *out++ = '"';
+        out = copyRun(out, from, length);
+        *out++ = '"';
+        if (i + 1 < FieldsPerEntry) *out++ = ',';
+        from += length + 1;
+        run = from;
     }
     // The last field has no comma after it.
-    if (run < pos - 1) line.append(text.substr(run, pos - 1 - run));
-    line += "\r\n";
-    writeText(writer.out, line);
+    if (run < from - 1) out = copyRun(out, run, static_cast<std::size_t>(from - 1 - run));
+    *out++ = '\r';
+    *out = '\n';
 }
 
-RewriteOutcome close(RosterWriter& writer, std::string* written) {
+RewriteOutcome close(RosterWriter& writer, ByteBuffer* written) {
     return closeRewriting(writer.out, written);
 }
 

@@ -62,7 +62,8 @@ struct RosterParse {
     bool complete = true;
     std::size_t fieldsOfLast = 0;
 };
-RosterParse parseRoster(std::string bytes);
+RosterParse parseRoster(ByteBuffer bytes);
+RosterParse parseRoster(std::string_view bytes);
 
 // Reads the whole roster (missing file: "File not found"; not a regular file, or larger than
 // WholeFileLimit: "Path/File access error"; ends inside an entry: "Input past end of file").
@@ -75,14 +76,13 @@ bool readRosterAndCompare(const FileSnapshot& wasRead);
 // as `written`, the bytes that RosterOutput::close gave back; `roster` is used up. When the
 // file holds exactly those bytes, its entries are the entries written, and their places come
 // from `roster` without reading the fields again; otherwise it is read as by readRoster.
-Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, std::string written);
+Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer written);
 
 // The writing side while a roster is written back: a value the caller holds from open to
 // close. The old TAVOX.DAT stays as it was until close puts the complete new roster in its
 // place; a writer left open at the end of the program is abandoned.
 struct RosterWriter {
     TextWriter out;
-    std::string line;  // the line being made, kept between entries
 };
 
 namespace RosterOutput {
@@ -97,7 +97,7 @@ void writeEntry(RosterWriter& writer, const Roster& roster, std::size_t k);
 // with its bytes (Changed otherwise), and InUse when another program held the lock for the
 // whole wait; nothing is written then. Done, with `written`: the bytes of the new roster are
 // moved there (for readRosterAfterRewrite).
-RewriteOutcome close(RosterWriter& writer, std::string* written = nullptr);
+RewriteOutcome close(RosterWriter& writer, ByteBuffer* written = nullptr);
 }  // namespace RosterOutput
 
 }  // namespace zelk

@@ -190,7 +190,7 @@ ReplaceResult lastLook(const Replacement& target, const FileSnapshot& expected,
                        std::string_view carried, std::string& appended, FailurePlace place) {
     Holding holding = Holding::Changed;
     if (const int err =
-            compareForAppend(target.file.get(), expected.bytes, carried, holding, appended);
+            compareForAppend(target.file.get(), expected.bytes.view(), carried, holding, appended);
         err != 0)
         return failed(transferError(err), place);
     if (holding == Holding::Changed) return {ReplaceOutcome::Changed, {}};
@@ -305,14 +305,14 @@ ReplaceResult writeTemporary(Replacement& target, std::string_view bytes, Descri
 }
 
 // Appends whole lines the game added to the old file to the new file, at its end, flushed.
-ReplaceResult carryOver(int fd, std::string& contents, const std::string& appended,
+ReplaceResult carryOver(int fd, ByteBuffer& contents, const std::string& appended,
                         FailurePlace place) {
     if (appended.empty()) return {};
     if (!fitsSizeLimit(contents.size() + appended.size())) return failed(ErrDiskFull, SizeLimit);
     const Transfer t = writeFullyAt(fd, appended, static_cast<off_t>(contents.size()));
     if (t.error != 0) return failed(transferError(t.error), place);
     if (::fsync(fd) != 0) return failed(transferError(errno), FlushingTemporary);
-    contents += appended;
+    contents.append(appended);
     return {};
 }
 
@@ -375,11 +375,11 @@ ReplaceResult putOldFileBack(Replacement& target) {
 // Writes the contents to a new temporary file and renames it over the name; with `expected`,
 // the old file is looked at last just before the rename and once more after it. `refused`:
 // the folder does not allow it, and nothing was put in place.
-ReplaceResult replaceByRename(Replacement& target, std::string& contents,
+ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
                               const FileSnapshot* expected, bool& refused) {
     if (target.file.isOpen()) removeStaleTemporaries(target);
     Descriptor fd;
-    if (ReplaceResult r = writeTemporary(target, contents, fd, refused);
+    if (ReplaceResult r = writeTemporary(target, contents.view(), fd, refused);
         refused || r.outcome != ReplaceOutcome::Done)
         return r;
     std::string appended;
@@ -400,7 +400,7 @@ ReplaceResult replaceByRename(Replacement& target, std::string& contents,
     target.written = std::move(fd);
     if (expected == nullptr) return {};
     // Once more: lines the game appended to the old file up to the rename.
-    const std::string carried = contents.substr(read);
+    const std::string carried(contents.substr(read));
     if (ReplaceResult r = lastLook(target, *expected, carried, appended, ReadingUnderLock);
         r.outcome == ReplaceOutcome::Changed)
         return putOldFileBack(target);
@@ -418,7 +418,7 @@ bool putBack(int fd, std::string_view kept, std::size_t written, std::size_t old
            ftruncate(fd, static_cast<off_t>(oldSize)) == 0 && ::fsync(fd) == 0;
 }
 
-ReplaceResult replaceInPlace(const Replacement& target, std::string& contents,
+ReplaceResult replaceInPlace(const Replacement& target, ByteBuffer& contents,
                              const FileSnapshot* expected) {
     // The last look at the old file, as before a rename.
     if (expected != nullptr) {
@@ -428,7 +428,7 @@ ReplaceResult replaceInPlace(const Replacement& target, std::string& contents,
             return r;
         if (!fitsSizeLimit(contents.size() + appended.size()))
             return failed(ErrDiskFull, SizeLimit);
-        contents += appended;
+        contents.append(appended);
     }
     // Once the first byte is written, nothing may cut the steps short: a termination signal is
     // acted on after the file is whole again, new or old.
@@ -451,7 +451,7 @@ ReplaceResult replaceInPlace(const Replacement& target, std::string& contents,
             return failed(transferError(err), InPlaceReserving);
         }
     }
-    const Transfer written = writeFullyAt(fd, contents, 0);
+    const Transfer written = writeFullyAt(fd, contents.view(), 0);
     int err = written.error;
     FailurePlace step = InPlaceWriting;
     if (err == 0) {
@@ -466,7 +466,7 @@ ReplaceResult replaceInPlace(const Replacement& target, std::string& contents,
 
 // The new contents put in place by the strategy chosen, in place where the folder refuses the
 // rename.
-ReplaceResult putInPlace(Replacement& target, std::string& contents, const FileSnapshot* expected) {
+ReplaceResult putInPlace(Replacement& target, ByteBuffer& contents, const FileSnapshot* expected) {
     if (target.strategy == WriteStrategy::Rename) {
         bool refused = false;
         ReplaceResult result = replaceByRename(target, contents, expected, refused);
@@ -505,7 +505,7 @@ FileFailure beginReplacement(std::string_view fileName, Replacement& into) {
     return f;
 }
 
-ReplaceResult finishReplacement(Replacement& target, std::string& contents,
+ReplaceResult finishReplacement(Replacement& target, ByteBuffer& contents,
                                 const FileSnapshot* expected) {
     if (!fitsSizeLimit(contents.size())) return failed(ErrDiskFull, SizeLimit);
     if (ReplaceResult locked = lockTarget(target, expected); locked.outcome != ReplaceOutcome::Done)

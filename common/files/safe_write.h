@@ -72,7 +72,7 @@ struct ReplaceResult {
 // Every outcome but Done leaves the file as it was (or, after the rename, as the old file
 // then was), except one: in place, when the disk refuses even the putting back of the old
 // bytes (reported as "Disk full").
-ReplaceResult finishReplacement(Replacement& target, std::string& contents,
+ReplaceResult finishReplacement(Replacement& target, ByteBuffer& contents,
                                 const FileSnapshot* expected);
 
 // Closes what the replacement holds and removes its temporary file; the target stays as it

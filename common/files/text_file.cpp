@@ -33,15 +33,23 @@ constexpr FailurePlace LockHeldElsewhere{0x1200, 0x0061};  // for the whole wait
     fail(failure.error, failure.place);
 }
 
-template <typename Field>
-void appendQuoted(std::string& contents, std::span<const Field> fields) {
+// `count` more bytes at the end of the output, for the caller to fill.
+char* extend(std::string& out, std::size_t count) {
+    const std::size_t at = out.size();
+    out.resize(at + count);
+    return out.data() + at;
+}
+char* extend(ByteBuffer& out, std::size_t count) {
+    return out.extend(count);
+}
+
+template <typename Output, typename Field>
+void appendQuoted(Output& contents, std::span<const Field> fields) {
     // The record's length first: it is then put in place at once.
     std::size_t length = 2;                                        // CR LF
     for (const Field& field : fields) length += field.size() + 3;  // two quotes, a comma
     if (!fields.empty()) --length;                                 // no comma before the first
-    const std::size_t at = contents.size();
-    contents.resize(at + length);
-    char* out = contents.data() + at;
+    char* out = extend(contents, length);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) *out++ = ',';
         *out++ = '"';
@@ -52,7 +60,7 @@ void appendQuoted(std::string& contents, std::span<const Field> fields) {
     *out = '\n';
 }
 
-std::string& contentsOf(TextWriter& writer) {
+ByteBuffer& contentsOf(TextWriter& writer) {
     if (!isOpen(writer)) fail(ErrBadFileNameOrNumber, NotOpen);
     return writer.contents;
 }
@@ -66,7 +74,7 @@ void beginWriting(TextWriter& writer, std::string_view fileName, const FileSnaps
 
 // Puts the contents in place and closes the writer; with `written`, the contents put in place
 // are moved there.
-ReplaceOutcome finishWriting(TextWriter& writer, std::string* written) {
+ReplaceOutcome finishWriting(TextWriter& writer, ByteBuffer* written) {
     contentsOf(writer);
     const ReplaceResult result = finishReplacement(writer.target, writer.contents, writer.expected);
     if (written != nullptr && result.outcome == ReplaceOutcome::Done)
@@ -107,13 +115,8 @@ void openForReading(TextReader& reader, std::string_view fileName) {
     FileSnapshot read;
     if (FileFailure f = readWholeFile(fileName, read); f.error != 0) failWith(f);
     std::string scratch;
-    const std::string_view data = readableData(read.bytes, scratch);
-    if (data.data() == read.bytes.data()) {
-        read.bytes.resize(data.size());
-        reader.data = std::move(read.bytes);
-    } else {
-        reader.data = std::move(scratch);
-    }
+    const std::string_view data = readableData(read.bytes.view(), scratch);
+    reader.data = data.data() == scratch.data() ? std::move(scratch) : std::string(data);
     reader.position = 0;
 }
 
@@ -156,8 +159,12 @@ void writeText(TextWriter& writer, std::string_view bytes) {
     contentsOf(writer).append(bytes);
 }
 
+char* extendText(TextWriter& writer, std::size_t count) {
+    return contentsOf(writer).extend(count);
+}
+
 void reserveOutput(TextWriter& writer, std::size_t bytes, std::size_t expected) {
-    std::string& contents = contentsOf(writer);
+    ByteBuffer& contents = contentsOf(writer);
     contents.reserve(contents.size() + bytes);
     populatePages(contents.data() + contents.size(), std::min(expected, bytes));
 }
@@ -173,7 +180,7 @@ void close(TextWriter& writer) {
     if (outcome == ReplaceOutcome::InUse) fail(ErrPermissionDenied, LockHeldElsewhere);
 }
 
-RewriteOutcome closeRewriting(TextWriter& writer, std::string* written) {
+RewriteOutcome closeRewriting(TextWriter& writer, ByteBuffer* written) {
     switch (finishWriting(writer, written)) {
         case ReplaceOutcome::Changed:
             return RewriteOutcome::Changed;
@@ -186,7 +193,7 @@ RewriteOutcome closeRewriting(TextWriter& writer, std::string* written) {
 
 void abandon(TextWriter& writer) {
     releaseReplacement(writer.target);
-    writer.contents = std::string();
+    writer.contents = ByteBuffer();
     writer.expected = nullptr;
 }
 

@@ -44,7 +44,7 @@ bool atEnd(const TextReader& reader);
 
 // A text file being written: the contents so far, and the file they will replace.
 struct TextWriter {
-    std::string contents;
+    ByteBuffer contents;
     Replacement target;
     const FileSnapshot* expected = nullptr;  // a rewrite: the read the file must still match
 };
@@ -72,6 +72,9 @@ void writeQuotedRecord(TextWriter& writer, std::span<const std::string> fields);
 void writeQuotedRecord(TextWriter& writer, std::span<const std::string_view> fields);
 // Appends bytes as they are (records already in the quoted form).
 void writeText(TextWriter& writer, std::string_view bytes);
+// Appends `count` bytes for the caller to fill at once (records made in place); returns where
+// they begin, valid until the next write.
+char* extendText(TextWriter& writer, std::size_t count);
 // Makes room for `bytes` more bytes, so that a long file is not moved as it grows; the first
 // `expected` of them (the bytes the caller expects to write) are made present at once
 // (populatePages).
@@ -84,7 +87,7 @@ void close(TextWriter& writer);
 // under the lock, the file still is the one read and holds its bytes. Changed or InUse:
 // nothing was written. Other failures are fatal, as for close. Done, with `written`: the
 // contents put in place are moved there.
-RewriteOutcome closeRewriting(TextWriter& writer, std::string* written = nullptr);
+RewriteOutcome closeRewriting(TextWriter& writer, ByteBuffer* written = nullptr);
 // Abandons a writer: the old file stays as it was; nothing when it is not open.
 void abandon(TextWriter& writer);
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 
 #include "common/program_end/program_end.h"
 
@@ -23,7 +24,13 @@ constexpr FailurePlace ReadingDisk{0x1200, 0x0112};    // reading from the disk
 constexpr std::size_t ReadPiece = std::size_t{1} << 20;
 // Below this many bytes a buffer is left to fault its pages in one by one.
 constexpr std::size_t PopulateAtLeast = std::size_t{256} << 10;
-constexpr std::size_t ComparePiece = std::size_t{64} << 10;
+constexpr std::size_t ComparePiece = std::size_t{512} << 10;
+
+// The buffer that compares read into, one for the program's life (never filled first).
+char* comparePiece() {
+    static const std::unique_ptr<char[]> piece(new char[ComparePiece]);
+    return piece.get();
+}
 
 // Opens the file for reading through the door; the failure as the report gives it.
 OpenedFile openToRead(std::string_view name, FileFailure& failed) {
@@ -62,21 +69,22 @@ FileFailure readWholeFile(std::string_view name, FileSnapshot& into) {
     if (length > WholeFileLimit) return {ErrPathFileAccess, NotReadable};
     into.device = file.identity.st_dev;
     into.inode = file.identity.st_ino;
-    std::string& bytes = into.bytes;
+    ByteBuffer& bytes = into.bytes;
+    bytes.clear();
     // One byte more than the length, to see the end in the same pass; the file may have
-    // grown since it was opened, and the limit holds for what is read.
-    // Its pages are made present at once, not by a fault per page as they are filled.
+    // grown since it was opened, and the limit holds for what is read. Nothing is filled
+    // before the read fills it, and its pages are made present at once, not by a fault per
+    // page as they are filled.
     bytes.reserve(length + 1);
     populatePages(bytes.data(), length + 1);
-    bytes.assign(length + 1, '\0');
     std::size_t done = 0;
     for (;;) {
-        if (done == bytes.size()) {
-            if (done > WholeFileLimit) break;
-            bytes.resize(std::min(done + ReadPiece, WholeFileLimit + 1));
-        }
-        const std::size_t want = std::min(bytes.size() - done, ReadPiece);
-        const Transfer t = readFully(file.fd.get(), bytes.data() + done, want);
+        const std::size_t room = done <= length ? length + 1 - done : ReadPiece;
+        if (done > WholeFileLimit) break;
+        const std::size_t want = std::min(room, ReadPiece);
+        char* at = bytes.extend(want);
+        const Transfer t = readFully(file.fd.get(), at, want);
+        bytes.shrink(done + t.done);
         if (t.error != 0) {
             bytes.clear();
             return {transferError(t.error), ReadingDisk};
@@ -85,7 +93,6 @@ FileFailure readWholeFile(std::string_view name, FileSnapshot& into) {
         actOnPendingSignal();
         if (t.done < want) break;  // the end of the file
     }
-    bytes.resize(done);
     if (done > WholeFileLimit) {
         bytes.clear();
         return {ErrPathFileAccess, NotReadable};
@@ -95,18 +102,18 @@ FileFailure readWholeFile(std::string_view name, FileSnapshot& into) {
 
 int compareWithFile(int fd, std::string_view expected, bool& same) {
     same = false;
-    std::string piece(ComparePiece, '\0');
+    char* piece = comparePiece();
     std::size_t done = 0;
     for (;;) {
-        const Transfer t = readFullyAt(fd, piece.data(), piece.size(), static_cast<off_t>(done));
+        const Transfer t = readFullyAt(fd, piece, ComparePiece, static_cast<off_t>(done));
         if (t.error != 0) return t.error;
         if (t.done == 0) break;
         if (done + t.done > expected.size() ||
-            std::string_view(piece.data(), t.done) != expected.substr(done, t.done))
+            std::string_view(piece, t.done) != expected.substr(done, t.done))
             return 0;
         done += t.done;
         actOnPendingSignal();
-        if (t.done < piece.size()) break;
+        if (t.done < ComparePiece) break;
     }
     same = done == expected.size();
     return 0;
@@ -117,25 +124,29 @@ int compareForAppend(int fd, std::string_view expected, std::string_view more, H
     holding = Holding::Changed;
     appended.clear();
     const std::size_t known = expected.size() + more.size();
-    // The byte `at` of the bytes expected.
-    const auto expectedAt = [&](std::size_t at) {
-        return at < expected.size() ? expected[at] : more[at - expected.size()];
+    // The bytes expected from `at` on, up to the end of the part that holds `at`.
+    const auto expectedFrom = [&](std::size_t at) {
+        return at < expected.size() ? expected.substr(at) : more.substr(at - expected.size());
     };
-    std::string piece(ComparePiece, '\0');
+    char* piece = comparePiece();
     std::size_t done = 0;
     for (;;) {
-        const Transfer t = readFullyAt(fd, piece.data(), piece.size(), static_cast<off_t>(done));
+        const Transfer t = readFullyAt(fd, piece, ComparePiece, static_cast<off_t>(done));
         if (t.error != 0) return t.error;
         std::size_t i = 0;
-        for (; i < t.done && done + i < known; ++i)
-            if (piece[i] != expectedAt(done + i)) return 0;
+        while (i < t.done && done + i < known) {
+            const std::string_view want = expectedFrom(done + i);
+            const std::size_t n = std::min(t.done - i, want.size());
+            if (std::string_view(piece + i, n) != want.substr(0, n)) return 0;
+            i += n;
+        }
         if (i < t.done) {
             if (appended.size() + (t.done - i) > WholeFileLimit) return 0;
-            appended.append(piece.data() + i, t.done - i);
+            appended.append(piece + i, t.done - i);
         }
         done += t.done;
         actOnPendingSignal();
-        if (t.done < piece.size()) break;
+        if (t.done < ComparePiece) break;
     }
     if (done < known) return 0;
     if (appended.empty()) {
@@ -145,8 +156,13 @@ int compareForAppend(int fd, std::string_view expected, std::string_view more, H
     const auto endsWithLine = [](std::string_view bytes) {
         return bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
     };
-    const bool lineBoundary = known == 0 || (known >= 2 && expectedAt(known - 2) == '\r' &&
-                                             expectedAt(known - 1) == '\n');
+    // The bytes expected end with a line end: in `more` when it holds two bytes or more, else
+    // across the end of `expected`.
+    const auto lastOf = [&](std::size_t back) {
+        const std::size_t at = known - back;
+        return at < expected.size() ? expected[at] : more[at - expected.size()];
+    };
+    const bool lineBoundary = known == 0 || (known >= 2 && lastOf(2) == '\r' && lastOf(1) == '\n');
     if (lineBoundary && endsWithLine(appended)) {
         holding = Holding::Appended;
     } else {
@@ -162,7 +178,7 @@ FileFailure fileStillHolds(std::string_view name, const FileSnapshot& read, bool
     if (!file.opened()) return failed;
     if (file.identity.st_dev == read.device && file.identity.st_ino == read.inode &&
         static_cast<std::size_t>(file.identity.st_size) == read.bytes.size()) {
-        if (const int err = compareWithFile(file.fd.get(), read.bytes, same); err != 0)
+        if (const int err = compareWithFile(file.fd.get(), read.bytes.view(), same); err != 0)
             return {transferError(err), ReadingDisk};
     }
     return {};

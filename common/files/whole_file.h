@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/files/byte_buffer.h"
 #include "common/files/data_file.h"
 
 namespace zelk {
@@ -21,7 +22,7 @@ inline constexpr std::size_t WholeFileLimit = std::size_t{64} << 20;
 struct FileSnapshot {
     dev_t device = 0;
     ino_t inode = 0;
-    std::string bytes;
+    ByteBuffer bytes;
 };
 
 // Reads the whole of an existing regular file (at most WholeFileLimit bytes) through the

@@ -12,7 +12,9 @@
 // writeTerminalBytes.
 #include "common/terminal/screen.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "common/terminal/glyphs.h"
@@ -44,6 +46,28 @@ bool plainByte(char c) {
     return byte >= 32 && byte < 127;
 }
 
+// Every byte is its own glyph, looked at eight bytes at a time: in a word, (x - 32 in every
+// byte) & ~x & highs is set when some byte is below 32, and ((x + 1 in every byte) | x) & highs
+// when some byte is 127 or above.
+bool allPlain(std::string_view text) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t highs = 0x8080808080808080;
+    const auto notPlain = [&](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        return ((((word - ones * 32) & ~word) | ((word + ones) | word)) & highs) != 0;
+    };
+    const std::size_t size = text.size();
+    if (size < 8) {
+        for (const char c : text)
+            if (!plainByte(c)) return false;
+        return true;
+    }
+    for (std::size_t i = 0; i + 8 < size; i += 8)
+        if (notPlain(i)) return false;
+    return !notPlain(size - 8);  // the last eight, the word before perhaps again
+}
+
 void sendColour() {
     if (!colourChosen) return;
     char sgr[16];
@@ -70,6 +94,13 @@ void setColour(Colour foreground) {
 void printText(std::string_view text) {
     const bool terminal = outputIsTerminal();
     const std::size_t size = text.size();
+    // Most text at once: printable ASCII that fits in what is left of the row.
+    if ((!terminal || static_cast<std::size_t>(column) + size <= ScreenColumns) && allPlain(text)) {
+        buffer.append(text);
+        if (terminal) column += static_cast<int>(size);
+        flushWhenLarge();
+        return;
+    }
     for (std::size_t i = 0; i < size;) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte == 7) {
@@ -103,6 +134,27 @@ void printLine(std::string_view text) {
     buffer += outputIsTerminal() ? "\r\n" : "\n";
     column = 0;
     flushWhenLarge();
+}
+
+void printLine(std::string_view prefix, std::string_view text) {
+    const bool terminal = outputIsTerminal();
+    const std::size_t size = prefix.size() + text.size();
+    if ((!terminal || static_cast<std::size_t>(column) + size <= ScreenColumns) &&
+        allPlain(prefix) && allPlain(text)) {
+        const std::size_t at = buffer.size();
+        const std::size_t end = terminal ? 2 : 1;
+        buffer.resize(at + size + end);
+        char* out = buffer.data() + at;
+        std::memcpy(out, prefix.data(), prefix.size());
+        std::memcpy(out + prefix.size(), text.data(), text.size());
+        if (terminal) out[size] = '\r';
+        out[size + end - 1] = '\n';
+        column = 0;
+        flushWhenLarge();
+        return;
+    }
+    printText(prefix);
+    printLine(text);
 }
 
 void beep() {

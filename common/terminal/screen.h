@@ -37,6 +37,9 @@ void clearScreen();
 void setColour(Colour foreground);
 // Prints the text at the cursor, then ends the line.
 void printLine(std::string_view text);
+// Prints `prefix` and then `text` as one line, as printLine of the two joined does, without
+// joining them first (the lines of a long list go straight into the output buffer).
+void printLine(std::string_view prefix, std::string_view text);
 // Prints the text at the cursor and leaves the cursor behind its last character.
 void printText(std::string_view text);
 // Sounds the console's beep (nothing when output is redirected).

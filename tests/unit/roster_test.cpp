@@ -146,7 +146,7 @@ TEST_F(RosterTest, TheRosterAfterARewriteIsTheRosterReadAgain) {
         ASSERT_EQ(RosterOutput::openFor(writer, roster), RewriteOutcome::Done);
         for (std::size_t k = 1; k <= roster.count(); ++k)
             if (k != c.deleted) RosterOutput::writeEntry(writer, entryAt(roster, k));
-        std::string written;
+        ByteBuffer written;
         ASSERT_EQ(RosterOutput::close(writer, &written), RewriteOutcome::Done);
         EXPECT_EQ(written, readBytes());
         if (!c.changedTo.empty()) writeRoster(c.changedTo);
