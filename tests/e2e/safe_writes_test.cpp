@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -240,8 +241,8 @@ struct SharedFolder {
     // A link made in the shared folder, owned by `owner`.
     void link(const std::string& name, const std::string& to, uid_t owner) const {
         const std::string path = shared() + "/" + name;
-        symlink(to.c_str(), path.c_str());
-        lchown(path.c_str(), owner, owner);
+        EXPECT_EQ(symlink(to.c_str(), path.c_str()), 0) << path << ": " << std::strerror(errno);
+        EXPECT_EQ(lchown(path.c_str(), owner, owner), 0) << path << ": " << std::strerror(errno);
     }
     TempFolder outer;
 };
