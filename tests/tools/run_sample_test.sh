@@ -26,7 +26,8 @@ stub dpkg-query 'exit 1'
 # apt-get says whether it runs under sudo.
 stub apt-get "echo \"\${UNDER_SUDO:+sudo }apt-get \$*\" >>'$log'"
 stub sudo "UNDER_SUDO=1 exec \"\$@\""
-stub id "if [ \"\$1\" = -u ] && [ -n \"\${FAKE_UID:-}\" ]; then echo \"\$FAKE_UID\"; else exec /usr/bin/id \"\$@\"; fi"
+# id -u gives the user the case runs as, whoever runs the test.
+stub id "if [ \"\$1\" = -u ]; then echo \"\$FAKE_UID\"; else exec /usr/bin/id \"\$@\"; fi"
 stub cmake "echo \"cmake \$*\" >>'$log'
 case \" \$* \" in *' --build '*)
     mkdir -p build/release
@@ -40,7 +41,7 @@ fail() {
     echo "FAILED: $case_name: $*"
     failures=$((failures + 1))
 }
-# run NAME UID ARGUMENTS...: runs the script with zelkon's answers (Enter, then 3 to quit)
+# run NAME UID ARGUMENTS...: runs the script as if by the user UID with zelkon's answers (Enter, then 3 to quit)
 # on its standard input; leaves the exit status, the output and the log.
 run() {
     case_name=$1
@@ -68,7 +69,7 @@ game_files() {
     (cd "$tree/sample" && ls)
 }
 
-run "as root, no sample folder yet" ""
+run "as root, no sample folder yet" 0
 expect_zelkon_ran
 expect_installs ""
 [ "$(game_files | tr '\n' ' ')" = "MAIL.TXT TAVOX.DAT ZELK.DAT ZELK.TXT " ] ||
@@ -77,13 +78,13 @@ cp -a "$tree/sample" "$work/generated"
 
 printf 'an edit of the news\r\n' >>"$tree/sample/ZELK.TXT"
 cp -a "$tree/sample" "$work/edited"
-run "an existing sample folder is kept" ""
+run "an existing sample folder is kept" 0
 expect_zelkon_ran
 diff -r "$work/edited" "$tree/sample" >/dev/null || fail "./sample changed"
 [[ $output == *"./sample kept as it is (tools/run-sample.sh --fresh makes a new one)"* ]] ||
     fail "no word that ./sample is kept: $output"
 
-run "--fresh makes a new sample folder" "" --fresh
+run "--fresh makes a new sample folder" 0 --fresh
 expect_zelkon_ran
 diff -r "$work/generated" "$tree/sample" >/dev/null || fail "./sample is not a fresh sample"
 [[ $output == *"./sample replaced by a fresh sample game folder"* ]] ||
@@ -113,7 +114,7 @@ output=$(cd "$tree" && build/release/zelk-sample 2>&1) || status=$?
 
 for arguments in "--new" "--fresh --fresh" "sample"; do
     # shellcheck disable=SC2086
-    run "refused: $arguments" "" $arguments
+    run "refused: $arguments" 0 $arguments
     [ "$status" -eq 2 ] || fail "exit status $status: $output"
     [ ! -s "$log" ] || fail "ran: $(cat "$log")"
 done
