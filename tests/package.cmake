@@ -9,7 +9,7 @@
 #
 # Included from tests/CMakeLists.txt it adds the tests (not to a sanitizer build: the package
 # is the release's); they run this same file as a script (cmake -P) with BUILD_DIR, SCRATCH,
-# VERSION, READELF, HARDENED, FORTIFIED and, for the lintian check, LINTIAN set.
+# VERSION, READELF, HARDENED, FORTIFIED, README and, for the lintian check, LINTIAN set.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   find_program(ZELK_DPKG_DEB dpkg-deb)
@@ -28,7 +28,8 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     -DVERSION=${PROJECT_VERSION}
     -DREADELF=${CMAKE_READELF}
     -DHARDENED=${ZELK_HARDENING}
-    -DFORTIFIED=${fortified})
+    -DFORTIFIED=${fortified}
+    -DREADME=${PROJECT_SOURCE_DIR}/README.md)
   add_test(NAME package.builds_and_runs_unpacked
     COMMAND ${CMAKE_COMMAND} ${settings}
       -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/package-check
@@ -60,12 +61,22 @@ endfunction()
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
 run(cpack --config "${BUILD_DIR}/CPackConfig.cmake" -B "${SCRATCH}/cpack")
-file(GLOB packages "${SCRATCH}/cpack/zelk-tools_*.deb")
+# The name the README installs: zelk-tools_<version>_<architecture>.deb.
+file(GLOB packages "${SCRATCH}/cpack/zelk-tools_${VERSION}_*.deb")
 list(LENGTH packages count)
 if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one zelk-tools_*.deb in ${SCRATCH}/cpack, found: ${packages}")
+  message(FATAL_ERROR "expected one zelk-tools_${VERSION}_*.deb in ${SCRATCH}/cpack, found: ${packages}")
 endif()
 set(deb "${packages}")
+# The README's install lines name it as the package workflow leaves it, as root and with sudo.
+file(READ "${README}" readme)
+foreach(line "    apt install ./build/release/zelk-tools_${VERSION}_*.deb "
+    "    sudo apt install ./build/release/zelk-tools_${VERSION}_*.deb ")
+  string(FIND "${readme}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the README has no line '${line}'")
+  endif()
+endforeach()
 
 if(LINTIAN)
   # Errors, an unneeded section and, in a hardened build, a hardening tag fail the check;

@@ -4,7 +4,8 @@
 # findings of tools/lint-suppressions.txt. tools/lint.sh installs both tools and configures the
 # default build first; this script installs nothing.
 # Usage: tools/lint-run.sh [--build DIR] [--checks LIST] [FILE...]
-#   --build DIR    the build whose compile_commands.json is read (default build/default)
+#   --build DIR    the build whose compile_commands.json is read, absolute or relative to the
+#                  top folder (default build/default)
 #   --checks LIST  clang-tidy's checks instead of the pinned list (the kept ones still go)
 #   FILE...        the sources to check, relative to the top folder (default: every tracked
 #                  source of the programs, the sample tool and the tests)
@@ -80,8 +81,8 @@ start() {
     count=$((count + 1))
 }
 
-# cppcheck: warnings (which include its errors) over the same build's files, started first
-# since it is the longest single run; with files named, over those alone.
+# cppcheck: warnings (which include its errors) over the same build's files, with files named
+# over those alone; a short run, spread over the cores by its own -j.
 cppcheck_filters=()
 if (($# > 0)); then
     # The file names are as the database gives them, relative or absolute.
