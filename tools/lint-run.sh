@@ -49,6 +49,9 @@ done
 database=$build/compile_commands.json
 [ -f "$database" ] || cannot_run "no compile database $database (configure that build first)"
 ((${#sources[@]} > 0)) || cannot_run "no source to check"
+for file in "${sources[@]}"; do
+    [ -f "$file" ] || cannot_run "$file: no such source"
+done
 
 suppressions=tools/lint-suppressions.txt
 file_exclusions=()

@@ -2,7 +2,7 @@
 # The lint runner (tools/lint-run.sh, not tools/lint.sh, which installs its tools) on one source
 # of this build: clean with the pinned checks, its findings with a check that finds something,
 # and a failure with the tool's own error when a tool cannot run: a --checks list that enables
-# no check, no compile database, a clang-tidy that crashes, a cppcheck that stops with an error.
+# no check, no compile database, a missing source, a clang-tidy that crashes, a cppcheck that stops with an error.
 # Usage: lint_runner_test.sh SOURCE_DIR BUILD_DIR
 # Exit status 77 (skipped) where clang-tidy or cppcheck is not installed.
 set -euo pipefail
@@ -51,6 +51,8 @@ expect "checks that enable none" 2 "Error: no checks enabled." "" -- \
     --build "$build" --checks='-*,no-such-check' "$file"
 expect "no compile database" 2 "no compile database $work/empty-build/compile_commands.json" \
     "" -- --build "$work/empty-build" "$file"
+expect "a source that is not there" 2 "tools/sample/no-such-file.cpp: no such source" "" -- \
+    --build "$build" tools/sample/no-such-file.cpp
 expect "clang-tidy crashes" 2 "Stack dump: clang-tidy fell over" "$work/crashing:" -- \
     --build "$build" "$file"
 expect "cppcheck stops" 2 "cppcheck: error: could not open the project" "$work/stopping:" -- \
