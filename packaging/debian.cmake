@@ -1,5 +1,7 @@
 # The Debian package zelk-tools, built by CPack from the installation rules: both programs
-# in /usr/bin (stripped), their compressed manual pages, the copyright file and a changelog.
+# in /usr/bin (stripped, without .comment), their compressed manual pages and the copyright
+# file, which `cmake --install` also installs, and the package's own changelog and lintian
+# override, which only the package holds (the component `debian`, outside a full install).
 #   cpack --config <build>/CPackConfig.cmake    (or: cmake --workflow --preset package)
 # Included from the top-level CMakeLists.txt after the install rules of the programs.
 
@@ -53,19 +55,23 @@ execute_process(
 if(NOT zelk_gzip_result EQUAL 0)
   message(FATAL_ERROR "gzip of the changelog failed: ${zelk_gzip_result}")
 endif()
-install(FILES ${zelk_generated}/copyright ${zelk_generated}/changelog.gz
-  DESTINATION ${zelk_docdir})
+install(FILES ${zelk_generated}/copyright DESTINATION ${zelk_docdir})
+install(FILES ${zelk_generated}/changelog.gz DESTINATION ${zelk_docdir}
+  COMPONENT debian EXCLUDE_FROM_ALL)
 
 # The package is filed under games, the game's own section, but it holds no game to play:
 # its programs are the operator's tools for the game's data files, started from a shell like
 # any other command, so they are in /usr/bin and not in /usr/games. lintian's tag for a games
-# package without a game is overridden for that reason.
+# package without a game is overridden for that reason. The editor's caution screen spells
+# ABSOLUTLY as the game's operators have always read it.
 file(WRITE ${zelk_generated}/lintian-overrides
   "# Maintenance tools of a game's data files, not a game: they live in /usr/bin.\n"
-  "${ZELK_PACKAGE}: package-section-games-but-contains-no-game\n")
+  "${ZELK_PACKAGE}: package-section-games-but-contains-no-game\n"
+  "# The caution screen's text, word for word as the game's operators know it.\n"
+  "${ZELK_PACKAGE}: spelling-error-in-binary ABSOLUTLY ABSOLUTELY [usr/bin/zelkon]\n")
 install(FILES ${zelk_generated}/lintian-overrides
   DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
-  RENAME ${ZELK_PACKAGE})
+  RENAME ${ZELK_PACKAGE} COMPONENT debian EXCLUDE_FROM_ALL)
 
 # The dependencies (libc6, libstdc++6, ...) come from dpkg-shlibdeps (package dpkg-dev);
 # without it CPack would quietly build a package that depends on nothing, so
@@ -94,6 +100,10 @@ set(CPACK_PACKAGE_DESCRIPTION
 string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
+# The full installation and the package-only files.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};Unspecified;/"
+  "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZELK_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)

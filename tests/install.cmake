@@ -1,9 +1,10 @@
 # Installation check: `cmake --install` of this build into a fresh prefix puts both programs,
-# both compressed manual pages and the package's copyright and changelog in the usual places,
-# and the installed programs run from any folder.
+# both compressed manual pages and the copyright file in the usual places and nothing else (the
+# changelog and the lintian override are the package's alone), the README names each of those
+# files, and the installed programs run from any folder.
 #
 # Included from tests/CMakeLists.txt it adds the test; the test runs this same file as a
-# script (cmake -P) with BUILD_DIR, PREFIX, BINDIR and MANDIR set.
+# script (cmake -P) with BUILD_DIR, PREFIX, BINDIR, MANDIR, DOCDIR and README set.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   include(GNUInstallDirs)
@@ -14,6 +15,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
       -DBINDIR=${CMAKE_INSTALL_BINDIR}
       -DMANDIR=${CMAKE_INSTALL_MANDIR}
       -DDOCDIR=${CMAKE_INSTALL_DATAROOTDIR}/doc/zelk-tools
+      -DREADME=${PROJECT_SOURCE_DIR}/README.md
       -P ${CMAKE_CURRENT_LIST_FILE})
   return()
 endif()
@@ -53,21 +55,33 @@ foreach(page zelkon zelkfix)
   endif()
 endforeach()
 
-foreach(doc copyright changelog.gz)
-  set(path "${PREFIX}/${DOCDIR}/${doc}")
-  if(NOT EXISTS "${path}")
-    message(FATAL_ERROR "not installed: ${path}")
-  endif()
-endforeach()
+set(path "${PREFIX}/${DOCDIR}/copyright")
+if(NOT EXISTS "${path}")
+  message(FATAL_ERROR "not installed: ${path}")
+endif()
 
 # cmake --install lists every file it installed in the build's install_manifest.txt, the list
-# to remove for an uninstall.
+# to remove for an uninstall: these five files, each named in the README under the prefix.
+set(expected "${BINDIR}/zelkon" "${BINDIR}/zelkfix" "${MANDIR}/man1/zelkon.1.gz"
+  "${MANDIR}/man1/zelkfix.1.gz" "${DOCDIR}/copyright")
 file(STRINGS "${BUILD_DIR}/install_manifest.txt" manifest)
-foreach(path "${PREFIX}/${BINDIR}/zelkon" "${PREFIX}/${BINDIR}/zelkfix"
-    "${PREFIX}/${MANDIR}/man1/zelkon.1.gz" "${PREFIX}/${MANDIR}/man1/zelkfix.1.gz")
-  list(FIND manifest "${path}" at)
+string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" prefix_pattern "${PREFIX}")
+list(TRANSFORM manifest REPLACE "^${prefix_pattern}/" "")
+list(SORT manifest)
+list(SORT expected)
+if(NOT manifest STREQUAL expected)
+  message(FATAL_ERROR "install_manifest.txt lists:\n${manifest}\nexpected:\n${expected}")
+endif()
+file(GLOB_RECURSE installed RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(SORT installed)
+if(NOT installed STREQUAL expected)
+  message(FATAL_ERROR "installed:\n${installed}\nexpected:\n${expected}")
+endif()
+file(READ "${README}" readme)
+foreach(path IN LISTS expected)
+  string(FIND "${readme}" "`${path}`" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "install_manifest.txt does not list ${path}")
+    message(FATAL_ERROR "the README does not name the installed file `${path}`")
   endif()
 endforeach()
 # man finds the pages once the installed programs' folder is on the PATH (where man is there).

@@ -1,10 +1,15 @@
 # Package check: CPack builds the Debian package zelk-tools from this build; its control
-# fields are as they should be, its files are in place, and the programs unpacked from it run
-# in an empty game folder. lintian, when installed, finds no error in it.
+# fields are as they should be, its files are in place (the programs stripped, without
+# .comment), and the programs unpacked from it run in an empty game folder. A hardened build's
+# programs bind at once (BIND_NOW), are position-independent with RELRO and the stack
+# protector and, built by g++ with optimisation, call fortified C library functions (_chk);
+# clang 14 fortifies none of the calls these programs make. lintian, when installed, finds no
+# error in the package, no unneeded section and, in a hardened build, no hardening tag, even
+# with its pedantic tags.
 #
 # Included from tests/CMakeLists.txt it adds the tests (not to a sanitizer build: the package
 # is the release's); they run this same file as a script (cmake -P) with BUILD_DIR, SCRATCH,
-# VERSION and, for the lintian check, LINTIAN set.
+# VERSION, READELF, HARDENED, FORTIFIED, README and, for the lintian check, LINTIAN set.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   find_program(ZELK_DPKG_DEB dpkg-deb)
@@ -14,19 +19,26 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
     endif()
     return()
   endif()
+  set(fortified OFF)
+  if(ZELK_HARDENING AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set(fortified "$<IF:${zelk_optimising},ON,OFF>")
+  endif()
+  set(settings
+    -DBUILD_DIR=${PROJECT_BINARY_DIR}
+    -DVERSION=${PROJECT_VERSION}
+    -DREADELF=${CMAKE_READELF}
+    -DHARDENED=${ZELK_HARDENING}
+    -DFORTIFIED=${fortified}
+    -DREADME=${PROJECT_SOURCE_DIR}/README.md)
   add_test(NAME package.builds_and_runs_unpacked
-    COMMAND ${CMAKE_COMMAND}
-      -DBUILD_DIR=${PROJECT_BINARY_DIR}
+    COMMAND ${CMAKE_COMMAND} ${settings}
       -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/package-check
-      -DVERSION=${PROJECT_VERSION}
       -P ${CMAKE_CURRENT_LIST_FILE})
   find_program(ZELK_LINTIAN lintian)
   if(ZELK_LINTIAN)
-    add_test(NAME package.lintian_reports_no_error
-      COMMAND ${CMAKE_COMMAND}
-        -DBUILD_DIR=${PROJECT_BINARY_DIR}
+    add_test(NAME package.lintian_reports_no_error_and_no_hardening_tag
+      COMMAND ${CMAKE_COMMAND} ${settings}
         -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/package-lintian
-        -DVERSION=${PROJECT_VERSION}
         -DLINTIAN=${ZELK_LINTIAN}
         -P ${CMAKE_CURRENT_LIST_FILE})
   else()
@@ -49,20 +61,46 @@ endfunction()
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
 run(cpack --config "${BUILD_DIR}/CPackConfig.cmake" -B "${SCRATCH}/cpack")
-file(GLOB packages "${SCRATCH}/cpack/zelk-tools_*.deb")
+# The name the README installs: zelk-tools_<version>_<architecture>.deb.
+file(GLOB packages "${SCRATCH}/cpack/zelk-tools_${VERSION}_*.deb")
 list(LENGTH packages count)
 if(NOT count EQUAL 1)
-  message(FATAL_ERROR "expected one zelk-tools_*.deb in ${SCRATCH}/cpack, found: ${packages}")
+  message(FATAL_ERROR "expected one zelk-tools_${VERSION}_*.deb in ${SCRATCH}/cpack, found: ${packages}")
 endif()
 set(deb "${packages}")
+# The README's install lines name it as the package workflow leaves it, as root and with sudo.
+file(READ "${README}" readme)
+foreach(line "    apt install ./build/release/zelk-tools_${VERSION}_*.deb "
+    "    sudo apt install ./build/release/zelk-tools_${VERSION}_*.deb ")
+  string(FIND "${readme}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the README has no line '${line}'")
+  endif()
+endforeach()
 
 if(LINTIAN)
-  # Errors fail the check; warnings and notes are shown in the test's output (ctest -V).
-  execute_process(COMMAND "${LINTIAN}" --tag-display-limit 0 "${deb}"
+  # Errors, an unneeded section and, in a hardened build, a hardening tag fail the check;
+  # the other tags, pedantic ones included, are shown in the test's output (ctest -V).
+  execute_process(
+    COMMAND "${LINTIAN}" -EvIL +pedantic --fail-on none --tag-display-limit 0 "${deb}"
     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   message("${output}${errors}")
-  if(output MATCHES "(^|\n)E: ")
-    message(FATAL_ERROR "lintian reports errors in ${deb}")
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "lintian failed (${result}) on ${deb}")
+  endif()
+  set(refused "E: [^\n]*|[A-Z]: zelk-tools: binary-has-unneeded-section [^\n]*")
+  if(HARDENED)
+    string(APPEND refused "|[A-Z]: zelk-tools: hardening-[^\n]*")
+    if(NOT FORTIFIED)
+      set(exempt "hardening-no-fortify-functions")
+    endif()
+  endif()
+  string(REGEX MATCHALL "(^|\n)(${refused})" found "${output}")
+  if(exempt)
+    list(FILTER found EXCLUDE REGEX "${exempt}")
+  endif()
+  if(found)
+    message(FATAL_ERROR "lintian: ${found}")
   endif()
   file(REMOVE_RECURSE "${SCRATCH}")
   return()
@@ -129,6 +167,40 @@ if(FILE_COMMAND)
     endif()
   endforeach()
 endif()
+# ---- the programs as built: stripped of .comment; when hardened, as Debian hardens them ----
+if(NOT READELF)
+  message(FATAL_ERROR "readelf (package binutils) not found")
+endif()
+foreach(program zelkon zelkfix)
+  set(binary "${root}/usr/bin/${program}")
+  run("${READELF}" -S -W "${binary}")
+  if(output MATCHES " \\.comment ")
+    message(FATAL_ERROR "/usr/bin/${program} has a .comment section:\n${output}")
+  endif()
+  if(NOT HARDENED)
+    continue()
+  endif()
+  run("${READELF}" -d -W "${binary}")
+  if(NOT output MATCHES "\\(FLAGS\\) +[^\n]*BIND_NOW" OR
+     NOT output MATCHES "\\(FLAGS_1\\) +Flags:[^\n]* NOW" OR
+     NOT output MATCHES "\\(FLAGS_1\\) +Flags:[^\n]* PIE")
+    message(FATAL_ERROR "/usr/bin/${program}: no BIND_NOW, NOW or PIE in:\n${output}")
+  endif()
+  run("${READELF}" -l -W "${binary}")
+  if(NOT output MATCHES "\n +GNU_RELRO ")
+    message(FATAL_ERROR "/usr/bin/${program}: no GNU_RELRO segment in:\n${output}")
+  endif()
+  run("${READELF}" --dyn-syms -W "${binary}")
+  if(NOT output MATCHES " __stack_chk_fail(@|\n)")
+    message(FATAL_ERROR "/usr/bin/${program}: no __stack_chk_fail, no stack protector")
+  endif()
+  string(REGEX MATCHALL " __[a-z0-9_]+_chk(@|\n)" fortified "${output}")
+  list(FILTER fortified EXCLUDE REGEX "__stack_chk")
+  if(FORTIFIED AND NOT fortified)
+    message(FATAL_ERROR "/usr/bin/${program}: no fortified call (__*_chk) in:\n${output}")
+  endif()
+endforeach()
+
 file(READ "${root}/usr/share/doc/zelk-tools/copyright" copyright)
 if(NOT copyright MATCHES "\nCopyright: 2026 the zelk-tools developers\nLicense: Expat\n")
   message(FATAL_ERROR "copyright file:\n${copyright}")

@@ -1,64 +1,83 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang++ (AddressSanitizer and UndefinedBehaviorSanitizer)
 # into build/fuzz, replays every kept regression input, then fuzzes each target for a
-# bounded time starting from its seed corpus. A failing input is kept as
-# fuzz/regressions/<target>/crash-* (commit it once fixed, so it is replayed from then on).
-# Exits non-zero when a regression input or a new input fails.
-# Usage: tools/fuzz.sh [seconds per target]   (default 60)
+# bounded time starting from its seed corpus, as many targets at once as there are cores. A
+# failing input is kept as fuzz/regressions/<target>/crash-* (commit it once fixed, so it is
+# replayed from then on). Exits non-zero when a regression input or a new input fails.
+# Usage: tools/fuzz.sh [seconds per target] [preset]   (default 60, fuzz)
+#   preset: a configure preset with ZELK_FUZZ on whose build is used (CI passes clang-release,
+#   whose build it has made already)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
 seconds=${1:-60}
-if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds < 1)); then
-    echo "usage: tools/fuzz.sh [seconds per target]" >&2
+preset=${2:-fuzz}
+if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds < 1)) || (($# > 2)); then
+    echo "usage: tools/fuzz.sh [seconds per target] [preset]" >&2
     exit 2
 fi
-build=$root/build/fuzz
+build=$root/build/$preset
 bash tools/install-deps.sh fuzz
 targets=(numeric_text answer_items cell_record line_editor text_fields roster)
 
 # Every target, the programs included: they link the plain library, the fuzz targets an
 # instrumented copy of it.
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
-failed=()
-for target in "${targets[@]}"; do
-    binary=$build/fuzz/fuzz_$target
+# One target: its regression inputs, then the fuzzing run. Prints what it found; its exit
+# status says whether it passed.
+fuzz_target() {
+    local target=$1
+    local binary=$build/fuzz/fuzz_$target
     # Absolute paths: the file reader targets change their current folder.
-    regressions=$root/fuzz/regressions/$target
+    local regressions=$root/fuzz/regressions/$target
     mkdir -p "$regressions"
 
     # Inputs that once failed must pass now.
+    local kept
     mapfile -t kept < <(find "$regressions" -type f ! -name '.*' | sort)
     if ((${#kept[@]} > 0)); then
         echo "== $target: replaying ${#kept[@]} regression input(s)"
         if ! "$binary" -runs=1 "${kept[@]}" >"$build/$target-replay.log" 2>&1; then
-            echo "!! $target: a regression input fails; see $build/$target-replay.log" >&2
-            failed+=("$target")
-            continue
+            echo "!! $target: a regression input fails; see $build/$target-replay.log"
+            return 1
         fi
     fi
 
     # New inputs go to the working corpus in the build folder; the seeds stay as they are.
-    work=$build/corpus/$target
+    local work=$build/corpus/$target
     mkdir -p "$work"
     echo "== $target: fuzzing for $seconds s"
     if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$regressions/" \
         "$work" "$root/fuzz/corpus/$target" >"$build/$target.log" 2>&1; then
-        echo "!! $target: failure found, input kept in $regressions/; see $build/$target.log" >&2
-        tail -n 40 "$build/$target.log" >&2
-        failed+=("$target")
-        continue
+        echo "!! $target: failure found, input kept in $regressions/; see $build/$target.log"
+        tail -n 40 "$build/$target.log"
+        return 1
     fi
-    grep -E '^stat::number_of_executed_units' "$build/$target.log" || true
-done
+    grep -E '^stat::number_of_executed_units' "$build/$target.log"
+}
 
+# The targets run side by side, at most one per core; each one's report is printed whole
+# when all have ended, in the order of the list.
+source "$root/tools/job-pool.sh"
+for target in "${targets[@]}"; do
+    pool_start "$target" fuzz_target "$target" >"$build/$target.report" 2>&1
+done
+pool_wait
+
+failed=()
+for target in "${targets[@]}"; do
+    cat "$build/$target.report"
+    if [ "${pool_status[$target]}" -ne 0 ]; then
+        failed+=("$target")
+    fi
+done
 if ((${#failed[@]} > 0)); then
     echo "fuzzing failed: ${failed[*]}" >&2
     exit 1

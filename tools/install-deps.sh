@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the package check need, when
-# any is missing.
-# Usage: tools/install-deps.sh [fuzz|bench|lint|ci]
+# any is missing (through apt-get, with sudo when not run as root).
+# Usage: tools/install-deps.sh [build|fuzz|bench|lint|ci]
+#   build: only what building the programs needs (CMake, make, g++), no test library;
 #   fuzz: also clang and libFuzzer; bench: also Google Benchmark and valgrind;
 #   lint: also clang-tidy and cppcheck (tools/lint.sh); ci: everything .ci/run needs
 set -euo pipefail
@@ -10,12 +11,13 @@ packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-de
 fuzz=(clang libclang-rt-dev)
 case "${1:-}" in
     "") ;;
+    build) packages=(cmake make g++) ;;
     fuzz) packages+=("${fuzz[@]}") ;;
     bench) packages+=(libbenchmark-dev valgrind) ;;
     lint) packages+=(clang-tidy cppcheck) ;;
     ci) packages+=("${fuzz[@]}" clang-tidy cppcheck) ;;
     *)
-        echo "usage: tools/install-deps.sh [fuzz|bench|lint|ci]" >&2
+        echo "usage: tools/install-deps.sh [build|fuzz|bench|lint|ci]" >&2
         exit 2
         ;;
 esac
@@ -24,8 +26,17 @@ for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo=sudo
-    $sudo apt-get update
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+    sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "install-deps: these packages are missing: ${missing[*]}" >&2
+            echo "install-deps: install them as root, or run this as root or with sudo installed" >&2
+            exit 1
+        fi
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" apt-get update
+    # Through env: sudo does not pass the caller's environment on.
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}"
 fi
