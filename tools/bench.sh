@@ -14,11 +14,16 @@ cmake --build build/bench --target zelk_bench_cells zelk_bench_roster zelk_bench
 
 verdicts=$(mktemp)
 trap 'rm -f "$verdicts"' EXIT
+broken=()
 for bench in cells roster typing process; do
     echo
     echo "==== zelk_bench_$bench"
     # The table goes to the terminal; the FIGURE/PASS/FAIL lines are also kept for the summary.
-    ./build/bench/bench/zelk_bench_$bench "$@" | tee -a "$verdicts" || true
+    # Exit status 1 is a budget that failed (its FAIL line says which); anything else is a
+    # benchmark that could not run to its end.
+    status=0
+    ./build/bench/bench/zelk_bench_$bench "$@" | tee -a "$verdicts" || status=${PIPESTATUS[0]}
+    if [ "$status" -ne 0 ] && [ "$status" -ne 1 ]; then broken+=("zelk_bench_$bench (exit status $status)"); fi
 done
 
 echo
@@ -27,6 +32,10 @@ grep -E '^(FIGURE|PASS|FAIL) ' "$verdicts" || true
 passed=$(grep -c '^PASS ' "$verdicts" || true)
 failed=$(grep -c '^FAIL ' "$verdicts" || true)
 echo
+if [ ${#broken[@]} -gt 0 ]; then
+    echo "Benchmarks that did not run to their end: ${broken[*]}"
+    exit 1
+fi
 if [ "$failed" -eq 0 ] && [ "$passed" -gt 0 ]; then
     echo "All $passed budgets passed."
     exit 0

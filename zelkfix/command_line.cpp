@@ -30,8 +30,8 @@ const ProgramCommandLine zelkfixCommandLine{
     "carries out one repair, chosen on its menu: clear the other persons of every\n"
     "cell of ZELK.DAT, reset the news file ZELK.TXT and the mail file MAIL.TXT to\n"
     "their heading lines, or renumber the cells of ZELK.DAT. It works on the\n"
-    "files of the current folder: run it in the game's folder. No repair can be\n"
-    "undone: copy the folder first.",
+    "files of the current folder: run it in the game's folder. A repair keeps\n"
+    "each file it changes as it was, as NAME.bak: cp -p NAME.bak NAME undoes it.",
     zelkfixOptions,
 };
 

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/files/beside.h"
 #include "common/files/data_file.h"
 #include "common/files/file_lock.h"
 #include "common/program_end/program_end.h"
@@ -115,13 +116,46 @@ std::int64_t readPieces(int fd, std::uint64_t limit,
     return static_cast<std::int64_t>(total);
 }
 
+// What has the name of the backup `base`.bak in `folder`, looked at without following a link.
+BackupFinding backupIn(int folder, const std::string& base) {
+    BackupFinding found;
+    struct stat st {};
+    if (fstatat(folder, backupNameOf(base).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return found;
+    if (S_ISREG(st.st_mode)) {
+        found.kind = BackupFinding::Kind::Regular;
+        found.size = static_cast<std::uint64_t>(st.st_size);
+        found.changed = static_cast<std::int64_t>(st.st_ctime);
+        return found;
+    }
+    found.kind = BackupFinding::Kind::NotRegular;
+    found.what = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                 : S_ISDIR(st.st_mode)  ? "a folder"
+                 : S_ISFIFO(st.st_mode) ? "a FIFO"
+                 : S_ISSOCK(st.st_mode) ? "a socket"
+                                        : "a device";
+    return found;
+}
+
+// The backup of a data file: beside the file actually opened (through a link, in the folder
+// of the file it leads to), or beside the name when the file was not opened.
+BackupFinding backupOf(const DataFile& file, const Descriptor& fd) {
+    struct stat st {};
+    Descriptor folder;
+    std::string base;
+    if (fd.isOpen() && fstat(fd.get(), &st) == 0 && locateFile(file.name, st, folder, base))
+        return backupIn(folder.get(), base);
+    return backupIn(AT_FDCWD, file.name);
+}
+
 // Examines one file: opened, locked, read (up to `limit` bytes) and closed, which lets the
-// lock go. `size` is the file's length when the lock was had.
+// lock go; and what is beside it as its backup. `size` is the file's length when the lock was
+// had.
 FileState examine(const DataFile& file, std::uint64_t limit,
                   const std::function<void(std::string_view)>& take, Fatal& fatal,
-                  std::uint64_t* size = nullptr) {
+                  BackupFinding& backup, std::uint64_t* size = nullptr) {
     FileState state = FileState::Missing;
     const Descriptor fd = openLocked(file, state, fatal);
+    backup = backupOf(file, fd);
     if (!fd.isOpen()) return state;
     struct stat st {};
     if (size != nullptr && fstat(fd.get(), &st) == 0)
@@ -131,7 +165,7 @@ FileState examine(const DataFile& file, std::uint64_t limit,
 }
 
 // The cell file: the records a repair touches are read, the rest counted by the file's size.
-FileState examineCells(CellScan& cells, Fatal& fatal) {
+FileState examineCells(CellScan& cells, Fatal& fatal, BackupFinding& backup) {
     std::uint64_t size = 0;
     std::uint64_t read = 0;
     const FileState state = examine(
@@ -140,7 +174,7 @@ FileState examineCells(CellScan& cells, Fatal& fatal) {
             read += bytes.size();
             addCellBytes(cells, bytes);
         },
-        fatal, &size);
+        fatal, backup, &size);
     if (read == ExaminedCellBytes && size > read) addUnreadCellBytes(cells, size - read);
     return state;
 }
@@ -148,13 +182,15 @@ FileState examineCells(CellScan& cells, Fatal& fatal) {
 FolderFindings examineFolder(Fatal& fatal) {
     FolderFindings f;
     constexpr std::uint64_t whole = ~std::uint64_t{0};
-    f.cellState = examineCells(f.cells, fatal);
+    f.cellState = examineCells(f.cells, fatal, f.backups[0]);
     if (fatal.error != 0) return f;
     f.newsState = examine(
-        NewsFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.news, bytes); }, fatal);
+        NewsFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.news, bytes); }, fatal,
+        f.backups[1]);
     if (fatal.error != 0) return f;
     f.mailState = examine(
-        MailFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.mail, bytes); }, fatal);
+        MailFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.mail, bytes); }, fatal,
+        f.backups[2]);
     if (fatal.error != 0) return f;
     // The roster is parsed whole: at most RosterLimit bytes of it are kept.
     ByteBuffer roster;
@@ -163,7 +199,7 @@ FolderFindings examineFolder(Fatal& fatal) {
         [&](std::string_view bytes) {
             if (roster.size() <= RosterLimit) roster.append(bytes);
         },
-        fatal);
+        fatal, f.backups[3]);
     if (fatal.error != 0) return f;
     if (f.rosterState == FileState::Read) {
         if (roster.size() > RosterLimit) {

@@ -3,6 +3,8 @@
 #include "zelkfix/folder_findings.h"
 
 #include <algorithm>
+#include <ctime>
+#include <iterator>
 #include <utility>
 
 #include "common/files/cell_record.h"
@@ -291,7 +293,30 @@ void addHeadedTextDefects(std::string_view name, FileState state, const HeadedTe
     }
 }
 
+// "ZELK.DAT.bak: 156,500 bytes, made 2026-12-25 14:03:07 UTC", "TAVOX.DAT.bak: none".
+std::string backupLine(std::string_view file, const BackupFinding& b) {
+    std::string line = std::string(file) + ".bak: ";
+    switch (b.kind) {
+        case BackupFinding::Kind::None:
+            return line + "none";
+        case BackupFinding::Kind::Regular:
+            return line + byteCount(b.size) + ", made " + utcTime(b.changed);
+        case BackupFinding::Kind::NotRegular:
+            break;
+    }
+    return line + b.what + ", not a backup of ours (not followed)";
+}
+
 }  // namespace
+
+std::string utcTime(std::int64_t seconds) {
+    const auto t = static_cast<std::time_t>(seconds);
+    std::tm parts{};
+    char text[32] = "?";
+    if (gmtime_r(&t, &parts) != nullptr)
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &parts);
+    return text;
+}
 
 void NumberList::add(std::uint64_t number) {
     ++count;
@@ -411,6 +436,8 @@ FolderReport folderReport(const FolderFindings& f) {
     if (cellsRead(f) && f.cells.misnumbered.count > 0)
         report.defects.push_back("ZELK.DAT cell numbers");
     addRosterLines(f, report);
+    for (std::size_t i = 0; i < std::size(BackedUpFiles); ++i)
+        report.lines.push_back(backupLine(BackedUpFiles[i], f.backups[i]));
     if (report.defects.empty()) {
         report.lines.push_back("defects: none");
     } else {

@@ -118,6 +118,25 @@ enum class FileState {
     DanglingLink,  // a link that leads nowhere: not opened
 };
 
+// ---- the backups ----
+
+// What is beside a data file under the name of its backup, NAME.bak (looked at without
+// following a link).
+struct BackupFinding {
+    enum class Kind {
+        None,        // no such name
+        Regular,     // a regular file: a backup
+        NotRegular,  // anything else: not a backup of ours, not followed
+    };
+    Kind kind = Kind::None;
+    std::uint64_t size = 0;
+    std::int64_t changed = 0;  // its change time, seconds since 1970 (UTC)
+    std::string what;          // for NotRegular: "a symbolic link", "a folder", ...
+};
+
+// "2026-12-25 14:03:07 UTC".
+std::string utcTime(std::int64_t seconds);
+
 struct FolderFindings {
     FileState cellState = FileState::Missing;
     CellScan cells;
@@ -127,13 +146,19 @@ struct FolderFindings {
     HeadedTextScan mail = startHeadedText(mailHeadings());
     FileState rosterState = FileState::Missing;
     RosterScan roster;
+    // The backups of ZELK.DAT, ZELK.TXT, MAIL.TXT and TAVOX.DAT, in that order.
+    BackupFinding backups[4];
 };
+
+// The data files in the order of FolderFindings::backups.
+inline constexpr const char* BackedUpFiles[4] = {"ZELK.DAT", "ZELK.TXT", "MAIL.TXT", "TAVOX.DAT"};
 
 struct FolderReport {
     std::vector<std::string> lines;    // the report, one finding per line, without line ends
     std::vector<std::string> defects;  // the short names of the defects found
 };
-// The report: ZELK.DAT, repairs 1 to 4, TAVOX.DAT, then "defects: none" or the defects.
+// The report: ZELK.DAT, repairs 1 to 4, TAVOX.DAT, the backups, then "defects: none" or the
+// defects (a backup is never one).
 // Text from the files is shown as the screens show it (shownText).
 FolderReport folderReport(const FolderFindings& findings);
 

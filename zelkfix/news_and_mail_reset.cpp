@@ -22,10 +22,9 @@ void resetNewsAndMail() {
         toUpper(promptedInput("RUN THIS PROGRAM (Y OR N)", PromptStyle::Plain));
     if (answer != "Y") quitRepair();
 
-    // One after the other, news first; a failure on the mail file leaves the news reset.
-    writeHeadedTextFile(NewsFileName, "ZELK NEWS");
-    actOnPendingSignal();
-    writeHeadedTextFile(MailFileName, "USER MAIL");
+    // Both kept as their backups first, then written one after the other, news first: a
+    // failure on the mail file leaves the news reset.
+    resetHeadedTextFiles();
 
     printLine("");
     printLine("");

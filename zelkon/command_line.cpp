@@ -12,7 +12,7 @@ const ProgramCommandLine zelkonCommandLine{
     "players of the roster TAVOX.DAT and deletes one of them. It works on the\n"
     "files of the current folder: run it in the game's folder. Without an\n"
     "argument it starts with its title screen; every change goes straight to the\n"
-    "files and cannot be undone.",
+    "files, and each run keeps a file it changes as it was, as NAME.bak.",
 };
 
 }  // namespace zelk

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "common/files/beside.h"
 #include "common/files/data_file.h"
 #include "common/files/file_lock.h"
 #include "common/program_end/program_end.h"
@@ -29,12 +30,14 @@ constexpr FailurePlace LockNotOpen{0x2000, 0x0068};
 constexpr FailurePlace LockTimedOut{0x2000, 0x0070};
 constexpr FailurePlace LockFailed{0x2000, 0x0078};
 constexpr FailurePlace LockReopenRefused{0x2000, 0x0080};
+constexpr FailurePlace BackupFolder{0x2000, 0x0090};  // the folder of the file, for its backup
 
 // How often a lock is taken again on a name that keeps leading to yet another file before
 // that counts as a lock that cannot be had.
 constexpr int MaxLockReopens = 20;
 
-Descriptor openFile;  // ZELK.DAT, closed while the cell file is
+Descriptor openFile;          // ZELK.DAT, closed while the cell file is
+struct stat openIdentity {};  // what openFile holds
 
 // The file's length as last seen (opened, read to its end, written): a record read wholly
 // beyond it needs no further look at the file. -1: not known.
@@ -60,6 +63,9 @@ OpenedFile openCellFile() {
     OpenedFile file = openDataFile(CellFileName, O_RDWR);
     if (file.refusal == Refusal::Missing) {
         file = openOrCreateDataFile(CellFileName, O_RDWR);
+        // A file this run created has no earlier state to keep.
+        if (file.opened() && file.identity.st_size == 0 && file.created)
+            markKeptThisRun(CellFileName);
     } else if (accessRefused(file)) {
         // Reduced access: a file that may only be read can still be viewed, and the first
         // write then fails; one that may only be written can still take records.
@@ -76,6 +82,7 @@ void adopt(OpenedFile file, FailurePlace refused) {
         fail(refusalError(file, CellFileName, false), refused);
     }
     openFile = std::move(file.fd);
+    openIdentity = file.identity;
     knownLength = file.identity.st_size;
     lastRead.number = 0;
 }
@@ -120,6 +127,24 @@ void undoPartialWrite(std::int32_t n, off_t start, std::size_t done) {
     }
     // Nothing more can be done when this fails too; the report follows.
     writeFullyAt(openFile.get(), bytesOf(lastRead.bytes).substr(0, restore), start);
+}
+
+// Keeps ZELK.DAT as it is as ZELK.DAT.bak, by a copy beside the file actually opened: before
+// the run's first record written that changes the file (under the lock, so that no other
+// program of ours changes it meanwhile). A file opened for reading only takes no record, so it is
+// not kept: its first write fails as before.
+void keepBeforeFirstWrite() {
+    if (keptThisRun(CellFileName)) return;
+    if ((fcntl(openFile.get(), F_GETFL) & O_ACCMODE) == O_RDONLY) return;
+    Descriptor folder;
+    std::string base;
+    if (!locateFile(CellFileName, openIdentity, folder, base))
+        failTransfer(ErrPathFileAccess, BackupFolder);
+    Kept kept = Kept::Made;
+    if (const FileFailure f = keepByCopy(folder.get(), base, openFile.get(), openIdentity, kept);
+        f.error != 0)
+        failTransfer(f.error, f.place);
+    markKeptThisRun(CellFileName);
 }
 
 void closeCellFile(void*) {
@@ -179,6 +204,10 @@ void writeRecord(std::int32_t n, const CellRecord& record) {
     if (n <= 0) fail(ErrBadRecordNumber, WriteBadNumber);
     if (!openFile.isOpen()) fail(ErrBadFileNameOrNumber, WriteNotOpen);
     const CellRecordBytes bytes = encodeCellRecord(record);
+    // A write that puts back what the file holds changes nothing, and keeps nothing.
+    const bool unchanged =
+        lastRead.number == n && lastRead.fileLength < 0 && lastRead.bytes == bytes;
+    if (!unchanged) keepBeforeFirstWrite();
     const off_t start = recordOffset(n);
     // A record is written whole or undone before a termination signal is acted on.
     const SignalsDeferred deferred;

@@ -143,6 +143,7 @@ OpenedFile openOrCreateDataFile(std::string_view fileName, int access) {
         ::open(name.c_str(), access | O_CREAT | O_EXCL | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd >= 0) {
         adopt(fd, result);
+        result.created = result.opened();
         return result;
     }
     if (errno != EEXIST) {

@@ -41,7 +41,8 @@ struct OpenedFile {
     Descriptor fd;            // open (blocking again) when `refusal` is None
     struct stat identity {};  // what was opened, also for NotRegular
     Refusal refusal = Refusal::None;
-    int error = 0;  // the errno of a SystemError
+    int error = 0;         // the errno of a SystemError
+    bool created = false;  // openOrCreateDataFile made it: a new, empty file
     bool opened() const { return refusal == Refusal::None; }
 };
 

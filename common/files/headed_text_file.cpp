@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/files/text_file.h"
+#include "common/program_end/program_end.h"
 
 namespace zelk {
 
@@ -25,11 +26,19 @@ std::string headingRecords(std::string_view title) {
     return records;
 }
 
-void writeHeadedTextFile(std::string_view fileName, std::string_view title) {
-    TextWriter file;
-    openForWriting(file, fileName);
-    writeText(file, headingRecords(title));
-    close(file);
+void resetHeadedTextFiles(std::string_view newsFile, std::string_view mailFile) {
+    TextWriter news;
+    TextWriter mail;
+    openForWriting(news, newsFile);
+    openForWriting(mail, mailFile);
+    writeText(news, headingRecords(NewsTitle));
+    writeText(mail, headingRecords(MailTitle));
+    keepBackup(news);
+    keepBackup(mail);
+    close(news);
+    // Between the two files, so that a termination signal never cuts one in half.
+    actOnPendingSignal();
+    close(mail);
 }
 
 }  // namespace zelk

@@ -16,7 +16,11 @@ inline constexpr std::string_view MailTitle = "USER MAIL";
 // 30 spaces and the title, record 2 the underline; both with the second field "12".
 std::string headingRecords(std::string_view title);
 
-// Writes the file anew with its two heading records.
-void writeHeadedTextFile(std::string_view fileName, std::string_view title);
+// Writes ZELK.TXT and MAIL.TXT anew (the files of the current folder, or those named) with their
+// two heading records. Both are opened and kept as their backups first (beside.h), so that a
+// file refused on opening leaves both as they were; then the news is written, then the mail,
+// so that a failure on the mail file leaves the news reset (and kept). Failures are fatal.
+void resetHeadedTextFiles(std::string_view newsFile = NewsFileName,
+                          std::string_view mailFile = MailFileName);
 
 }  // namespace zelk

@@ -57,8 +57,6 @@ constexpr FailurePlace TakingLock{0x1200, 0x0150};         // taking the lock
 constexpr FailurePlace ReadingUnderLock{0x1200, 0x0151};   // reading the file again under it
 
 constexpr int MaxReopenings = 20;
-constexpr std::string_view TemporaryInfix = ".new-";
-constexpr std::size_t TemporaryLetters = 6;
 
 ReplaceResult failed(int error, FailurePlace place) {
     return {ReplaceOutcome::Failed, {error, place}};
@@ -73,12 +71,6 @@ bool fitsSizeLimit(std::size_t size) {
     rlimit limit;
     if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return true;
     return size <= limit.rlim_cur;
-}
-
-mode_t defaultCreationMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
 }
 
 void abandon(void* replacement) {
@@ -113,17 +105,11 @@ FileFailure beginExisting(Replacement& target, OpenedFile opened) {
     target.file = std::move(opened.fd);
     target.opened = opened.identity;
     if ((target.opened.st_mode & 0222) == 0) return {ErrPathFileAccess, NotWritable};
-    char* resolved = realpath(target.name.c_str(), nullptr);
-    if (resolved == nullptr) return {ErrPathFileAccess, FolderOfFile};
-    const std::string path(resolved);
-    std::free(resolved);
-    target.base = baseOf(path);
-    target.folder = openFolder(folderOf(path));
-    if (!target.folder.isOpen() || !nameStillLeadsToFile(target))
+    if (!locateFile(target.name, target.opened, target.folder, target.base))
         return {ErrPathFileAccess, FolderOfFile};
-    const bool folderWritable = faccessat(target.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
-    target.strategy = target.opened.st_nlink > 1 || !folderWritable ? WriteStrategy::InPlace
-                                                                    : WriteStrategy::Rename;
+    target.folderWritable = faccessat(target.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
+    target.strategy = target.opened.st_nlink > 1 || !target.folderWritable ? WriteStrategy::InPlace
+                                                                           : WriteStrategy::Rename;
     return {};
 }
 
@@ -197,30 +183,34 @@ ReplaceResult lastLook(const Replacement& target, const FileSnapshot& expected,
     return {};
 }
 
-// ---- by rename ----
-
-// Removes temporary files of ours left beside the file by a run that was killed. Only under
-// the file's lock: a temporary file is created only under it, so none is in use now.
-void removeStaleTemporaries(const Replacement& target) {
-    const int copy = fcntl(target.folder.get(), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return;
-    DIR* dir = fdopendir(copy);
-    if (dir == nullptr) {
-        ::close(copy);
+// Under the lock, before the strategy is relied on: a second link that is ours (NAME.bak left
+// the same file by a run killed between its link and its rename) does not make the file one
+// that others rely on by that link.
+void reviewStrategy(Replacement& target) {
+    if (!target.file.isOpen() || target.opened.st_nlink <= 1 || !target.folderWritable ||
+        keptThisRun(target.name))
         return;
-    }
-    std::vector<std::string> stale;
-    while (dirent* entry = readdir(dir)) {
-        if (isTemporaryName(target.base, entry->d_name)) stale.emplace_back(entry->d_name);
-    }
-    closedir(dir);
-    for (const std::string& name : stale) {
-        struct stat st;
-        if (fstatat(target.folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode))
-            unlinkat(target.folder.get(), name.c_str(), 0);
-    }
+    if (linksWithoutOurs(target.folder.get(), target.base, target.opened) == 1)
+        target.strategy = WriteStrategy::Rename;
+    target.folderWritable = false;
 }
+
+// Keeps the file as it is now as NAME.bak, once per run and name, before its first change: by
+// a hard link of the file itself where it is replaced by rename, by a copy where it is changed
+// in place. A missing file has none; a folder that may hold no new file has none either.
+ReplaceResult keepOldFile(Replacement& target) {
+    if (!target.file.isOpen() || keptThisRun(target.name)) return {};
+    Kept kept = Kept::Made;
+    const FileFailure f =
+        target.strategy == WriteStrategy::Rename
+            ? keepByLink(target.folder.get(), target.base, target.file.get(), target.opened, kept)
+            : keepByCopy(target.folder.get(), target.base, target.file.get(), target.opened, kept);
+    if (f.error != 0) return {ReplaceOutcome::Failed, f};
+    markKeptThisRun(target.name);
+    return {};
+}
+
+// ---- by rename ----
 
 void removeTemporary(Replacement& target) {
     if (!target.temporary.empty() && target.folder.isOpen())
@@ -228,55 +218,9 @@ void removeTemporary(Replacement& target) {
     target.temporary.clear();
 }
 
-// Creates a temporary file of ours inside the folder; closed with errno set on failure.
-Descriptor createTemporary(Replacement& target) {
-    static unsigned long counter = 0;
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    unsigned long long state = static_cast<unsigned long long>(now.tv_nsec) ^
-                               (static_cast<unsigned long long>(now.tv_sec) << 20) ^
-                               (static_cast<unsigned long long>(getpid()) << 40) ^ ++counter;
-    static constexpr char Letters[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = target.base + std::string(TemporaryInfix);
-        for (std::size_t i = 0; i < TemporaryLetters; ++i) {
-            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-            name.push_back(Letters[(state >> 33) % (sizeof Letters - 1)]);
-        }
-        Descriptor fd = createInFolder(target.folder.get(), name);
-        if (fd.isOpen()) {
-            target.temporary = name;
-            return fd;
-        }
-        if (errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return Descriptor();
-}
-
-// Gives the temporary file the old file's owner, group and permission bits where the system
-// allows it. An operator who may not give a file away becomes its owner; the group is kept
-// where the operator belongs to it; the set-id bits are then dropped (they would now speak
-// for another user).
-void takeAttributes(int fd, const Replacement& target) {
-    if (!target.file.isOpen()) {
-        fchmod(fd, defaultCreationMode());
-        return;
-    }
-    const struct stat& old = target.opened;
-    // Owner first: changing it can clear the set-id bits that fchmod then sets. Where the
-    // system refuses the owner (an operator who is not root), the group alone may still be
-    // kept; where it refuses both, the new file is the operator's.
-    const bool ownerKept = fchown(fd, old.st_uid, old.st_gid) == 0;
-    const bool groupKept = ownerKept || fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0;
-    mode_t mode = old.st_mode & 07777;
-    // A set-id bit is kept only for the old owner and group: never handed to the operator.
-    struct stat now;
-    if (!ownerKept || !groupKept || fstat(fd, &now) != 0 || now.st_uid != old.st_uid ||
-        now.st_gid != old.st_gid)
-        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-    fchmod(fd, mode);
+// Creates a temporary file of ours beside the file; closed with errno set on failure.
+Descriptor temporaryBeside(Replacement& target) {
+    return createTemporary(target.folder.get(), target.base, target.temporary);
 }
 
 // A refusal that a write in place may still get round: a folder that may not be written
@@ -290,14 +234,14 @@ bool refusedByFolder(const Replacement& target, int err) {
 ReplaceResult writeTemporary(Replacement& target, std::string_view bytes, Descriptor& fd,
                              bool& refused) {
     refused = false;
-    fd = createTemporary(target);
+    fd = temporaryBeside(target);
     if (!fd.isOpen()) {
         const int err = errno;
         refused = refusedByFolder(target, err);
         if (refused) return {};
         return failed(openError(err), CreatingTemporary);
     }
-    takeAttributes(fd.get(), target);
+    giveAttributes(fd.get(), target.file.isOpen() ? &target.opened : nullptr);
     if (const Transfer t = writeFully(fd.get(), bytes); t.error != 0)
         return failed(transferError(t.error), WritingTemporary);
     if (::fsync(fd.get()) != 0) return failed(transferError(errno), FlushingTemporary);
@@ -377,7 +321,7 @@ ReplaceResult putOldFileBack(Replacement& target) {
 // the folder does not allow it, and nothing was put in place.
 ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
                               const FileSnapshot* expected, bool& refused) {
-    if (target.file.isOpen()) removeStaleTemporaries(target);
+    if (target.file.isOpen()) removeStaleTemporaries(target.folder.get(), target.base);
     Descriptor fd;
     if (ReplaceResult r = writeTemporary(target, contents.view(), fd, refused);
         refused || r.outcome != ReplaceOutcome::Done)
@@ -392,6 +336,8 @@ ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
             r.outcome != ReplaceOutcome::Done)
             return r;
     }
+    // The old file, as it was, kept before the change: the file itself, linked as NAME.bak.
+    if (ReplaceResult r = keepOldFile(target); r.outcome != ReplaceOutcome::Done) return r;
     // Locked before it takes the name, so that the lock stays on the name.
     if (!lockNewFile(fd.get())) return failed(ErrPermissionDenied, TakingLock);
     if (ReplaceResult r = renameIntoPlace(target, refused);
@@ -418,7 +364,7 @@ bool putBack(int fd, std::string_view kept, std::size_t written, std::size_t old
            ftruncate(fd, static_cast<off_t>(oldSize)) == 0 && ::fsync(fd) == 0;
 }
 
-ReplaceResult replaceInPlace(const Replacement& target, ByteBuffer& contents,
+ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
                              const FileSnapshot* expected) {
     // The last look at the old file, as before a rename.
     if (expected != nullptr) {
@@ -430,6 +376,8 @@ ReplaceResult replaceInPlace(const Replacement& target, ByteBuffer& contents,
             return failed(ErrDiskFull, SizeLimit);
         contents.append(appended);
     }
+    // The old file, as it was, copied to NAME.bak before the first byte is written over it.
+    if (ReplaceResult r = keepOldFile(target); r.outcome != ReplaceOutcome::Done) return r;
     // Once the first byte is written, nothing may cut the steps short: a termination signal is
     // acted on after the file is whole again, new or old.
     const SignalsDeferred deferred;
@@ -483,18 +431,6 @@ Replacement::~Replacement() {
     releaseReplacement(*this);
 }
 
-bool isTemporaryName(std::string_view base, std::string_view candidate) {
-    if (candidate.size() != base.size() + TemporaryInfix.size() + TemporaryLetters) return false;
-    if (candidate.substr(0, base.size()) != base) return false;
-    if (candidate.substr(base.size(), TemporaryInfix.size()) != TemporaryInfix) return false;
-    for (char c : candidate.substr(base.size() + TemporaryInfix.size())) {
-        const bool letter =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (!letter) return false;
-    }
-    return true;
-}
-
 FileFailure beginReplacement(std::string_view fileName, Replacement& into) {
     releaseReplacement(into);
     into.name = std::string(fileName);
@@ -511,7 +447,16 @@ ReplaceResult finishReplacement(Replacement& target, ByteBuffer& contents,
     if (ReplaceResult locked = lockTarget(target, expected); locked.outcome != ReplaceOutcome::Done)
         return locked;
     if (expected != nullptr && !sameAsRead(target, *expected)) return {ReplaceOutcome::Changed, {}};
+    reviewStrategy(target);
     return putInPlace(target, contents, expected);
+}
+
+ReplaceResult keepBackup(Replacement& target, std::size_t newSize) {
+    if (!fitsSizeLimit(newSize)) return failed(ErrDiskFull, SizeLimit);
+    if (ReplaceResult locked = lockTarget(target, nullptr); locked.outcome != ReplaceOutcome::Done)
+        return locked;
+    reviewStrategy(target);
+    return keepOldFile(target);
 }
 
 void releaseReplacement(Replacement& target) {
@@ -525,6 +470,7 @@ void releaseReplacement(Replacement& target) {
     target.base.clear();
     target.opened = {};
     target.strategy = WriteStrategy::Rename;
+    target.folderWritable = false;
 }
 
 }  // namespace zelk

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/files/beside.h"
 #include "common/files/data_file.h"
 #include "common/files/whole_file.h"
 
@@ -39,6 +40,7 @@ struct Replacement {
     Descriptor folder;      // the folder that holds the name of `file` (or the missing name)
     std::string base;       // that name inside `folder`
     WriteStrategy strategy = WriteStrategy::Rename;
+    bool folderWritable = false;
     std::string temporary;  // the temporary file inside `folder` while it has that name
     Descriptor written;     // the new file, open and locked until the release
 };
@@ -75,12 +77,16 @@ struct ReplaceResult {
 ReplaceResult finishReplacement(Replacement& target, ByteBuffer& contents,
                                 const FileSnapshot* expected);
 
+// Takes the file's lock and keeps the file as it is now as NAME.bak (beside.h), before any
+// change: for a change of several files whose backups must all be made before its first
+// write. `newSize`, the length the file is to have, is checked against the file-size limit
+// first, so that a change sure to fail keeps nothing. finishReplacement makes the backup itself
+// otherwise (once per run and name, a missing file none). The failure, or error 0 (InUse and
+// Changed as finishReplacement has them).
+ReplaceResult keepBackup(Replacement& target, std::size_t newSize);
+
 // Closes what the replacement holds and removes its temporary file; the target stays as it
 // is. Leaves `target` empty; releasing an empty one does nothing.
 void releaseReplacement(Replacement& target);
-
-// Name of a temporary file for `base`: base, ".new-" and six letters or digits. Any such name
-// beside the file is ours, and one left over by a killed run is removed at the next rewrite.
-bool isTemporaryName(std::string_view base, std::string_view candidate);
 
 }  // namespace zelk

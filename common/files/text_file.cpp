@@ -173,6 +173,22 @@ bool isOpen(const TextWriter& writer) {
     return writer.target.open;
 }
 
+// A replacement that did not go through: the writer is let go and the program ends with the
+// report.
+void failReplacement(TextWriter& writer, const ReplaceResult& result) {
+    abandon(writer);
+    if (result.outcome == ReplaceOutcome::Changed) fail(ErrPathFileAccess, FileSwapped);
+    if (result.outcome == ReplaceOutcome::InUse) fail(ErrPermissionDenied, LockHeldElsewhere);
+    failWith(result.failure);
+}
+
+void keepBackup(TextWriter& writer) {
+    const std::size_t newSize = contentsOf(writer).size();
+    if (const ReplaceResult kept = keepBackup(writer.target, newSize);
+        kept.outcome != ReplaceOutcome::Done)
+        failReplacement(writer, kept);
+}
+
 void close(TextWriter& writer) {
     if (!isOpen(writer)) return;
     const ReplaceOutcome outcome = finishWriting(writer, nullptr);

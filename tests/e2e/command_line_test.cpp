@@ -69,15 +69,15 @@ const std::string ZelkonAbout =
     "players of the roster TAVOX.DAT and deletes one of them. It works on the\n"
     "files of the current folder: run it in the game's folder. Without an\n"
     "argument it starts with its title screen; every change goes straight to the\n"
-    "files and cannot be undone.";
+    "files, and each run keeps a file it changes as it was, as NAME.bak.";
 
 const std::string ZelkfixAbout =
     "zelkfix is the repair program of a ZELK TAVOX game's data files. Each run\n"
     "carries out one repair, chosen on its menu: clear the other persons of every\n"
     "cell of ZELK.DAT, reset the news file ZELK.TXT and the mail file MAIL.TXT to\n"
     "their heading lines, or renumber the cells of ZELK.DAT. It works on the\n"
-    "files of the current folder: run it in the game's folder. No repair can be\n"
-    "undone: copy the folder first.";
+    "files of the current folder: run it in the game's folder. A repair keeps\n"
+    "each file it changes as it was, as NAME.bak: cp -p NAME.bak NAME undoes it.";
 
 const std::string ZelkfixCheck =
     "  --check    report per repair what it would change, and change nothing.\n"

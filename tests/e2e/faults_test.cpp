@@ -31,7 +31,6 @@ using e2e::OldNews;
 using e2e::PipeResult;
 using e2e::RecordSize;
 using e2e::renumberedRecord;
-using e2e::ResetNews;
 using e2e::RunOptions;
 using e2e::TempFolder;
 using e2e::TerminalSession;
@@ -139,7 +138,8 @@ TEST(FullDisk, CellRepairsStopAtTheRecordThatDoesNotFit) {
         {"renumbering, limit between records", "4\n1\n", boundary, renumberedRecord},
         {"renumbering, limit inside record 401", "4\n1\n", boundary + 1, renumberedRecord},
     };
-    const std::string cells = cellFile(Records);
+    // 300 records: the backup fits under the limit, the repair grows the file past it.
+    const std::string cells = cellFile(300);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder game;
@@ -150,13 +150,46 @@ TEST(FullDisk, CellRepairsStopAtTheRecordThatDoesNotFit) {
         const PipeResult run = e2e::runPiped(e2e::zelkfixPath(), game.path, c.input, options);
         EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
         EXPECT_TRUE(hasReport(run.out, "Disk full", "ZELKFIX ")) << run.out;
-        // Records 1 to 400 are done; 401 (which did not fit whole) and the rest are untouched.
+        // Records 1 to 400 are done; 401 (which did not fit whole) and the rest are untouched,
+        // and the file as it was is kept.
         EXPECT_TRUE(game.read("ZELK.DAT") == changedUpTo(cells, 400, c.change));
+        EXPECT_TRUE(game.read("ZELK.DAT.bak") == cells);
         EXPECT_EQ(game.read("TAVOX.DAT"), RosterBytes);
         EXPECT_EQ(game.read("ZELK.TXT"), OldNews);
         EXPECT_EQ(game.read("MAIL.TXT"), OldMail);
-        EXPECT_EQ(game.names(),
-                  (std::vector<std::string>{"MAIL.TXT", "TAVOX.DAT", "ZELK.DAT", "ZELK.TXT"}));
+        EXPECT_EQ(game.names(), (std::vector<std::string>{"MAIL.TXT", "TAVOX.DAT", "ZELK.DAT",
+                                                          "ZELK.DAT.bak", "ZELK.TXT"}));
+    }
+}
+
+// The backup is made before the first change: where it cannot be (no room for a copy of the
+// file), no record is changed.
+TEST(FullDisk, NoRoomForTheBackupChangesNothing) {
+    struct Case {
+        const char* name;
+        Program program;
+        const char* input;
+    };
+    const Case cases[] = {
+        {"clearing", zelkfix(), "2\nY\n"},
+        {"renumbering", zelkfix(), "4\n1\n"},
+        {"a field edited", zelkon(), "\n1\n\n2\n2\n3\n5\n250\n"},
+    };
+    const std::string cells = cellFile(Records);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder game;
+        writeGame(game, cells);
+        game.write("ZELK.DAT.bak", "an older backup");
+        RunOptions options;
+        options.inChild = [] { limitFileSize(400 * RecordSize); };
+        const PipeResult run = e2e::runPiped(c.program.path, game.path, c.input, options);
+        EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
+        EXPECT_TRUE(hasReport(run.out, "Disk full", c.program.module)) << run.out;
+        EXPECT_TRUE(game.read("ZELK.DAT") == cells);
+        EXPECT_EQ(game.read("ZELK.DAT.bak"), "an older backup");
+        EXPECT_EQ(game.names(), (std::vector<std::string>{"MAIL.TXT", "TAVOX.DAT", "ZELK.DAT",
+                                                          "ZELK.DAT.bak", "ZELK.TXT"}));
     }
 }
 
@@ -288,12 +321,12 @@ TEST(FileAccess, FilesThatMayNotBeReadOrWrittenAreReported) {
              ZelkonPlayerDeletion,
              access,
              {}},
-            {"read-only mail file: the news file is reset first",
+            {"read-only mail file: refused before the news is written",
              zelkfix(),
              chmodFile("MAIL.TXT", 0444),
              "3\nY\n",
              access,
-             {{"ZELK.TXT", ResetNews}}},
+             {}},
             {"missing cell file in a folder that may not be written",
              zelkon(),
              removeAndChmodFolder("ZELK.DAT", 0555),
@@ -343,12 +376,12 @@ TEST(FileAccess, FolderWhereADataFileShouldBe) {
             {"ZELK.DAT, renumbered", zelkfix(), folderInstead("ZELK.DAT"), "4\n1\n", access, {}},
             {"TAVOX.DAT", zelkon(), folderInstead("TAVOX.DAT"), ZelkonPlayerDeletion, access, {}},
             {"ZELK.TXT", zelkfix(), folderInstead("ZELK.TXT"), "3\ny\n", access, {}},
-            {"MAIL.TXT: the news file is reset first",
+            {"MAIL.TXT: refused before the news is written",
              zelkfix(),
              folderInstead("MAIL.TXT"),
              "3\ny\n",
              access,
-             {{"ZELK.TXT", ResetNews}}},
+             {}},
         },
         false);
 }

@@ -155,6 +155,10 @@ const std::vector<std::string> HealthyReport = {
     "repair 4 (renumber): every record carries its own cell number; renumbering 1000 cells would "
     "grow the file",
     "TAVOX.DAT: 36 entries",
+    "ZELK.DAT.bak: none",
+    "ZELK.TXT.bak: none",
+    "MAIL.TXT.bak: none",
+    "TAVOX.DAT.bak: none",
     "defects: none",
 };
 
@@ -171,7 +175,8 @@ TEST(FolderCheck, AHealthyFolderWithOccupantsAndNews) {
 }
 
 // One case per row: the game changed from the healthy one, the exit status, and the lines
-// that differ from the healthy report (by their index).
+// that differ from the healthy report (by their index; those past the roster's line come after
+// it, the defects line last).
 struct Case {
     const char* what;
     std::function<void(Game&)> change;
@@ -340,11 +345,23 @@ TEST(FolderCheck, EachCaseAloneReportedAndTheFolderUnchanged) {
         const Snapshot before = snapshot(folder);
         const PipeResult r = check(zelkfixPath(), folder);
         EXPECT_EQ(r.exitCode, c.exitCode);
-        std::vector<std::string> expected = HealthyReport;
+        // Lines 0 to 5 in their places; further lines after them, before the backups' lines;
+        // the defects line last.
+        std::vector<std::string> expected(HealthyReport.begin(), HealthyReport.begin() + 6);
+        std::vector<std::string> further;
+        std::string defects = HealthyReport.back();
         for (const auto& [index, line] : c.lines) {
-            if (index >= expected.size()) expected.resize(index + 1);
-            expected[index] = line;
+            if (line.starts_with("defects: ")) {
+                defects = line;
+            } else if (index < expected.size()) {
+                expected[index] = line;
+            } else {
+                further.push_back(line);
+            }
         }
+        expected.insert(expected.end(), further.begin(), further.end());
+        expected.insert(expected.end(), HealthyReport.end() - 5, HealthyReport.end() - 1);
+        expected.push_back(defects);
         EXPECT_EQ(linesOf(r.out), expected);
         EXPECT_EQ(r.err, "");
         expectSame(before, snapshot(folder));
@@ -433,15 +450,17 @@ TEST(FolderCheck, OnATerminalThePlainReportAndTheSettingsAsTheyWere) {
     // No escape sequence and no bell: the terminal only turns each line feed into CR LF.
     std::vector<std::string> expected = HealthyReport;
     expected[5] = "TAVOX.DAT: 37 entries";
-    expected[6] =
-        "TAVOX.DAT: 1 entry holds a double quote in a field (the player editor deletes "
-        "no player then): 37 (•←]0;X•\")";
-    expected.push_back("defects: 1 (TAVOX.DAT double quote)");
+    expected.insert(expected.begin() + 6,
+                    "TAVOX.DAT: 1 entry holds a double quote in a field (the player editor "
+                    "deletes no player then): 37 (•←]0;X•\")");
+    expected.back() = "defects: 1 (TAVOX.DAT double quote)";
     std::string shown;
     for (const std::string& line : expected) shown += line + "\r\n";
     EXPECT_EQ(session.output(), shown);
     EXPECT_EQ(session.bells(), 0);
-    EXPECT_EQ(session.line(10), " player then): 37 (•←]0;X•\")");  // as the terminal wraps it
+    // As the terminal wraps it.
+    EXPECT_NE(session.screenText().find("\n player then): 37 (•←]0;X•\")\n"), std::string::npos)
+        << session.screenText();
     const termios after = session.terminalSettings();
     EXPECT_NE(after.c_lflag & ICANON, 0u);
     EXPECT_NE(after.c_lflag & ECHO, 0u);

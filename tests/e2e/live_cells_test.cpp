@@ -98,7 +98,7 @@ struct LiveEdit {
     std::function<void(std::string&)> meanwhile;  // what the other writer puts into cell 3
     const char* field;
     std::vector<std::pair<const char*, const char*>> prompts;  // {shown text, answer}
-    std::function<void(std::string&)> operatorFields;           // what the operator's answers set
+    std::function<void(std::string&)> operatorFields;          // what the operator's answers set
 };
 
 TEST(LiveCells, FieldWriteKeepsWhatWasWrittenMeanwhile) {
@@ -375,7 +375,9 @@ TEST(LiveCells, CellFileReplacedWhileEditingTakesTheWrite) {
     quitEditor(term);
     putInteger(other, Money, 250);
     EXPECT_EQ(editor.folder.read("ZELK.DAT"), withRecord(editor.original, 3, other));
-    EXPECT_EQ(editor.folder.names(), std::vector<std::string>{"ZELK.DAT"});
+    // Kept as it was before the run's first write: the file that had the name then.
+    EXPECT_EQ(editor.folder.names(), (std::vector<std::string>{"ZELK.DAT", "ZELK.DAT.bak"}));
+    EXPECT_EQ(editor.folder.read("ZELK.DAT.bak"), replacement);
 }
 
 // ---- zelkfix ----

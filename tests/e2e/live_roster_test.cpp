@@ -109,9 +109,12 @@ TEST(LiveRoster, APlayerAppendedWhileTheScreenIsOpenIsKept) {
     expectRefusal(s, Changed, "(Y OR N) ===>? Y");
     EXPECT_EQ(s.screenText().find("RE-WRITING"), std::string::npos) << s.screenText();
     EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(0) + Newcomer);
+    // The refusal kept nothing; the deletion keeps the roster as it then was.
+    EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
     deleteAgain(s, 5, "KNUCKLES");
     EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(5) + Newcomer);
-    EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+    EXPECT_EQ(game.names(), (Lines{"TAVOX.DAT", "TAVOX.DAT.bak"}));
+    EXPECT_EQ(game.read("TAVOX.DAT.bak"), rosterWithout(0) + Newcomer);
 }
 
 // The program waits for the lock held here; the file changes meanwhile, and the last look
@@ -154,7 +157,9 @@ TEST(LiveRoster, AChangeMadeWhileWaitingForTheLockIsKept) {
         if (c.deleted) {
             ASSERT_TRUE(s.waitForText("RAZOR WAS DELETED!")) << s.screenText();
             EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(2) + c.change);
-            EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+            // The old file itself, with what the game appended to it, is the backup.
+            EXPECT_EQ(game.names(), (Lines{"TAVOX.DAT", "TAVOX.DAT.bak"}));
+            EXPECT_EQ(game.read("TAVOX.DAT.bak"), changed);
             continue;
         }
         expectRefusal(s, Changed, "RE-WRITING KNUCKLES");
@@ -233,7 +238,7 @@ TEST(LiveRoster, TwoEditorsDeletingAtOnceLoseNothing) {
     EXPECT_EQ(game.read("TAVOX.DAT"), expected);
     EXPECT_EQ(game.read("TAVOX.DAT"), entryBytes("SNAKE", "JOHN") + entryBytes("MOUSE", "JILL") +
                                           entryBytes("KNUCKLES", "KIM"));
-    EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+    EXPECT_EQ(game.names(), (Lines{"TAVOX.DAT", "TAVOX.DAT.bak"}));
 }
 
 // ---- the last window: the game writes while the new roster is flushed ----
@@ -345,7 +350,17 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
             old[1] = 'X';
             EXPECT_EQ(game.read("TAVOX.DAT"), old);
         }
-        EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+        // A deletion keeps the old file itself (with what the game wrote to it) as the backup,
+        // also where its rename was undone; one refused before the rename keeps nothing.
+        const bool refusedBeforeTheRename = c.overwrite && c.overwriteAt == Moment::BeforeTheRename;
+        if (refusedBeforeTheRename) {
+            EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+        } else {
+            EXPECT_EQ(game.names(), (Lines{"TAVOX.DAT", "TAVOX.DAT.bak"}));
+            std::string kept = rosterWithout(0) + appended;
+            if (c.overwrite) kept[1] = 'X';
+            EXPECT_EQ(game.read("TAVOX.DAT.bak"), kept);
+        }
     }
 }
 

@@ -158,13 +158,25 @@ TEST(ManualExamples, RunOnASampleFolder) {
             EXPECT_NE(at, std::string::npos) << text << "\n" << log;
         }
         EXPECT_EQ(log.find('\x1b'), std::string::npos);
-        // The game files: the ones named changed, the others byte for byte as they were.
+        // The game files: the ones named changed, each kept as it was beside it (NAME.bak),
+        // the others byte for byte as they were.
         const auto after = contentsOf(sample);
         std::vector<std::string> names;
         for (const auto& file : after) {
             const std::string& name = file.first;
             names.push_back(name);
             if (name == c.file) continue;
+            if (name.ends_with(".bak")) {
+                const std::string kept = name.substr(0, name.size() - 4);
+                EXPECT_NE(std::find(c.changed.begin(), c.changed.end(), kept), c.changed.end())
+                    << name;
+                const auto old = std::find_if(before.begin(), before.end(), [&](const auto& entry) {
+                    return entry.first == kept;
+                });
+                ASSERT_NE(old, before.end()) << name;
+                EXPECT_EQ(file.second, old->second) << name;
+                continue;
+            }
             const auto old = std::find_if(before.begin(), before.end(),
                                           [&](const auto& entry) { return entry.first == name; });
             ASSERT_NE(old, before.end()) << name;
@@ -174,6 +186,7 @@ TEST(ManualExamples, RunOnASampleFolder) {
         }
         Lines expected = GameFiles;
         if (!c.file.empty()) expected.push_back(c.file);
+        for (const std::string& changed : c.changed) expected.push_back(changed + ".bak");
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(names, expected);
     }
@@ -592,7 +605,13 @@ TEST(RosterReplacement, KeepsTheModeAndTheOwnerWhereTheSystemAllows) {
         EXPECT_EQ(st.st_uid, c.ownerAfter);
         EXPECT_EQ(st.st_gid, c.groupAfter);
         EXPECT_EQ(st.st_mode & 07777, c.modeAfter);
-        EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+        // The backup keeps owner, group and mode by the same rules: the old roster itself where
+        // the operator may link it, else a copy.
+        EXPECT_EQ(game.names(), (Lines{"TAVOX.DAT", "TAVOX.DAT.bak"}));
+        ASSERT_EQ(stat(game.file("TAVOX.DAT.bak").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.ownerAfter);
+        EXPECT_EQ(st.st_gid, c.groupAfter);
+        EXPECT_EQ(st.st_mode & 07777, c.modeAfter);
     }
 }
 

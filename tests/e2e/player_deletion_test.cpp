@@ -236,7 +236,7 @@ TEST(PlayerDeletion, OnlyYDeletes) {
     EXPECT_EQ(s.foreground(16, 0), e2e::LightRed);
     EXPECT_EQ(s.foreground(12, 0), e2e::BrightWhite);
     EXPECT_EQ(game.read(Roster), entryOf(1) + entryOf(3));
-    EXPECT_EQ(game.names(), Lines{Roster});
+    EXPECT_EQ(game.names(), (Lines{Roster, "TAVOX.DAT.bak"}));
 
     // Read again: the list numbers the remaining entries from 1.
     s.typeLine("");

@@ -195,17 +195,14 @@ void runCases(const std::vector<Spoil>& spoils) {
                 struct stat null {};
                 ASSERT_EQ(stat("/dev/null", &null), 0);
                 EXPECT_TRUE(S_ISCHR(null.st_mode));
-                // The spoiled name is still what it was, and the other files as they were
-                // (repair 3 resets the news before it meets a spoiled mail file).
+                // The spoiled name is still what it was, and the other files as they were (repair
+                // 3 opens both of its files before it writes either), none of them kept.
                 struct stat after {};
                 ASSERT_EQ(lstat(game.file(name).c_str(), &after), 0);
                 EXPECT_EQ(after.st_ino, spoiled.st_ino);
                 for (const auto& [other, bytes] : gameFiles()) {
                     if (other == name) continue;
-                    const bool reset = other == "ZELK.TXT" && name == "MAIL.TXT" &&
-                                       std::string(path.name) == "repair 3";
-                    EXPECT_EQ(game.outer.read("shared/" + other), reset ? e2e::ResetNews : bytes)
-                        << other;
+                    EXPECT_EQ(game.outer.read("shared/" + other), bytes) << other;
                 }
                 EXPECT_EQ(e2e::namesIn(game.shared()),
                           (Lines{"MAIL.TXT", "TAVOX.DAT", "ZELK.DAT", "ZELK.TXT"}));

@@ -190,18 +190,32 @@ TEST_F(SmallDisk, AGrowingRewriteInPlaceIsRefusedWhole) {
     EXPECT_EQ(game.names(), (Lines{"COPY.DAT", "FILLER", "TAVOX.DAT"}));
 }
 
-TEST_F(SmallDisk, AShrinkingRewriteInPlaceFitsAndOneByRenameIsRefused) {
-    // In place the shorter roster takes no new space.
-    game.write("TAVOX.DAT", quotedRoster(131));
+TEST_F(SmallDisk, AShrinkingRewriteInPlaceNeedsRoomForItsBackupOnlyAndOneByRenameIsRefused) {
+    const std::string old = quotedRoster(131);
+    game.write("TAVOX.DAT", old);
     ASSERT_EQ(link(game.file("TAVOX.DAT").c_str(), game.file("COPY.DAT").c_str()), 0);
     fill();
+    // The file as it was must be kept first: on a full disk the change is not made.
     PipeResult run = e2e::runPiped(e2e::zelkonPath(), game.path, DeleteFirstPlayer);
+    EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
+    EXPECT_TRUE(hasReport(run.out, "Disk full", "ZELKON  ")) << run.out;
+    EXPECT_TRUE(game.read("TAVOX.DAT") == old);
+    EXPECT_TRUE(game.read("COPY.DAT") == old);
+    EXPECT_EQ(game.names(), (Lines{"COPY.DAT", "FILLER", "TAVOX.DAT"}));
+    // Room for the backup alone: in place the shorter roster takes no new space.
+    const off_t room = static_cast<off_t>((pages(old.size()) + 1) * 4096);
+    struct stat filler {};
+    ASSERT_EQ(stat(game.file("FILLER").c_str(), &filler), 0);
+    ASSERT_EQ(truncate(game.file("FILLER").c_str(), filler.st_size - room), 0);
+    run = e2e::runPiped(e2e::zelkonPath(), game.path, DeleteFirstPlayer);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("PLAYER1 WAS DELETED!"), std::string::npos) << run.out;
     EXPECT_TRUE(game.read("TAVOX.DAT") == quotedRoster(131, 1));
     EXPECT_TRUE(game.read("COPY.DAT") == quotedRoster(131, 1));
+    EXPECT_TRUE(game.read("TAVOX.DAT.bak") == old);
     // By rename a whole new copy needs room beside the old one: refused, and safe.
     ASSERT_EQ(unlink(game.file("COPY.DAT").c_str()), 0);
+    ASSERT_EQ(unlink(game.file("TAVOX.DAT.bak").c_str()), 0);
     ASSERT_EQ(unlink(game.file("FILLER").c_str()), 0);
     fill();
     run = e2e::runPiped(e2e::zelkonPath(), game.path, DeleteFirstPlayer);
@@ -313,11 +327,6 @@ TEST(OddFiles, AreRefusedAtOnce) {
         files.erase(name);
         return files;
     };
-    auto withNewsReset = [&](const char* name) {
-        std::map<std::string, std::string> files = without(name);
-        files["ZELK.TXT"] = ResetNews;
-        return files;
-    };
     const Case cases[] = {
         {"roster, a link to /dev/zero", linkTo("TAVOX.DAT", "/dev/zero"), zelkon, DeleteFirstPlayer,
          "ZELKON  ", without("TAVOX.DAT")},
@@ -332,8 +341,9 @@ TEST(OddFiles, AreRefusedAtOnce) {
          "ZELKFIX ", without("ZELK.TXT")},
         {"news, a FIFO", fifo("ZELK.TXT"), zelkfix, ResetNewsAndMail, "ZELKFIX ",
          without("ZELK.TXT")},
+        // Both files are opened (and kept) before either is written: the news stays as it was.
         {"mail, a link to /dev/null", linkTo("MAIL.TXT", "/dev/null"), zelkfix, ResetNewsAndMail,
-         "ZELKFIX ", withNewsReset("MAIL.TXT")},
+         "ZELKFIX ", without("MAIL.TXT")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -385,8 +395,9 @@ TEST(Replacement, StaleTemporaryFilesOfOursAreRemovedByTheNextRewrite) {
     run = e2e::runPiped(e2e::zelkfixPath(), game.path, ResetNewsAndMail);
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_EQ(game.read("TAVOX.DAT"), quotedRoster(3, 1));
-    EXPECT_EQ(game.names(), (Lines{"MAIL.TXT", "TAVOX.DAT", "TAVOX.DAT.new-Ab12C",
-                                   "TAVOX.DAT.new-Ab12Cd7", "TAVOX.DAT.old", "ZELK.TXT"}));
+    EXPECT_EQ(game.names(), (Lines{"MAIL.TXT", "MAIL.TXT.bak", "TAVOX.DAT", "TAVOX.DAT.bak",
+                                   "TAVOX.DAT.new-Ab12C", "TAVOX.DAT.new-Ab12Cd7", "TAVOX.DAT.old",
+                                   "ZELK.TXT", "ZELK.TXT.bak"}));
 }
 
 TEST(Replacement, AfterKillsDuringRewritesTheNextRewriteLeavesNoTemporary) {
@@ -410,11 +421,12 @@ TEST(Replacement, AfterKillsDuringRewritesTheNextRewriteLeavesNoTemporary) {
         EXPECT_TRUE(now == before || now == deleted) << now.size();
         before = now;
     }
-    // One rewrite run to its end.
+    // One rewrite run to its end: its backup is the roster before it.
     const PipeResult run =
         e2e::runPiped(e2e::zelkonPath(), game.path, DeleteFirstPlayer, {}, 60000);
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
+    EXPECT_EQ(game.names(), (Lines{"TAVOX.DAT", "TAVOX.DAT.bak"}));
+    EXPECT_TRUE(game.read("TAVOX.DAT.bak") == before);
 }
 
 // ---- the news and mail reset under a lock held elsewhere ----

@@ -208,11 +208,16 @@ TEST(RosterRewrite, KilledAtAnyMomentLeavesTheOldOrTheNewRoster) {
         oldSeen += isOld;
         newSeen += isNew;
         // A kill can leave the new roster's temporary file behind, beside the roster and
-        // under its own name; it never takes the roster's place.
+        // under its own name; it never takes the roster's place. The backup, when there is
+        // one, is the roster as it was, whole (also under its temporary name).
         for (const std::string& name : game.names()) {
             if (name == "TAVOX.DAT") continue;
-            EXPECT_TRUE(name.starts_with("TAVOX.DAT.new-")) << name;
-            ++leftBehind;
+            if (name == "TAVOX.DAT.bak" || name.starts_with("TAVOX.DAT.bak.new-")) {
+                EXPECT_TRUE(game.read(name) == before) << name;
+            } else {
+                EXPECT_TRUE(name.starts_with("TAVOX.DAT.new-")) << name;
+                ++leftBehind;
+            }
             unlink(game.file(name).c_str());
         }
     }

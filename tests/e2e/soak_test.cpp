@@ -74,7 +74,9 @@ void expectFilesValid(const TempFolder& game, const std::string& sampleRoster) {
     }
     EXPECT_TRUE(game.read("ZELK.TXT").starts_with(NewsHeading));
     EXPECT_TRUE(game.read("MAIL.TXT").starts_with(MailHeading));
-    for (const std::string& name : game.names()) {
+    for (std::string name : game.names()) {
+        // A backup of a file that a run changed stays beside it.
+        if (name.ends_with(".bak")) name.resize(name.size() - 4);
         EXPECT_TRUE(name == "ZELK.DAT" || name == "TAVOX.DAT" || name == "ZELK.TXT" ||
                     name == "MAIL.TXT")
             << "left behind: " << name;

@@ -473,8 +473,11 @@ TEST(NewsAndMailReset, AcceptedTwiceGivesTheSameHeadingFiles) {
     EXPECT_EQ(game.read("MAIL.TXT"), ResetMail);
     EXPECT_EQ(game.read("ZELK.DAT"), cells);
     EXPECT_EQ(game.read("TAVOX.DAT"), RosterBytes);
-    EXPECT_EQ(game.names(),
-              (std::vector<std::string>{"MAIL.TXT", "TAVOX.DAT", "ZELK.DAT", "ZELK.TXT"}));
+    // Each run keeps the files as they were before it: after the second, the reset ones.
+    EXPECT_EQ(game.names(), (std::vector<std::string>{"MAIL.TXT", "MAIL.TXT.bak", "TAVOX.DAT",
+                                                      "ZELK.DAT", "ZELK.TXT", "ZELK.TXT.bak"}));
+    EXPECT_EQ(game.read("ZELK.TXT.bak"), ResetNews);
+    EXPECT_EQ(game.read("MAIL.TXT.bak"), ResetMail);
 }
 
 TEST(NewsAndMailReset, MissingFilesAreCreated) {
@@ -659,7 +662,13 @@ TEST(CellRenumbering, FiveHundredOnShorterLongerAndMissingFiles) {
         const std::string after = game.read("ZELK.DAT");
         EXPECT_EQ(after, renumberedCells(cells, 500));
         EXPECT_EQ(after.size(), c.records == 1000 ? 313000u : 156500u);
-        EXPECT_EQ(game.names(), std::vector<std::string>{"ZELK.DAT"});
+        // The file as it was is kept; a file the repair created has nothing to keep.
+        if (c.records < 0) {
+            EXPECT_EQ(game.names(), std::vector<std::string>{"ZELK.DAT"});
+        } else {
+            EXPECT_EQ(game.names(), (std::vector<std::string>{"ZELK.DAT", "ZELK.DAT.bak"}));
+            EXPECT_EQ(game.read("ZELK.DAT.bak"), cells);
+        }
     }
 }
 

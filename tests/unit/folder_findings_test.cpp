@@ -268,9 +268,34 @@ TEST(FolderReport, AHealthyFolder) {
                   "repair 4 (renumber): every record carries its own cell number; renumbering "
                   "1000 cells would grow the file",
                   "TAVOX.DAT: 36 entries",
+                  "ZELK.DAT.bak: none",
+                  "ZELK.TXT.bak: none",
+                  "MAIL.TXT.bak: none",
+                  "TAVOX.DAT.bak: none",
                   "defects: none",
               }));
     EXPECT_TRUE(report.defects.empty());
+}
+
+// A backup is reported per file, when it was made (its change time, in UTC) or what else has
+// its name; none is ever a defect.
+TEST(FolderReport, BackupsPerFileAndNeverADefect) {
+    FolderFindings f = healthyFolder();
+    f.backups[0] = {BackupFinding::Kind::Regular, 156500, 1798207387, ""};
+    f.backups[2] = {BackupFinding::Kind::NotRegular, 0, 0, "a symbolic link"};
+    const FolderReport report = folderReport(f);
+    const std::size_t n = report.lines.size();
+    ASSERT_GE(n, 5u);
+    EXPECT_EQ(std::vector<std::string>(report.lines.end() - 5, report.lines.end()),
+              (std::vector<std::string>{
+                  "ZELK.DAT.bak: 156,500 bytes, made 2026-12-25 14:03:07 UTC",
+                  "ZELK.TXT.bak: none",
+                  "MAIL.TXT.bak: a symbolic link, not a backup of ours (not followed)",
+                  "TAVOX.DAT.bak: none",
+                  "defects: none",
+              }));
+    EXPECT_TRUE(report.defects.empty());
+    EXPECT_EQ(utcTime(0), "1970-01-01 00:00:00 UTC");
 }
 
 TEST(FolderReport, EachDefectOnTheLineOfItsFileAndInTheLastLine) {

@@ -19,7 +19,7 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-TEST(WriteHeadedTextFile, ExactlyTheTwoHeadingRecords) {
+TEST(ResetHeadedTextFiles, ExactlyTheTwoHeadingRecords) {
     const testing_helpers::ScratchFolder folder;
     const std::string news = folder.file("ZELK.TXT");
     const std::string mail = folder.file("MAIL.TXT");
@@ -33,8 +33,7 @@ TEST(WriteHeadedTextFile, ExactlyTheTwoHeadingRecords) {
     const std::string mailHeading = "\"" + indent + "USER MAIL\",\"12\"\r\n" + underline;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        writeHeadedTextFile(news, "ZELK NEWS");
-        writeHeadedTextFile(mail, "USER MAIL");  // missing the first time
+        resetHeadedTextFiles(news, mail);  // the mail file missing the first time
         EXPECT_EQ(readFile(news), newsHeading);
         EXPECT_EQ(readFile(mail), mailHeading);
         EXPECT_EQ(readFile(news).size(), 96u);

@@ -92,7 +92,9 @@ TEST(WriteQuotedRecord, Bytes) {
     writeQuotedRecord(file, third);
     close(file);
     EXPECT_EQ(folder.read("F.TXT"), "\"ABC\",\"\",\" X \"\r\n\"\",\"X\"\r\n\"A\"B\"\r\n");
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"F.TXT"});
+    // The file as it was is kept beside it.
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"F.TXT", "F.TXT.bak"}));
+    EXPECT_EQ(folder.read("F.TXT.bak"), std::string(1000, 'o'));
 }
 
 TEST(WriteQuotedRecord, OneRecordReplacesALongerFile) {
@@ -122,7 +124,9 @@ TEST(OpenForWriting, KeepsModeAndFollowsSymbolicLinks) {
     ASSERT_EQ(stat(folder.file("REAL.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(folder.read("REAL.TXT"), "\"new\"\r\n");
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"LINK.TXT", "REAL.TXT"}));
+    // The backup is beside the file the link leads to.
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"LINK.TXT", "REAL.TXT", "REAL.TXT.bak"}));
+    EXPECT_EQ(folder.read("REAL.TXT.bak"), "old");
 }
 
 TEST(OpenForWriting, HardLinkedFileIsWrittenInPlace) {

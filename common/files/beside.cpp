@@ -1,0 +1,264 @@
+// Files made beside a data file: temporary files of ours, their attributes, and backups.
+#include "common/files/beside.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zelk {
+
+namespace {
+
+// Failure places of the backups (segment 2300).
+constexpr FailurePlace LinkNotKept{0x2300, 0x0010};     // the hard link under its temporary name
+constexpr FailurePlace CopyCreating{0x2300, 0x0020};    // creating the copy
+constexpr FailurePlace CopyReading{0x2300, 0x0021};     // reading the file for the copy
+constexpr FailurePlace CopyWriting{0x2300, 0x0022};     // writing the copy
+constexpr FailurePlace CopyFlushing{0x2300, 0x0023};    // flushing the copy to the disk
+constexpr FailurePlace RenamingBackup{0x2300, 0x0030};  // renaming it over NAME.bak
+
+constexpr std::string_view TemporaryInfix = ".new-";
+constexpr std::size_t TemporaryLetters = 6;
+constexpr std::size_t CopyPiece = std::size_t{1} << 20;
+
+bool sameInode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+mode_t defaultCreationMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// A fresh name for a temporary file of ours.
+std::string temporaryNameFor(const std::string& base) {
+    static unsigned long counter = 0;
+    static unsigned long long state = 0;
+    if (state == 0) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        state = static_cast<unsigned long long>(now.tv_nsec) ^
+                (static_cast<unsigned long long>(now.tv_sec) << 20) ^
+                (static_cast<unsigned long long>(getpid()) << 40);
+    }
+    state ^= ++counter;
+    static constexpr char Letters[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = base + std::string(TemporaryInfix);
+    for (std::size_t i = 0; i < TemporaryLetters; ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        name.push_back(Letters[(state >> 33) % (sizeof Letters - 1)]);
+    }
+    return name;
+}
+
+// The names of the folder for which `wanted` holds.
+template <typename Wanted>
+std::vector<std::string> namesIn(int folder, Wanted wanted) {
+    std::vector<std::string> names;
+    const int copy = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return names;
+    DIR* dir = fdopendir(copy);
+    if (dir == nullptr) {
+        ::close(copy);
+        return names;
+    }
+    // The copy shares its position with the folder's descriptor, which an earlier look may
+    // have left at the end: every look starts from the first entry.
+    rewinddir(dir);
+    while (dirent* entry = readdir(dir))
+        if (wanted(std::string_view(entry->d_name))) names.emplace_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
+// Renames the temporary `from` over NAME.bak and flushes the folder; the temporary is removed
+// on failure. A sticky folder refuses the rename over another user's NAME.bak to an operator
+// who is not root: "Permission denied", and no change is made.
+FileFailure renameOverBackup(int folder, const std::string& from, const std::string& backup) {
+    if (renameat(folder, from.c_str(), folder, backup.c_str()) != 0) {
+        const int err = errno;
+        unlinkat(folder, from.c_str(), 0);
+        if (err == EPERM || err == EACCES) return {ErrPermissionDenied, RenamingBackup};
+        return {openError(err), RenamingBackup};
+    }
+    ::fsync(folder);
+    return {};
+}
+
+// What keeps the names of the files kept in this run.
+std::set<std::string, std::less<>>& keptNames() {
+    static std::set<std::string, std::less<>> names;
+    return names;
+}
+
+}  // namespace
+
+bool locateFile(const std::string& name, const struct stat& identity, Descriptor& folder,
+                std::string& base) {
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(name.c_str(), nullptr),
+                                                               &std::free);
+    if (!resolved) return false;
+    const std::string path(resolved.get());
+    base = baseOf(path);
+    folder = openFolder(folderOf(path));
+    struct stat named;
+    return folder.isOpen() &&
+           fstatat(folder.get(), base.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           sameInode(named, identity);
+}
+
+bool isTemporaryName(std::string_view base, std::string_view candidate) {
+    if (candidate.size() != base.size() + TemporaryInfix.size() + TemporaryLetters) return false;
+    if (candidate.substr(0, base.size()) != base) return false;
+    if (candidate.substr(base.size(), TemporaryInfix.size()) != TemporaryInfix) return false;
+    for (char c : candidate.substr(base.size() + TemporaryInfix.size())) {
+        const bool letter =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (!letter) return false;
+    }
+    return true;
+}
+
+Descriptor createTemporary(int folder, const std::string& base, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string candidate = temporaryNameFor(base);
+        Descriptor fd = createInFolder(folder, candidate);
+        if (fd.isOpen()) {
+            name = std::move(candidate);
+            return fd;
+        }
+        if (errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return Descriptor();
+}
+
+void removeStaleTemporaries(int folder, const std::string& base) {
+    for (const std::string& name :
+         namesIn(folder, [&](std::string_view n) { return isTemporaryName(base, n); })) {
+        struct stat st;
+        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(folder, name.c_str(), 0);
+    }
+}
+
+void giveAttributes(int fd, const struct stat* old) {
+    if (old == nullptr) {
+        fchmod(fd, defaultCreationMode());
+        return;
+    }
+    // Owner first: changing it can clear the set-id bits that fchmod then sets. Where the
+    // system refuses the owner (an operator who is not root), the group alone may still be
+    // kept; where it refuses both, the new file is the operator's.
+    const bool ownerKept = fchown(fd, old->st_uid, old->st_gid) == 0;
+    const bool groupKept = ownerKept || fchown(fd, static_cast<uid_t>(-1), old->st_gid) == 0;
+    mode_t mode = old->st_mode & 07777;
+    // A set-id bit is kept only for the old owner and group: never handed to the operator.
+    struct stat now;
+    if (!ownerKept || !groupKept || fstat(fd, &now) != 0 || now.st_uid != old->st_uid ||
+        now.st_gid != old->st_gid)
+        mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    fchmod(fd, mode);
+}
+
+std::string backupNameOf(std::string_view base) {
+    return std::string(base) + ".bak";
+}
+
+bool keptThisRun(std::string_view name) {
+    return keptNames().find(name) != keptNames().end();
+}
+
+void markKeptThisRun(std::string_view name) {
+    keptNames().emplace(name);
+}
+
+FileFailure keepByLink(int folder, const std::string& base, int fd, const struct stat& file,
+                       Kept& kept) {
+    kept = Kept::Made;
+    const std::string backup = backupNameOf(base);
+    removeStaleTemporaries(folder, backup);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = temporaryNameFor(backup);
+        if (linkat(folder, base.c_str(), folder, temporary.c_str(), 0) != 0) {
+            if (errno == EEXIST) continue;
+            // A link the system does not allow (another user's file where hard links are
+            // protected, a file system without them): a copy does the same.
+            if (errno == EPERM || errno == EACCES || errno == EMLINK || errno == EXDEV)
+                return keepByCopy(folder, base, fd, file, kept);
+            return {openError(errno), LinkNotKept};
+        }
+        // The name led to the file when the link was made: else the link is not the backup.
+        struct stat linked;
+        if (fstatat(folder, temporary.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameInode(linked, file)) {
+            unlinkat(folder, temporary.c_str(), 0);
+            return {ErrPathFileAccess, LinkNotKept};
+        }
+        return renameOverBackup(folder, temporary, backup);
+    }
+    return {ErrTooManyFiles, LinkNotKept};
+}
+
+FileFailure keepByCopy(int folder, const std::string& base, int fd, const struct stat& file,
+                       Kept& kept) {
+    kept = Kept::Made;
+    const std::string backup = backupNameOf(base);
+    removeStaleTemporaries(folder, backup);
+    std::string temporary;
+    Descriptor copy = createTemporary(folder, backup, temporary);
+    if (!copy.isOpen()) {
+        const int err = errno;
+        // A folder that may not be written can hold no new file: the change goes without one.
+        if (err == EACCES || err == EPERM || err == EROFS) {
+            kept = Kept::Skipped;
+            return {};
+        }
+        return {openError(err), CopyCreating};
+    }
+    giveAttributes(copy.get(), &file);
+    const auto failed = [&](FileFailure f) {
+        copy.close();
+        unlinkat(folder, temporary.c_str(), 0);
+        return f;
+    };
+    std::unique_ptr<char[]> piece(new char[CopyPiece]);
+    for (off_t at = 0;;) {
+        const Transfer read = readFullyAt(fd, piece.get(), CopyPiece, at);
+        if (read.error != 0) return failed({transferError(read.error), CopyReading});
+        const Transfer written = writeFully(copy.get(), std::string_view(piece.get(), read.done));
+        if (written.error != 0) return failed({transferError(written.error), CopyWriting});
+        at += static_cast<off_t>(read.done);
+        if (read.done < CopyPiece) break;
+    }
+    if (::fsync(copy.get()) != 0) return failed({transferError(errno), CopyFlushing});
+    if (const int err = copy.close(); err != 0 && err != EINTR)
+        return failed({transferError(err), CopyFlushing});
+    return renameOverBackup(folder, temporary, backup);
+}
+
+nlink_t linksWithoutOurs(int folder, const std::string& base, const struct stat& file) {
+    const std::string backup = backupNameOf(base);
+    for (const std::string& name : namesIn(folder, [&](std::string_view n) {
+             return n == backup || isTemporaryName(backup, n) || isTemporaryName(base, n);
+         })) {
+        struct stat st;
+        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(st, file))
+            unlinkat(folder, name.c_str(), 0);
+    }
+    struct stat now;
+    if (fstatat(folder, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) return file.st_nlink;
+    return now.st_nlink;
+}
+
+}  // namespace zelk
