@@ -1,6 +1,8 @@
-// Console output: clearing, colours, printing with the program's own wrap at column 80.
-// On a terminal every byte is shown as its code page 437 glyph (UTF-8); with output
-// redirected the same text goes out plain, with "\n" line ends and no escape sequences.
+// Console output: clearing, colours, printing with the program's own wrap at column 80 (at the
+// terminal's width when it is narrower). Every byte is shown as its code page 437 glyph in the
+// output's character set (UTF-8 unless the locale or --charset says otherwise). With output
+// redirected, or on a terminal that takes no escape sequences, the same text goes out plain,
+// with "\n" line ends and no escape sequences (on such a terminal the beep still sounds).
 #pragma once
 
 #include <string>
@@ -41,13 +43,20 @@ void printLine(std::string_view text);
 void printText(std::string_view text);
 // Sounds the console's beep (nothing when output is redirected).
 void beep();
+// The columns of one row of the console on a terminal `terminalWidth` columns wide: that
+// width when it is below 80, otherwise 80 (also for a width of 0, one the terminal does not say).
+int rowColumnsFor(int terminalWidth);
+// The columns of one row of the console as the terminal is now (rowColumnsFor the terminal's
+// width; 80 when output is no screen).
+int consoleColumns();
 // Sends everything buffered to the console.
 void flushOutput();
 
 // ---- for the answer line (answer_line.h; terminal output only) ----
 
 // The cursor column as the screen tracks it: 0..79, or 80 when a character has just been
-// written in the last column and the line break is still pending.
+// written in the last column and the line break is still pending (on a narrower terminal:
+// 0 to its width, as consoleColumns says).
 int cursorColumn();
 // Tells the screen where the answer line has left the cursor (0..80, as above).
 void setCursorColumn(int column);
@@ -57,7 +66,8 @@ void writeTerminalBytes(std::string_view bytes);
 // The terminal's colours were reset (a stop and continue): send the colour again.
 void reassertColour();
 
-// The UTF-8 text that shows `text` byte for byte (byte 0 a blank, byte 7 dropped).
+// The UTF-8 text that shows `text` byte for byte (byte 0 a blank, byte 7 dropped), whatever
+// the output's character set.
 std::string glyphText(std::string_view text);
 
 }  // namespace zelk

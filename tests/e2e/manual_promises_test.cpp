@@ -1,5 +1,6 @@
 // Promises of the manual pages and the README that no other test holds to: the examples run on
-// a sample game folder, no environment variable read, redirected answers of at most 255
+// a sample game folder, no environment variable read but the terminal's, redirected answers of
+// at most 255
 // characters, no key awaited after a fatal report when a side is redirected, the files closed
 // before that report, a stop signal from outside, zelkfix's interruptions, and the owner, group
 // and mode of a replaced roster.
@@ -91,9 +92,9 @@ TEST(ManualExamples, RunOnASampleFolder) {
         const char* name;
         std::string commands;
         int exitCode;
-        std::string file;                 // the log the commands leave, "" for standard output
-        std::vector<std::string> shown;   // texts in it, in this order
-        std::vector<std::string> changed; // the game files that change, the others stay
+        std::string file;                  // the log the commands leave, "" for standard output
+        std::vector<std::string> shown;    // texts in it, in this order
+        std::vector<std::string> changed;  // the game files that change, the others stay
     } cases[] = {
         {"zelkon: cell 17 of a 1000-cell game",
          "printf '\\n1\\n\\n2\\n1\\n17\\n\\n0\\n3\\n' | zelkon > cell17.txt",
@@ -110,10 +111,18 @@ TEST(ManualExamples, RunOnASampleFolder) {
          {}},
         {"zelkon --version", "zelkon --version", 0, "", {"zelkon 3.0\n"}, {}},
         {"zelkfix --version", "zelkfix --version", 0, "", {"zelkfix 3.0\n"}, {}},
-        {"zelkfix: renumber 1000 cells", "printf '4\\n1\\n' | zelkfix > renumber.log", 0,
-         "renumber.log", {"CELLS HAVE BEEN RENUMBERED!"}, {"ZELK.DAT"}},
-        {"zelkfix: reset the news and mail", "printf '3\\nY\\n' | zelkfix > reset.log", 0,
-         "reset.log", {"ZELK NEWS AND MAIL FIXED!"}, {"MAIL.TXT", "ZELK.TXT"}},
+        {"zelkfix: renumber 1000 cells",
+         "printf '4\\n1\\n' | zelkfix > renumber.log",
+         0,
+         "renumber.log",
+         {"CELLS HAVE BEEN RENUMBERED!"},
+         {"ZELK.DAT"}},
+        {"zelkfix: reset the news and mail",
+         "printf '3\\nY\\n' | zelkfix > reset.log",
+         0,
+         "reset.log",
+         {"ZELK NEWS AND MAIL FIXED!"},
+         {"MAIL.TXT", "ZELK.TXT"}},
         {"zelkfix: clear 500 cells from a script",
          "if ! printf '1\\nY\\n' | zelkfix > clear.log; then\n"
          "    echo \"zelkfix failed, see clear.log\" >&2\n"
@@ -124,7 +133,11 @@ TEST(ManualExamples, RunOnASampleFolder) {
          {"ZELK FIX IS COMPLETE!!!!"},
          {"ZELK.DAT"}},
         {"cron line: a healthy folder says nothing",
-         "cd . && out=$(zelkfix --check) || echo \"$out\"", 0, "", {}, {}},
+         "cd . && out=$(zelkfix --check) || echo \"$out\"",
+         0,
+         "",
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,12 +205,13 @@ TEST(ManualExamples, TheCronLineAndTheScriptSpeakWhenSomethingIsWrong) {
                    "fi");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "zelkfix failed, see clear.log\n");
-    EXPECT_TRUE(e2e::hasReport(readFile(sample + "/clear.log"), "Path/File access error",
-                               "ZELKFIX "))
+    EXPECT_TRUE(
+        e2e::hasReport(readFile(sample + "/clear.log"), "Path/File access error", "ZELKFIX "))
         << readFile(sample + "/clear.log");
 }
 
-// ---- no environment variable, no settings file ----
+// ---- no environment variable but the terminal's (TERM, NO_COLOR, the locale), no settings
+// file ----
 
 // The whole output of a short run on the terminal: through the first screens to the end.
 std::string terminalRun(const std::string& program, const std::vector<std::string>& environment,
@@ -229,12 +243,21 @@ std::string terminalRun(const std::string& program, const std::vector<std::strin
     return s.output();
 }
 
-TEST(Environment, NoVariableChangesWhatTheProgramsDo) {
-    const std::vector<std::string> odd = {
-        "TERM=dumb",    "COLUMNS=40", "LINES=10",      "LANG=de_DE.ISO-8859-1",
-        "LC_ALL=C",     "HOME=/nowhere", "TMPDIR=/nowhere", "POSIXLY_CORRECT=1",
-        "TZ=Asia/Tokyo", "ZELK=1"};
-    const std::vector<std::string> none = {"-i"};
+// TERM, NO_COLOR and the locale's LC_ALL, LC_CTYPE and LANG are read (the terminals' tests);
+// every other variable, the locale's other categories among them, changes nothing.
+TEST(Environment, NoOtherVariableChangesWhatTheProgramsDo) {
+    const std::vector<std::string> odd = {"COLUMNS=40",
+                                          "LINES=10",
+                                          "LC_MESSAGES=de_DE.ISO-8859-1",
+                                          "LC_NUMERIC=de_DE.ISO-8859-1",
+                                          "LC_TIME=de_DE.ISO-8859-1",
+                                          "LANGUAGE=de",
+                                          "HOME=/nowhere",
+                                          "TMPDIR=/nowhere",
+                                          "POSIXLY_CORRECT=1",
+                                          "TZ=Asia/Tokyo",
+                                          "ZELK=1"};
+    const std::vector<std::string> none = {"-i", "TERM=xterm"};
     for (const std::string& program : {e2e::zelkonPath(), e2e::zelkfixPath()}) {
         SCOPED_TRACE(program);
         TempFolder folder;
@@ -296,8 +319,7 @@ TEST(RedirectedInput, ZelkfixAsksAgainForAnAnswerWithAnUnquotedComma) {
     const PipeResult run = e2e::runPiped(e2e::zelkfixPath(), game.path, "1,2\n5\n");
     EXPECT_EQ(run.exitCode, 0) << run.out;
     const std::string prompt = "                        WHICH? ";
-    EXPECT_NE(run.out.find(prompt + "1,2\n\nRedo from start\n" + prompt + "5\n"),
-              std::string::npos)
+    EXPECT_NE(run.out.find(prompt + "1,2\n\nRedo from start\n" + prompt + "5\n"), std::string::npos)
         << run.out;
     EXPECT_TRUE(game.names().empty());
 }
@@ -319,9 +341,8 @@ TEST(RedirectedInput, NoKeyIsAwaitedAfterAFatalReportWhenEitherSideIsRedirected)
         };
         TerminalSession s(e2e::zelkonPath(), game.path, options);
         if (!inputRedirected) {
-            ASSERT_TRUE(s.waitUntil([&] {
-                return readFile(outPath).find("PRESS <ENTER>") != std::string::npos;
-            }));
+            ASSERT_TRUE(s.waitUntil(
+                [&] { return readFile(outPath).find("PRESS <ENTER>") != std::string::npos; }));
             s.typeLine("");
             ASSERT_TRUE(s.waitUntil([&] {
                 return readFile(outPath).find(ZelkonMenuPrompt) != std::string::npos;
@@ -469,8 +490,7 @@ TEST(ZelkfixInterruption, CtrlCEndsWithZeroAndOtherSignalsByTheSignal) {
         e2e::answer(s, "3", "(Y OR N)");
         const std::size_t before = s.output().size();
         s.type("Y");  // half an answer, no Enter
-        ASSERT_TRUE(s.waitForPrompt([&] { return s.output().size() > before; }))
-            << s.screenText();
+        ASSERT_TRUE(s.waitForPrompt([&] { return s.output().size() > before; })) << s.screenText();
         if (c.signal == 0) {
             s.type("\x03");
             ASSERT_TRUE(s.waitForText("Hit any key to return to system")) << s.screenText();
@@ -504,8 +524,8 @@ TEST(RosterReplacement, KeepsTheModeAndTheOwnerWhereTheSystemAllows) {
         mode_t modeAfter;
     } cases[] = {
         // The operator is root: owner, group and mode, set-id bits too, as they were.
-        {"root replaces nobody's roster", false, e2e::NobodyId, e2e::NobodyId, 06640,
-         e2e::NobodyId, e2e::NobodyId, 06640},
+        {"root replaces nobody's roster", false, e2e::NobodyId, e2e::NobodyId, 06640, e2e::NobodyId,
+         e2e::NobodyId, 06640},
         // The operator may not give the file away: it becomes the operator's, the mode kept
         // without the set-id bits, the group kept since the operator belongs to it.
         {"nobody replaces root's roster", true, 0, e2e::NobodyId, 06666, e2e::NobodyId,
@@ -515,8 +535,9 @@ TEST(RosterReplacement, KeepsTheModeAndTheOwnerWhereTheSystemAllows) {
         SCOPED_TRACE(c.name);
         if (c.asNobody && forNobody.path.empty()) GTEST_SKIP() << forNobody.skipReason;
         TempFolder game;
-        game.write("TAVOX.DAT", "\"A\",\"1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"R\"\r\n"
-                                "\"B\",\"2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"S\"\r\n");
+        game.write("TAVOX.DAT",
+                   "\"A\",\"1\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"R\"\r\n"
+                   "\"B\",\"2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"S\"\r\n");
         ASSERT_EQ(chown(game.file("TAVOX.DAT").c_str(), c.owner, c.group), 0);
         ASSERT_EQ(chmod(game.file("TAVOX.DAT").c_str(), c.mode), 0);
         ASSERT_EQ(chmod(game.path.c_str(), 0777), 0);
