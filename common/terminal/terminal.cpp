@@ -288,6 +288,7 @@ ReadStatus readByte(unsigned char& byte, int timeoutMs) {
 }
 
 void giveBack(std::string_view bytes) {
+    if (bytes.empty()) return;
     // What is still kept goes behind the bytes given back now.
     unsigned char kept[MaxGivenBack];
     const std::size_t keptSize = givenBackEnd - givenBackStart;
