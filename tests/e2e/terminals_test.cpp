@@ -417,8 +417,11 @@ TEST(UnsupportedTerminal, NoEscapeSequenceAndAnswersReadAsTypedLines) {
         s.typeLine("1,2");
         ASSERT_TRUE(shows("Redo from start")) << s.output();
         ASSERT_TRUE(shows("==>")) << s.output();
-        s.typeLine("1");
+        // A character that code page 437 lacks is left out of the line, with a beep.
+        const int bellsBefore = s.bells();
+        s.typeLine("1\xe2\x82\xac");
         ASSERT_TRUE(shows("<PRESS ENTER TO CONTINUE>")) << s.output();
+        EXPECT_EQ(s.bells(), bellsBefore + 1);
         s.typeLine("");
         ASSERT_TRUE(shows("==>? ")) << s.output();
         s.typeLine("1");
