@@ -28,6 +28,8 @@ ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs) {
 }
 
 ReadStatus readKey(Key& key) {
+    // A new size that came while the last key was answered, outside the wait for this one.
+    if (sizeChangePending()) return ReadStatus::Resized;
     unsigned char byte = 0;
     ReadStatus status = ReadStatus::Timeout;
     while (status == ReadStatus::Timeout) status = readConsoleByte(byte, -1);

@@ -16,8 +16,10 @@ ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs);
 
 // Reads one key from the raw terminal, in the input's character set: Byte with `key` set, or
 // End (the terminal went away), Interrupted or Resized (before the key began) as
-// readConsoleByte gives them. A lone Esc is told from the start of a sequence by the time the
-// rest takes; a byte read past the key is given back for the next.
+// readConsoleByte gives them; Resized also at once when the size changed since the width was
+// last asked (the caller draws for the new width, which asks it). A lone Esc is told from the
+// start of a sequence by the time the rest takes; a byte read past the key is given back for
+// the next.
 ReadStatus readKey(Key& key);
 
 // The fatal report's pause: reads one key and ignores it. Returns at once when the console is

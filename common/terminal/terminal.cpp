@@ -317,6 +317,10 @@ int terminalColumns() {
     return columns;
 }
 
+bool sizeChangePending() {
+    return sizeChanged != 0;
+}
+
 void writeOutput(const char* data, std::size_t size) {
     while (size > 0 && !outputBroken) {
         const ssize_t written = write(STDOUT_FILENO, data, size);

@@ -69,6 +69,8 @@ void emptyKeyboardBuffer();
 // The terminal's width in columns (TIOCGWINSZ, asked again after a SIGWINCH), or 0 when
 // output is not a screen or the terminal does not say.
 int terminalColumns();
+// A SIGWINCH has come since terminalColumns last asked the width.
+bool sizeChangePending();
 
 // Writes all bytes to standard output, retrying on EINTR. After a write error the output
 // is given up for good and later writes are dropped.
