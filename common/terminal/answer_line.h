@@ -10,7 +10,9 @@
 // made narrower or wider during the answer), the answer is drawn again from its first row: the
 // cursor goes back to the start of the prompt's line, everything from the first place the answer
 // took in the old rows or takes in the new ones is erased (ED, CSI J), and the answer is written
-// out whole.
+// out whole. That counts on the terminal keeping its rows as they were, cut or widened (xterm,
+// the Linux console, libvterm); one that wraps its rows again on a resize moves the cursor's row
+// as well, and the redraw may start on another row there.
 //
 // When the terminal is known to be at least 80 columns wide, characters inserted or deleted
 // before the end move the rest of the answer on the terminal itself, row by row: CSI n @
@@ -22,7 +24,8 @@
 // in a column, never while the terminal waits to wrap after column 80: terminals disagree
 // there. On a wider terminal an insert pushes each full row's last characters past column
 // 80; they are blanked there (a blank, or EL for more than one). What is shorter wins: when
-// rewriting the rest costs no more, the rest is rewritten as on a terminal of unknown width.
+// rewriting the rest costs no more, the rest is rewritten as on a terminal of unknown width
+// (and as on a narrower terminal, always).
 #pragma once
 
 #include <cstddef>
