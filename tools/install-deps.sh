@@ -6,8 +6,10 @@
 #   fuzz: also clang and libFuzzer; bench: also Google Benchmark and valgrind;
 #   lint: also clang-tidy and cppcheck (tools/lint.sh); ci: everything .ci/run needs
 set -euo pipefail
+# locales: the locale sources and character maps from which the terminals' tests make their own
+# locales (localedef, in a folder of their own).
 packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev gzip
-          dpkg-dev file lintian tmux)
+          dpkg-dev file lintian tmux locales)
 fuzz=(clang libclang-rt-dev)
 case "${1:-}" in
     "") ;;

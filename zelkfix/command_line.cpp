@@ -8,18 +8,19 @@ namespace zelk {
 
 namespace {
 
-// Continuation lines of a summary are indented to the summaries' column.
+// The help text indents a summary's continuation lines to the summaries' column. The report
+// shows text from the files, so --charset may stand beside --check.
 const CommandLineOption zelkfixOptions[] = {
     {"--check",
      "report per repair what it would change, and change nothing.\n"
-     "             Exit status 0: no defect; 1: a defect (a cell number not its\n"
-     "             record's, a partial record, news or mail without their\n"
-     "             headings, a missing file or one the programs refuse to open,\n"
-     "             a roster the player editor stops on or refuses); 255: a fatal\n"
-     "             error. In a crontab, mailing the report only when it finds\n"
-     "             something:\n"
-     "             0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"",
-     runFolderCheck},
+     "Exit status 0: no defect; 1: a defect (a cell number not its\n"
+     "record's, a partial record, news or mail without their\n"
+     "headings, a missing file or one the programs refuse to open,\n"
+     "a roster the player editor stops on or refuses); 255: a fatal\n"
+     "error. In a crontab, mailing the report only when it finds\n"
+     "something:\n"
+     "0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"",
+     runFolderCheck, true},
 };
 
 }  // namespace

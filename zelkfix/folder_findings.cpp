@@ -12,6 +12,8 @@
 #include "common/files/roster.h"
 #include "common/files/text_file.h"
 #include "common/terminal/glyphs.h"
+#include "common/terminal/codeset.h"
+#include "common/terminal/terminal.h"
 
 namespace zelk {
 
@@ -448,14 +450,11 @@ FolderReport folderReport(const FolderFindings& f) {
 }
 
 std::string shownText(std::string_view bytes) {
+    const Codeset& codeset = outputCodeset();
     std::string out;
     for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 32 && byte < 127) {
-            out += c;
-        } else {
-            appendUtf8(out, glyphOf(byte));
-        }
+        const SentGlyph& glyph = codeset.sent[static_cast<unsigned char>(c)];
+        out.append(glyph.bytes, glyph.size);
     }
     return out;
 }

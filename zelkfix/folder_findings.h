@@ -163,8 +163,9 @@ struct FolderReport {
 FolderReport folderReport(const FolderFindings& findings);
 
 // Bytes of a data file as text for the report: printable ASCII as it is, every other byte as
-// its code page 437 glyph in UTF-8, byte 7 included (shown, not sounded), byte 0 as a blank;
-// so no byte of a data file reaches a terminal as a control.
+// its code page 437 glyph in the output's character set (UTF-8 unless the locale or --charset
+// chose another), byte 7 included (shown, not sounded), byte 0 as a blank; so no byte of a
+// data file reaches a terminal as a control.
 std::string shownText(std::string_view bytes);
 
 // 156500 gives "156,500".

@@ -7,9 +7,10 @@
 #include "common/input/line_editor.h"
 #include "common/program_end/program_end.h"
 #include "common/terminal/answer_line.h"
+#include "common/terminal/codeset.h"
 #include "common/terminal/console_input.h"
-#include "common/terminal/glyphs.h"
 #include "common/terminal/screen.h"
+#include "common/terminal/terminal.h"
 #include "common/values/answer_items.h"
 
 namespace zelk {
@@ -20,14 +21,19 @@ namespace {
 constexpr FailurePlace AnswerPastEndOfInput{0x1100, 0x0010};  // plain line: input has ended
 constexpr FailurePlace KeyPastEndOfInput{0x1100, 0x0020};     // terminal: it went away
 
-// Reads one key for an answer; ends the program when the terminal has gone away, acts on a
-// termination signal or Ctrl-C.
-Key nextKey() {
+// Reads one key for the answer being edited; ends the program when the terminal has gone away,
+// acts on a termination signal or Ctrl-C, and draws the answer again when the terminal's size
+// has changed.
+Key nextKey(AnswerLine& shown, const LineEdit& line) {
     Key key;
     for (;;) {
         const ReadStatus status = readKey(key);
         if (status == ReadStatus::Byte) return key;
         if (status == ReadStatus::End) fail(ErrInputPastEnd, KeyPastEndOfInput);
+        if (status == ReadStatus::Resized) {
+            showAnswer(shown, line.text, line.cursor);
+            continue;
+        }
         actOnPendingSignal();
     }
 }
@@ -36,8 +42,9 @@ Key nextKey() {
 // of the MaxAnswerLength characters of an answer, and room for the CR before the LF.
 constexpr std::size_t MaxPlainLineBytes = 4 * MaxAnswerLength + 4;
 
-// Reads one plain line: LF ends it, a CR before the LF is dropped, a last line without LF
-// counts; at most MaxAnswerLength characters are kept.
+// Reads one plain line in the input's character set: LF ends it, a CR before the LF is
+// dropped, a last line without LF counts; at most MaxAnswerLength characters are kept. A
+// character without a code page 437 byte is left out; typed on a terminal, it beeps.
 std::string readPlainLine() {
     std::string raw;
     unsigned char byte = 0;
@@ -58,17 +65,21 @@ std::string readPlainLine() {
         if (raw.size() < MaxPlainLineBytes) raw += static_cast<char>(byte);
     }
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
-    std::string line = cp437FromUtf8(raw);
+    std::string line;
+    const std::size_t refused = appendCp437(inputCodeset(), raw, line);
+    if (inputIsTerminal())
+        for (std::size_t i = 0; i < refused; ++i) beep();
     if (line.size() > MaxAnswerLength) line.resize(MaxAnswerLength);
     return line;
 }
 
 // Edits one answer line on the raw terminal; Enter ends it, Ctrl-C interrupts.
 std::string editAnswer() {
-    AnswerLine shown = startAnswerLine();
+    AnswerLine shown = startAnswerLine(MaxAnswerLength);
     LineEdit line;
+    line.text.reserve(MaxAnswerLength);
     for (;;) {
-        const EditEffect effect = applyKey(line, nextKey());
+        const EditEffect effect = applyKey(line, nextKey(shown, line));
         if (effect == EditEffect::Refused) beep();
         if (effect == EditEffect::Interrupted) {
             showCursorAfterAnswer(shown);
@@ -86,8 +97,14 @@ std::string editAnswer() {
 std::string readAnswer() {
     if (interactiveConsole()) return editAnswer();
     std::string answer = readPlainLine();
-    if (!inputIsTerminal()) printText(answer);  // a transcript reads like the screen
-    printLine("");
+    if (!inputIsTerminal()) {
+        printText(answer);  // a transcript reads like the screen
+        printLine("");
+    } else if (!outputIsTerminal()) {
+        printLine("");
+    }
+    // Typed on a terminal that takes no escape sequences, the answer and its line end are on it
+    // already: the terminal's own line mode has echoed them.
     return answer;
 }
 

@@ -1,4 +1,5 @@
-// The command line: a table of single options, carried out before the program starts.
+// The command line: a table of options, carried out before the program starts, and the
+// character set setting that may stand alone or beside an option that allows it.
 #include "common/program_end/command_line.h"
 
 #include <signal.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 
 #include "common/program_end/program_end.h"
+#include "common/terminal/codeset.h"
+#include "common/terminal/terminal.h"
 #include "common/system/descriptor.h"
 
 #ifndef ZELK_VERSION
@@ -39,6 +42,12 @@ const CommandLineOption standardOptions[] = {
     {"--version", "show the version and exit", showVersion},
 };
 
+constexpr std::string_view CharsetOption = "--charset";
+constexpr std::string_view CharsetSummary =
+    "the terminal's character set in place of the locale's: UTF-8 or\n"
+    "a single-byte one such as CP437 or ISO-8859-1; redirected input\n"
+    "and output are then in it too (otherwise they are UTF-8)";
+
 const CommandLineOption* findOption(const ProgramCommandLine& program, std::string_view name) {
     for (const CommandLineOption& option : standardOptions)
         if (option.name == name) return &option;
@@ -47,13 +56,42 @@ const CommandLineOption* findOption(const ProgramCommandLine& program, std::stri
     return nullptr;
 }
 
-[[noreturn]] void refuse(const ProgramCommandLine& program, std::string_view what,
-                         std::string_view argument) {
+// One line on standard error, "<program>: <message>; try '<program> --help'", and exit 2.
+[[noreturn]] void refuse(const ProgramCommandLine& program, const std::string& message) {
     const std::string name(program.name);
-    const std::string line = name + ": " + std::string(what) + " '" + escapedArgument(argument) +
-                             "'; try '" + name + " --help'\n";
-    writeAll(STDERR_FILENO, line);
+    writeAll(STDERR_FILENO, name + ": " + message + "; try '" + name + " --help'\n");
     std::exit(ExitUsage);
+}
+
+// `what` and the argument, shown as escapedArgument shows it, between quotes.
+std::string naming(std::string_view what, std::string_view argument) {
+    return std::string(what) + " '" + escapedArgument(argument) + "'";
+}
+
+// `text` with each line after the first indented by `indent` spaces.
+std::string indentedLines(std::string_view text, std::size_t indent) {
+    std::string out;
+    for (const char c : text) {
+        out += c;
+        if (c == '\n') out.append(indent, ' ');
+    }
+    return out;
+}
+
+// The character set that --charset names, chosen for both sides; refused when the programs
+// cannot use it.
+void chooseNamedCharset(const ProgramCommandLine& program, std::string_view name) {
+    Codeset codeset;
+    switch (findCodeset(name, codeset)) {
+        case CodesetSearch::Found:
+            chooseCharacterSets(&codeset);
+            return;
+        case CodesetSearch::Unknown:
+            refuse(program, naming("unknown character set", name));
+        case CodesetSearch::MultiByte:
+            refuse(program, naming("character set", name) +
+                                " has more than one byte a character and is not UTF-8");
+    }
 }
 
 }  // namespace
@@ -88,7 +126,21 @@ std::string escapedArgument(std::string_view argument) {
 
 std::string helpText(const ProgramCommandLine& program) {
     const std::string name(program.name);
-    std::string text = "Usage: " + name + "\n       " + name;
+    const std::string charsetUsage = " [" + std::string(CharsetOption) + " NAME]";
+    std::string text = "Usage: " + name + charsetUsage + "\n";
+    std::string beside;  // the options that --charset may stand beside, for its heading
+    for (const CommandLineOption& option : program.options) {
+        if (!option.withCharset) continue;
+        text += "       ";
+        text += name;
+        text += charsetUsage;
+        text += ' ';
+        text += option.name;
+        text += '\n';
+        beside += beside.empty() ? " or with " : " or ";
+        beside += option.name;
+    }
+    text += "       " + name;
     const char* separator = " ";
     for (const CommandLineOption& option : standardOptions) {
         text += separator;
@@ -96,6 +148,7 @@ std::string helpText(const ProgramCommandLine& program) {
         separator = " | ";
     }
     for (const CommandLineOption& option : program.options) {
+        if (option.withCharset) continue;
         text += separator;
         text += option.name;
     }
@@ -107,15 +160,19 @@ std::string helpText(const ProgramCommandLine& program) {
         width = std::max(width, option.name.size());
     for (const CommandLineOption& option : program.options)
         width = std::max(width, option.name.size());
+    const std::size_t column = 2 + width + 2;  // where the summaries begin
     const auto addOption = [&](const CommandLineOption& option) {
         text += "  ";
         text += option.name;
         text += std::string(width - option.name.size() + 2, ' ');
-        text += option.summary;
+        text += indentedLines(option.summary, column);
         text += "\n";
     };
     for (const CommandLineOption& option : standardOptions) addOption(option);
     for (const CommandLineOption& option : program.options) addOption(option);
+    text += "\nCharacter set, for the menus" + beside + ":\n  " + std::string(CharsetOption) +
+            " NAME, " + std::string(CharsetOption) + "=NAME\n" + std::string(column, ' ') +
+            indentedLines(CharsetSummary, column) + "\n";
     text +=
         "\nExit status:\n"
         "  0    orderly end, also after Ctrl-C\n"
@@ -128,10 +185,43 @@ std::string helpText(const ProgramCommandLine& program) {
 
 void handleCommandLine(int argc, const char* const* argv, const ProgramCommandLine& program) {
     if (argc <= 1) return;
-    const CommandLineOption* option = findOption(program, argv[1]);
-    if (option == nullptr) refuse(program, "unknown argument", argv[1]);
-    if (argc > 2) refuse(program, "unexpected second argument", argv[2]);
-    std::exit(option->run(program));
+    const CommandLineOption* action = nullptr;
+    bool charsetGiven = false;
+    std::string_view charset;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        // What has come so far leaves room for a second item: --charset beside an option that
+        // allows it.
+        const bool roomForCharset = action == nullptr || action->withCharset;
+        const bool roomForOption = action == nullptr;
+        const bool first = action == nullptr && !charsetGiven;
+        if (argument == CharsetOption || argument.starts_with(std::string(CharsetOption) + "=")) {
+            if (charsetGiven || !roomForCharset)
+                refuse(program, naming("unexpected second argument", argument));
+            charsetGiven = true;
+            if (argument == CharsetOption) {
+                if (i + 1 < argc) charset = argv[++i];
+            } else {
+                charset = argument.substr(CharsetOption.size() + 1);
+            }
+            if (charset.empty()) {
+                refuse(program,
+                       "'" + std::string(CharsetOption) + "' needs the name of a character set");
+            }
+            continue;
+        }
+        const CommandLineOption* option = findOption(program, argument);
+        const bool room = first || (roomForOption && option != nullptr && option->withCharset);
+        if (option == nullptr && (first || (charsetGiven ? roomForOption : roomForCharset)))
+            refuse(program, naming("unknown argument", argument));
+        if (!room) refuse(program, naming("unexpected second argument", argument));
+        action = option;
+    }
+    if (charsetGiven) chooseNamedCharset(program, charset);
+    if (action == nullptr) return;  // --charset alone: the menus follow
+    // The option shows text from the files in the locale's character set when none was given.
+    if (action->withCharset) chooseCharacterSets(nullptr);
+    std::exit(action->run(program));
 }
 
 }  // namespace zelk

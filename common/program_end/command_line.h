@@ -1,7 +1,9 @@
 // The command line of both programs. Without arguments a program runs its menus as it always
-// has; the only arguments are single options, such as --help and --version, each carried out
-// on its own before anything else happens: no data file is opened and the terminal is left
-// as it is.
+// has. An option such as --help, --version or zelkfix --check is carried out before anything
+// else happens, and the program ends: no data file is opened for writing and the terminal is left
+// as it is. The one setting, --charset NAME (or --charset=NAME), names the terminal's character
+// set in place of the locale's; it stands alone (the menus follow in that character set) or
+// beside one option whose table entry allows it, never twice.
 #pragma once
 
 #include <span>
@@ -12,12 +14,17 @@ namespace zelk {
 
 struct ProgramCommandLine;
 
-// One option: typed exactly as `name`, alone on the command line.
+// One option: typed exactly as `name`.
 struct CommandLineOption {
-    std::string_view name;     // e.g. "--help"
-    std::string_view summary;  // its line in the help text, e.g. "show this help and exit"
+    std::string_view name;  // e.g. "--help"
+    // Its lines in the help text, e.g. "show this help and exit"; each line after the first is
+    // indented to the summaries' column there.
+    std::string_view summary;
     // Carries the option out; returns the exit status.
     int (*run)(const ProgramCommandLine& program);
+    // The option's output shows text from the game's files, so --charset may stand beside it;
+    // an option without it stands alone.
+    bool withCharset = false;
 };
 
 struct ProgramCommandLine {
@@ -27,13 +34,17 @@ struct ProgramCommandLine {
     std::span<const CommandLineOption> options = {};
 };
 
-// Exit status for a command line that names no option, or more than one argument.
+// Exit status for a command line that the program does not take.
 constexpr int ExitUsage = 2;
 
-// Called first in main(). Returns at once when there are no arguments. With exactly one
-// argument that names an option, carries it out and exits with its status. Anything else:
-// one line on standard error naming the argument (control bytes escaped) and pointing at
-// --help, then exit with ExitUsage.
+// Called first in main(). Returns at once when there are no arguments, and after --charset NAME
+// alone, with the character sets chosen (chooseCharacterSets). With one argument that names an
+// option, or --charset NAME beside an option that allows it, carries the option out (in that
+// character set) and exits with its status. Anything else (an unknown argument, a second one
+// where none may stand, --charset without a name, a name that is no character set the programs
+// can use: unknown, or of more than one byte a character and not UTF-8): one line on standard
+// error naming the argument (control bytes escaped) and pointing at --help, then exit with
+// ExitUsage.
 void handleCommandLine(int argc, const char* const* argv, const ProgramCommandLine& program);
 
 // Writes an option's whole output to standard output and returns `status`. A reader that
@@ -45,7 +56,8 @@ int printOptionOutput(const ProgramCommandLine& program, std::string_view text, 
 // doubled, every other byte as \xHH. E.g. "a\x1b[2J" gives "a\\x1b[2J".
 std::string escapedArgument(std::string_view argument);
 
-// The help text of the program: usage, what it does, its options, exit statuses, manual page.
+// The help text of the program: usage, what it does, its options and --charset, exit statuses,
+// manual page.
 std::string helpText(const ProgramCommandLine& program);
 
 }  // namespace zelk

@@ -18,16 +18,24 @@ ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs) {
         if (status != ReadStatus::Interrupted) return status;
         if (pendingTermination() != 0 || keyboardInterruptPending()) return status;
         // A stop: the terminal was restored while stopped and its colours reset.
-        if (actOnPendingStop()) reassertColour();
+        if (actOnPendingStop()) {
+            reassertColour();
+            continue;
+        }
+        // No other signal has a handler that ends a wait.
+        return ReadStatus::Resized;
     }
 }
 
 ReadStatus readKey(Key& key) {
+    // A new size that came while the last key was answered, outside the wait for this one.
+    if (sizeChangePending()) return ReadStatus::Resized;
     unsigned char byte = 0;
     ReadStatus status = ReadStatus::Timeout;
     while (status == ReadStatus::Timeout) status = readConsoleByte(byte, -1);
     if (status != ReadStatus::Byte) return status;
     KeyReader reader;
+    reader.codeset = &inputCodeset();
     KeyStep step = feedKey(reader, byte);
     while (!step.done) {
         status = readConsoleByte(byte, EscapeWaitMs);
@@ -35,7 +43,7 @@ ReadStatus readKey(Key& key) {
             step = feedKey(reader, byte);
         } else if (status == ReadStatus::Timeout) {
             step = endKey(reader);
-        } else {
+        } else if (status != ReadStatus::Resized) {
             return status;
         }
     }
@@ -48,10 +56,13 @@ ReadStatus readKey(Key& key) {
 void waitForAnyKey() {
     if (!interactiveConsole()) return;
     unsigned char byte = 0;
-    if (readConsoleByte(byte, -1) != ReadStatus::Byte) return;
+    ReadStatus status = ReadStatus::Resized;
+    while (status == ReadStatus::Resized) status = readConsoleByte(byte, -1);
+    if (status != ReadStatus::Byte) return;
     // The rest of a key's sequence belongs to the same key; the keys typed after it do not,
     // so that a held key or a stream of keys cannot keep the program from ending.
     KeyReader reader;
+    reader.codeset = &inputCodeset();
     bool done = feedKey(reader, byte).done;
     while (!done && readConsoleByte(byte, EscapeWaitMs) == ReadStatus::Byte)
         done = feedKey(reader, byte).done;

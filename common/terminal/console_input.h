@@ -11,12 +11,15 @@ namespace zelk {
 // Reads one byte of input as readByte does, with the screen's output sent first. A stop
 // (Ctrl-Z from another terminal, kill -TSTP) is carried out here and the colour sent again
 // after it; Interrupted comes back only for a termination signal or the operator's Ctrl-C,
-// which the caller acts on.
+// which the caller acts on, and Resized when a new terminal size ended the wait.
 ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs);
 
-// Reads one key from the raw terminal: Byte with `key` set, or End (the terminal went away)
-// or Interrupted as readConsoleByte gives them. A lone Esc is told from the start of a
-// sequence by the time the rest takes; a byte read past the key is given back for the next.
+// Reads one key from the raw terminal, in the input's character set: Byte with `key` set, or
+// End (the terminal went away), Interrupted or Resized (before the key began) as
+// readConsoleByte gives them; Resized also at once when the size changed since the width was
+// last asked (the caller draws for the new width, which asks it). A lone Esc is told from the
+// start of a sequence by the time the rest takes; a byte read past the key is given back for
+// the next.
 ReadStatus readKey(Key& key);
 
 // The fatal report's pause: reads one key and ignores it. Returns at once when the console is

@@ -106,26 +106,4 @@ Utf8Step decodeUtf8(std::string_view bytes) {
     return {Utf8Step::Complete, cp, length};
 }
 
-std::string cp437FromUtf8(std::string_view utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    while (!utf8.empty()) {
-        const Utf8Step step = decodeUtf8(utf8);
-        if (step.status != Utf8Step::Complete) {
-            // Not UTF-8: the byte is already code page 437.
-            out += utf8[0];
-            utf8.remove_prefix(1);
-            continue;
-        }
-        if (step.codePoint < 0x80) {
-            out += static_cast<char>(step.codePoint);
-        } else {
-            const int byte = cp437FromCodePoint(step.codePoint);
-            out += byte < 0 ? '?' : static_cast<char>(byte);
-        }
-        utf8.remove_prefix(step.length);
-    }
-    return out;
-}
-
 }  // namespace zelk

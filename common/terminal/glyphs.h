@@ -28,9 +28,4 @@ struct Utf8Step {
 };
 Utf8Step decodeUtf8(std::string_view bytes);
 
-// A plain line of input as code page 437: well-formed UTF-8 characters with a code page
-// 437 byte become that byte, characters without one become "?", and a byte that is not
-// part of well-formed UTF-8 is taken as a code page 437 byte itself.
-std::string cp437FromUtf8(std::string_view utf8);
-
 }  // namespace zelk

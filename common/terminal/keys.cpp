@@ -4,6 +4,8 @@
 // Accepted input, one key each:
 //   byte 32..126                       Character
 //   UTF-8 sequence (2..4 bytes)        Character when code page 437 has it, else Refused
+//   (a single-byte character set: each byte 32..126 and 128..255 is a Character when code page
+//   437 has the character it stands for, else Refused)
 //   13                                 Enter
 //   127, 8                             Backspace
 //   9                                  Tab
@@ -200,6 +202,11 @@ KeyStep feedKey(KeyReader& reader, unsigned char b) {
                 return {};
             }
             if (b < 32 || b == 127) return finish(reader, controlKey(b));
+            if (reader.codeset != nullptr && !reader.codeset->utf8) {
+                const std::int16_t c = reader.codeset->received[b];
+                if (c < 0) return finish(reader, key(KeyCode::Refused));
+                return finish(reader, Key{KeyCode::Character, static_cast<unsigned char>(c)});
+            }
             if (b < 127) return finish(reader, Key{KeyCode::Character, b});
             reader.stage = KeyReader::Stage::Utf8;
             return utf8Byte(reader, b);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/terminal/codeset.h"
+
 namespace zelk {
 
 // Every key the line editor knows. Aliases (Ctrl-B for Ctrl-Left, ESC O H for Home, 8 for
@@ -65,6 +67,9 @@ struct KeyReader {
     bool odd = false;          // CSI: refused whatever its final byte (private marker, more
                                // parameters than we read, longer than MaxKeyLength)
     std::size_t examined = 0;  // byte looks in total, over every key: the decoder's work
+    // The terminal's character set; UTF-8 when null. A single-byte one takes each byte from 32
+    // on (127 excepted) as the code page 437 character it stands for, or refuses it.
+    const Codeset* codeset = nullptr;
 };
 
 struct KeyStep {

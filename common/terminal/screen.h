@@ -1,6 +1,8 @@
-// Console output: clearing, colours, printing with the program's own wrap at column 80.
-// On a terminal every byte is shown as its code page 437 glyph (UTF-8); with output
-// redirected the same text goes out plain, with "\n" line ends and no escape sequences.
+// Console output: clearing, colours, printing with the program's own wrap at column 80 (at the
+// terminal's width when it is narrower). Every byte is shown as its code page 437 glyph in the
+// output's character set (UTF-8 unless the locale or --charset says otherwise). With output
+// redirected, or on a terminal that takes no escape sequences, the same text goes out plain,
+// with "\n" line ends and no escape sequences (on such a terminal the beep still sounds).
 #pragma once
 
 #include <string>
@@ -44,6 +46,12 @@ void printLine(std::string_view prefix, std::string_view text);
 void printText(std::string_view text);
 // Sounds the console's beep (nothing when output is redirected).
 void beep();
+// The columns of one row of the console on a terminal `terminalWidth` columns wide: that
+// width when it is below 80, otherwise 80 (also for a width of 0, one the terminal does not say).
+int rowColumnsFor(int terminalWidth);
+// The columns of one row of the console as the terminal is now (rowColumnsFor the terminal's
+// width; 80 when output is no screen).
+int consoleColumns();
 // Sends everything buffered to the console.
 void flushOutput();
 // Drops everything buffered and everything printed from now on (the output given up): for the
@@ -53,7 +61,8 @@ void discardOutput();
 // ---- for the answer line (answer_line.h; terminal output only) ----
 
 // The cursor column as the screen tracks it: 0..79, or 80 when a character has just been
-// written in the last column and the line break is still pending.
+// written in the last column and the line break is still pending (on a narrower terminal:
+// 0 to its width, as consoleColumns says).
 int cursorColumn();
 // Tells the screen where the answer line has left the cursor (0..80, as above).
 void setCursorColumn(int column);

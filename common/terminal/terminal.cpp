@@ -1,20 +1,28 @@
 // Terminal layer. Raw mode is entered only when standard input and standard output are
-// both terminals; the saved settings come back on every way out: orderly end, fatal
-// error, interruption, termination signals, crash signals and a stop (Ctrl-Z from
-// another terminal or kill -TSTP).
+// both terminals and the terminal takes escape sequences; the saved settings come back on
+// every way out: orderly end, fatal error, interruption, termination signals, crash signals
+// and a stop (Ctrl-Z from another terminal or kill -TSTP).
+//
+// The environment read here, once, at start: TERM (unset, dumb, cons25 or emacs: no escape
+// sequence at all, answers read as lines), NO_COLOR (set and not empty: no colour sequence),
+// and through the locale (LC_ALL, LC_CTYPE, LANG) the terminal's character set.
 //
 // Escape sequences written here (everything else goes through the screen):
 //   ESC [ 0 m     reset the colours to the terminal's default, when the terminal is restored
+//                 (only when colours are shown)
 #include "common/terminal/terminal.h"
 
 #include <errno.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -30,6 +38,8 @@ constexpr int ResetWaitMs = 100;
 
 bool stdinTerminal = false;
 bool stdoutTerminal = false;
+bool stdoutScreen = false;  // a terminal that takes escape sequences
+bool showColours = false;   // stdoutScreen, and NO_COLOR unset or empty
 bool haveSavedSettings = false;
 termios savedSettings{};
 termios rawSettings{};
@@ -47,12 +57,34 @@ volatile sig_atomic_t pendingStop = 0;
 volatile sig_atomic_t sizeChanged = 1;
 int columns = 0;
 
-// Input read ahead of the caller (pipes are read in blocks, the terminal byte by byte).
+// Input read ahead of the caller (pipes are read in blocks, the terminal as readByte says).
 unsigned char inputBuffer[4096];
 std::size_t inputStart = 0;
 std::size_t inputEnd = 0;
 // Bytes given back by the key reader (read past the end of a key), served first.
-std::string givenBack;
+unsigned char givenBack[MaxGivenBack];
+std::size_t givenBackStart = 0;
+std::size_t givenBackEnd = 0;
+
+// The character sets of the two sides (chooseCharacterSets).
+bool characterSetsChosen = false;
+Codeset outputSet = utf8Codeset();
+Codeset inputSet = utf8Codeset();
+
+// Terminals that take no escape sequence, as line editors keep them (linenoise); an unset
+// TERM counts as one of them, and so does an empty one.
+bool terminalTakesEscapes() {
+    const char* term = std::getenv("TERM");
+    if (term == nullptr || *term == '\0') return false;
+    for (const char* unsupported : {"dumb", "cons25", "emacs"})
+        if (strcasecmp(term, unsupported) == 0) return false;
+    return true;
+}
+
+bool noColourAsked() {
+    const char* noColour = std::getenv("NO_COLOR");
+    return noColour != nullptr && *noColour != '\0';
+}
 
 // Async-signal-safe restore: tcsetattr and write only.
 void restoreFromHandler() {
@@ -60,7 +92,7 @@ void restoreFromHandler() {
         tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
         rawActive = 0;
     }
-    if (stdoutTerminal) {
+    if (showColours) {
         ssize_t ignored = write(STDOUT_FILENO, ColourReset, sizeof ColourReset - 1);
         (void)ignored;
     }
@@ -106,7 +138,12 @@ void install(int signal, void (*handler)(int), int flags) {
 
 void enterRaw() {
     if (!haveSavedSettings) return;
-    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &rawSettings) == 0) rawActive = 1;
+    // A new terminal size (SIGWINCH) may cut the wait for the output to drain short.
+    int set = 0;
+    do {
+        set = tcsetattr(STDIN_FILENO, TCSADRAIN, &rawSettings);
+    } while (set != 0 && errno == EINTR);
+    if (set == 0) rawActive = 1;
     coloursReset = false;
 }
 
@@ -122,6 +159,9 @@ void setUpTerminal() {
     done = true;
     stdinTerminal = isatty(STDIN_FILENO) == 1;
     stdoutTerminal = isatty(STDOUT_FILENO) == 1;
+    stdoutScreen = stdoutTerminal && terminalTakesEscapes();
+    showColours = stdoutScreen && !noColourAsked();
+    chooseCharacterSets(nullptr);
 
     // A closed reader of our output must not kill the program: writes fail instead.
     install(SIGPIPE, SIG_IGN, 0);
@@ -140,7 +180,12 @@ void setUpTerminal() {
         install(s, onCrash, SA_RESETHAND | SA_NODEFER);
     }
 
-    if (!(stdinTerminal && stdoutTerminal)) return;
+    // The width is asked again when it is next wanted. Without SA_RESTART, so that the wait for
+    // a key ends and an answer being edited is drawn again for the new width; every read and
+    // wait goes on after EINTR.
+    if (stdoutScreen) install(SIGWINCH, onResize, 0);
+
+    if (!(stdinTerminal && stdoutScreen)) return;
     if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) return;
     haveSavedSettings = true;
     rawSettings = savedSettings;
@@ -159,11 +204,30 @@ void setUpTerminal() {
     rawSettings.c_cc[VTIME] = 0;
 
     install(SIGTSTP, onStop, 0);
-    // A new size needs no action of its own: reads go on (SA_RESTART), and the width is asked
-    // again when it is next wanted. A poll still returns early; its caller reads again.
-    install(SIGWINCH, onResize, SA_RESTART);
     std::atexit(restoreAtExit);
     enterRaw();
+}
+
+void chooseCharacterSets(const Codeset* given) {
+    if (characterSetsChosen) return;
+    characterSetsChosen = true;
+    if (given != nullptr) {
+        outputSet = inputSet = *given;
+        return;
+    }
+    const bool inTerminal = isatty(STDIN_FILENO) == 1;
+    const bool outTerminal = isatty(STDOUT_FILENO) == 1;
+    if (!inTerminal && !outTerminal) return;
+    const Codeset terminal = localeCodeset();
+    if (outTerminal) outputSet = terminal;
+    if (inTerminal) inputSet = terminal;
+}
+
+const Codeset& outputCodeset() {
+    return outputSet;
+}
+const Codeset& inputCodeset() {
+    return inputSet;
 }
 
 bool inputIsTerminal() {
@@ -171,6 +235,12 @@ bool inputIsTerminal() {
 }
 bool outputIsTerminal() {
     return stdoutTerminal;
+}
+bool outputIsScreen() {
+    return stdoutScreen;
+}
+bool coloursShown() {
+    return showColours;
 }
 bool interactiveConsole() {
     return haveSavedSettings;
@@ -183,7 +253,7 @@ void restoreTerminal() {
         tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
         rawActive = 0;
     }
-    if (stdoutTerminal && !coloursReset) {
+    if (showColours && !coloursReset) {
         coloursReset = true;
         // Only when the terminal takes it within a moment; never a wait for a reader.
         writeWhenWritable(STDOUT_FILENO, std::string_view(ColourReset, sizeof ColourReset - 1),
@@ -196,9 +266,8 @@ void resumeRawMode() {
 }
 
 ReadStatus readByte(unsigned char& byte, int timeoutMs) {
-    if (!givenBack.empty()) {
-        byte = static_cast<unsigned char>(givenBack.front());
-        givenBack.erase(0, 1);
+    if (givenBackStart < givenBackEnd) {
+        byte = givenBack[givenBackStart++];
         return ReadStatus::Byte;
     }
     if (inputStart < inputEnd) {
@@ -213,9 +282,10 @@ ReadStatus readByte(unsigned char& byte, int timeoutMs) {
         if (ready < 0) return errno == EINTR ? ReadStatus::Interrupted : ReadStatus::End;
         if (ready == 0) return ReadStatus::Timeout;
     }
-    // The terminal is read byte by byte so that nothing is taken from the keyboard
-    // before it is asked for (the fatal report's pause empties what was typed ahead).
-    const std::size_t want = stdinTerminal ? 1 : sizeof inputBuffer;
+    // Where a key begins, the terminal is read byte by byte so that nothing is taken from the
+    // keyboard before it is asked for; the rest of a key begun is taken with whatever has
+    // arrived after it.
+    const std::size_t want = stdinTerminal && timeoutMs < 0 ? 1 : sizeof inputBuffer;
     const ssize_t got = read(STDIN_FILENO, inputBuffer, want);
     if (got < 0) return errno == EINTR ? ReadStatus::Interrupted : ReadStatus::End;
     if (got == 0) return ReadStatus::End;  // end of the pipe, or a hung-up terminal
@@ -226,23 +296,37 @@ ReadStatus readByte(unsigned char& byte, int timeoutMs) {
 }
 
 void giveBack(std::string_view bytes) {
-    givenBack.insert(0, bytes);
+    if (bytes.empty()) return;
+    // What is still kept goes behind the bytes given back now.
+    unsigned char kept[MaxGivenBack];
+    const std::size_t keptSize = givenBackEnd - givenBackStart;
+    std::memcpy(kept, givenBack + givenBackStart, keptSize);
+    const std::size_t size = std::min(bytes.size(), MaxGivenBack);
+    std::memcpy(givenBack, bytes.data(), size);
+    const std::size_t keep = std::min(keptSize, MaxGivenBack - size);
+    std::memcpy(givenBack + size, kept, keep);
+    givenBackStart = 0;
+    givenBackEnd = size + keep;
 }
 
 void emptyKeyboardBuffer() {
-    givenBack.clear();
+    givenBackStart = givenBackEnd = 0;
     inputStart = inputEnd = 0;
     if (stdinTerminal) tcflush(STDIN_FILENO, TCIFLUSH);
 }
 
 int terminalColumns() {
-    if (!stdoutTerminal) return 0;
+    if (!stdoutScreen) return 0;
     if (sizeChanged != 0) {
         sizeChanged = 0;
         winsize size{};
         columns = ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
     }
     return columns;
+}
+
+bool sizeChangePending() {
+    return sizeChanged != 0;
 }
 
 void writeOutput(const char* data, std::size_t size) {

@@ -5,15 +5,35 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/terminal/codeset.h"
+
 namespace zelk {
 
-// Decides once whether standard input and output are terminals, saves the terminal's
-// settings, enters raw mode when both are terminals, and installs the signal handlers.
+// Decides once whether standard input and output are terminals and what kind of terminal
+// (TERM, NO_COLOR), chooses the character sets (chooseCharacterSets) unless that was done,
+// saves the terminal's settings, enters raw mode when both sides are terminals that take escape
+// sequences, and installs the signal handlers.
 void setUpTerminal();
+
+// Chooses, once, the character set of each side: `given` (--charset) for both; otherwise the
+// locale's for a side that is a terminal (localeCodeset) and UTF-8 for a redirected side. Later
+// calls change nothing.
+void chooseCharacterSets(const Codeset* given);
+// The character sets chosen; UTF-8 before they are chosen.
+const Codeset& outputCodeset();
+const Codeset& inputCodeset();
 
 bool inputIsTerminal();
 bool outputIsTerminal();
-// Both sides are terminals: keys are read raw and edited by the program.
+// Standard output is a terminal that takes escape sequences: TERM is set and names none of the
+// terminals that take none (dumb, cons25, emacs). Otherwise it gets plain lines as redirected
+// output does, with the beep the only control sent.
+bool outputIsScreen();
+// Colours are sent: the output is a screen and NO_COLOR is unset or empty.
+bool coloursShown();
+// Both sides are terminals and the output is a screen: keys are read raw and edited by the
+// program. On a terminal that takes no escape sequences answers are read as lines, in the
+// terminal's own mode, which also echoes them.
 bool interactiveConsole();
 
 // Puts the saved settings back (at once, TCSANOW) and resets the colours when the terminal
@@ -28,20 +48,30 @@ enum class ReadStatus {
     Timeout,      // nothing arrived in time
     End,          // end of input, or the terminal went away
     Interrupted,  // a signal arrived: act on it (actOnPendingSignal) and read again
+    Resized,      // (readConsoleByte) the terminal's size changed during the wait: read again
 };
 
-// Reads one byte; timeoutMs < 0 waits for ever.
+// Reads one byte; timeoutMs < 0 waits for ever. A terminal is read one byte at a time where
+// nothing is awaited but the next key (timeoutMs < 0), so that nothing typed ahead is taken from
+// it before it is asked for; once a key has begun and its rest is awaited (timeoutMs >= 0),
+// everything that has arrived is taken in one read, and what lies past the key is kept here
+// for the next one. Pipes and files are read in blocks.
 ReadStatus readByte(unsigned char& byte, int timeoutMs);
 
-// Puts bytes back in front of the input: the key reader gives back what it read past a key.
+// The most bytes that giveBack keeps.
+inline constexpr std::size_t MaxGivenBack = 8;
+// Puts bytes back in front of the input: the key reader gives back what it read past a key
+// (at most MaxGivenBack bytes are kept).
 void giveBack(std::string_view bytes);
 
 // Discards typed-ahead input, the terminal's and the program's own.
 void emptyKeyboardBuffer();
 
 // The terminal's width in columns (TIOCGWINSZ, asked again after a SIGWINCH), or 0 when
-// output is not a terminal or the terminal does not say.
+// output is not a screen or the terminal does not say.
 int terminalColumns();
+// A SIGWINCH has come since terminalColumns last asked the width.
+bool sizeChangePending();
 
 // Writes all bytes to standard output through the descriptor kit (a write cut short by a
 // signal lets the program act on a termination signal first). After a write error the output

@@ -42,8 +42,8 @@ int digitValue(char c, int base) {
 }
 
 // "&H..." hexadecimal, "&O..." or "&..." octal; `pos` is at the "&". No blanks are
-// skipped. The value is a 16-bit pattern when it fits in 16 bits, else a 32-bit pattern
-// (of a longer number only the low 32 bits stay).
+// skipped. The value is a 16-bit pattern when it fits in 16 bits, else a 32-bit pattern; a
+// number beyond 32 bits is an overflow.
 NumberScan scanBased(std::string_view text, std::size_t pos) {
     ++pos;  // the "&"
     int base = 8;
@@ -64,10 +64,13 @@ NumberScan scanBased(std::string_view text, std::size_t pos) {
     }
     NumberScan scan;
     scan.end = pos;
-    if (!beyond32 && bits <= 0xFFFFu)
+    if (beyond32) {
+        scan.overflow = true;
+    } else if (bits <= 0xFFFFu) {
         scan.value = static_cast<std::int16_t>(static_cast<std::uint16_t>(bits));
-    else
+    } else {
         scan.value = static_cast<std::int32_t>(bits);
+    }
     return scan;
 }
 

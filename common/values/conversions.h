@@ -15,7 +15,7 @@ namespace zelk {
 // Result of scanning one number out of a text (the numeric parse).
 // `value` is the nearest double (0 when `overflow` is set; a zero is always +0);
 // `end` indexes the first byte that is not part of the number; `overflow` is set when a
-// decimal number lies beyond the double range.
+// decimal number lies beyond the double range or a based one beyond 32 bits.
 struct NumberScan {
     double value = 0;
     std::size_t end = 0;
@@ -24,7 +24,8 @@ struct NumberScan {
 
 // Scans the number that starts at `pos`: leading spaces, tabs and line feeds are skipped,
 // then only the next 128 bytes take part. "&H" reads hexadecimal digits, "&O" or "&" octal
-// ones (a 16-bit pattern when it fits, else 32 bits; no blanks inside). Otherwise a
+// ones (a 16-bit pattern when it fits, else 32 bits, beyond that an overflow; no blanks
+// inside). Otherwise a
 // decimal number [sign] digits [.digits] [E|D [sign] digits], with blanks (carriage
 // returns too) skipped anywhere in it and blanks after it consumed; at most 19 significant
 // digits count. The sign, the point and the exponent may stand without digits: "-", "."
@@ -35,8 +36,8 @@ NumberScan scanNumber(std::string_view text, std::size_t pos = 0);
 // Blanks before a number and between answer items: spaces, tabs and line feeds.
 bool isBlank(char c);
 
-// The numeric value of a text; none for a decimal number beyond the double range (the
-// caller's "Overflow").
+// The numeric value of a text; none for a decimal number beyond the double range or a based
+// number beyond 32 bits (the caller's "Overflow").
 std::optional<double> numericValue(std::string_view text);
 
 // " 500", "-7", " 0".

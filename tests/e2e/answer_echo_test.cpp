@@ -1,7 +1,8 @@
 // The answer line while keys insert and delete in the middle of a long answer: after every key
-// the screen shows the edited answer, wrapped at column 80, with the cursor in its place. Seen
-// through libvterm (80 and 120 columns, in the middle of the screen and after the answer has
-// scrolled it) and through a real terminal, tmux (skipped when tmux is missing).
+// the screen shows the edited answer, wrapped at column 80 (at the terminal's width when it is
+// narrower), with the cursor in its place. Seen through libvterm (60, 70, 80 and 120 columns, in
+// the middle of the screen and after the answer has scrolled it) and through a real terminal,
+// tmux (skipped when tmux is missing).
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <sys/wait.h>
@@ -84,6 +85,7 @@ struct Terminal {
     std::function<std::pair<int, int>()> cursor;  // row, column
     std::function<bool(const std::function<bool()>&)> waitUntil;
     int promptRow = 0;
+    int columns = 80;  // of a row of the answer: the terminal's width below 80
 };
 
 // Runs the script and checks the screen after every step against the line editor's model.
@@ -94,13 +96,15 @@ void expectEveryStepShown(const Terminal& terminal) {
         for (const Key k : step.keys) zelk::applyKey(model, k);
         const int length = static_cast<int>(model.text.size());
         const int cursor = PromptColumns + static_cast<int>(model.cursor);
-        made = std::max({made, (PromptColumns + length - 1) / 80, cursor / 80});
+        const int columns = terminal.columns;
+        made = std::max({made, (PromptColumns + length - 1) / columns, cursor / columns});
         // The screen scrolls up when the answer goes past the bottom line.
         const int top = terminal.promptRow - std::max(0, terminal.promptRow + made - 24);
         const std::string all = MenuPrompt + model.text;
+        const auto rowWidth = static_cast<std::size_t>(columns);
         std::vector<std::string> expected;
         for (int r = 0; r <= made; ++r) {
-            std::string row = all.substr(std::min(all.size(), std::size_t(80) * r), 80);
+            std::string row = all.substr(std::min(all.size(), rowWidth * r), rowWidth);
             row.erase(row.find_last_not_of(' ') + 1);
             expected.push_back(row);
         }
@@ -108,7 +112,7 @@ void expectEveryStepShown(const Terminal& terminal) {
             for (int r = 0; r <= made; ++r) {
                 if (terminal.line(top + r) != expected[r]) return false;
             }
-            return terminal.cursor() == std::make_pair(top + cursor / 80, cursor % 80);
+            return terminal.cursor() == std::make_pair(top + cursor / columns, cursor % columns);
         };
         terminal.type(step.bytes);
         const bool ok = terminal.waitUntil(shown);
@@ -148,6 +152,7 @@ void expectShownInLibvterm(int columns, bool atBottom) {
         return session.waitUntil(condition);
     };
     terminal.promptRow = session.cursorRow();
+    terminal.columns = std::min(columns, 80);
     expectEveryStepShown(terminal);
 }
 
@@ -161,6 +166,15 @@ TEST(AnswerEcho, EveryKeyShownInLibvtermAfterTheAnswerHasScrolledTheScreen) {
 
 TEST(AnswerEcho, EveryKeyShownInLibvtermAt120Columns) {
     expectShownInLibvterm(120, false);
+}
+
+TEST(AnswerEcho, EveryKeyShownInLibvtermAt60And70Columns) {
+    for (const int columns : {60, 70}) {
+        for (const bool atBottom : {false, true}) {
+            SCOPED_TRACE(std::to_string(columns) + (atBottom ? " columns, at the bottom" : ""));
+            expectShownInLibvterm(columns, atBottom);
+        }
+    }
 }
 
 // ---- tmux ----
@@ -266,6 +280,7 @@ void expectShownInTmux(int columns) {
         return tmux.waitUntil(condition);
     };
     terminal.promptRow = tmux.cursor().first;
+    terminal.columns = std::min(columns, 80);
     expectEveryStepShown(terminal);
 }
 
@@ -275,6 +290,10 @@ TEST(AnswerEcho, EveryKeyShownInTmux) {
 
 TEST(AnswerEcho, EveryKeyShownInTmuxAt120Columns) {
     expectShownInTmux(120);
+}
+
+TEST(AnswerEcho, EveryKeyShownInTmuxAt70Columns) {
+    expectShownInTmux(70);
 }
 
 }  // namespace

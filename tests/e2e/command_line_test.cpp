@@ -46,15 +46,24 @@ struct GameFolder {
     }
 };
 
-// `more`: the program's own options, after --help and --version, as the help lists them.
+// `more`: the program's own options, after --help and --version, as the help lists them;
+// `withCharset`: those that --charset may stand beside, in the usage and its heading.
 std::string helpOf(const std::string& name, const std::string& about,
-                   const std::string& moreUsage = "", const std::string& moreOptions = "") {
-    return "Usage: " + name + "\n       " + name + " --help | --version" + moreUsage + "\n\n" +
-           about +
+                   const std::string& moreOptions = "", const std::string& withCharset = "") {
+    return "Usage: " + name + " [--charset NAME]\n" +
+           (withCharset.empty() ? ""
+                                : "       " + name + " [--charset NAME] " + withCharset + "\n") +
+           "       " + name + " --help | --version\n\n" + about +
            "\n\nOptions (one at a time):\n"
            "  --help     show this help and exit\n"
            "  --version  show the version and exit\n" +
-           moreOptions +
+           moreOptions + "\nCharacter set, for the menus" +
+           (withCharset.empty() ? "" : " or with " + withCharset) +
+           ":\n"
+           "  --charset NAME, --charset=NAME\n"
+           "             the terminal's character set in place of the locale's: UTF-8 or\n"
+           "             a single-byte one such as CP437 or ISO-8859-1; redirected input\n"
+           "             and output are then in it too (otherwise they are UTF-8)\n"
            "\nExit status:\n"
            "  0    orderly end, also after Ctrl-C\n"
            "  2    a wrong command line\n"
@@ -92,7 +101,7 @@ const std::string ZelkfixCheck =
 std::string expectedOutput(const std::string& name, const std::string& option) {
     if (option == "--version") return name + " " + ZELK_VERSION + "\n";
     if (name == "zelkon") return helpOf(name, ZelkonAbout);
-    return helpOf(name, ZelkfixAbout, " | --check", ZelkfixCheck);
+    return helpOf(name, ZelkfixAbout, ZelkfixCheck, "--check");
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutputAndTouchNoFile) {

@@ -7,10 +7,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iconv.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -68,20 +71,51 @@ void setNonBlocking(int fd) {
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
-// The parent's environment with TERM=xterm and the run's own variables, built before fork so
-// the child only execs.
+// A variable that the programs read: TERM, NO_COLOR, and the locale's.
+bool readByThePrograms(const char* entry) {
+    for (const char* prefix : {"TERM=", "NO_COLOR=", "LANG=", "LANGUAGE=", "LC_", "LOCPATH="}) {
+        if (std::strncmp(entry, prefix, std::strlen(prefix)) == 0) return true;
+    }
+    return false;
+}
+
+// The parent's environment without the variables the programs read, with TERM=xterm and the
+// test's changes; built before fork so the child only execs.
 std::vector<std::string> childEnvironment(const RunOptions& options) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
-        if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
+        if (!readByThePrograms(*e)) env.emplace_back(*e);
     }
     env.emplace_back("TERM=xterm");
-    for (const std::string& extra : options.environment) {
-        const std::string name = extra.substr(0, extra.find('=') + 1);
-        std::erase_if(env, [&](const std::string& e) { return e.starts_with(name); });
-        env.push_back(extra);
+    for (const std::string& change : options.environment) {
+        const std::string name = change.substr(0, change.find('='));
+        std::erase_if(env, [&](const std::string& entry) {
+            return entry.compare(0, name.size() + 1, name + "=") == 0;
+        });
+        if (change.find('=') != std::string::npos) env.push_back(change);
     }
     return env;
+}
+
+// Converts `bytes` with iconv from one character set to another; false when a character has
+// no place in the other.
+bool convert(const std::string& from, const std::string& to, std::string_view bytes,
+             std::string& out) {
+    const iconv_t cd = iconv_open(to.c_str(), from.c_str());
+    // iconv_open fails with (iconv_t)-1.
+    if (reinterpret_cast<std::intptr_t>(cd) == -1)
+        throw std::runtime_error("no iconv from " + from);
+    std::string in(bytes);
+    char* inAt = in.data();
+    std::size_t inLeft = in.size();
+    std::string converted(4 * in.size() + 16, '\0');
+    char* outAt = converted.data();
+    std::size_t outLeft = converted.size();
+    const bool ok = iconv(cd, &inAt, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(cd);
+    converted.resize(converted.size() - outLeft);
+    out = converted;
+    return ok;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& strings) {
@@ -305,6 +339,20 @@ struct TerminalSession::State {
     VTermScreen* screen = nullptr;
     int bells = 0;
     std::string output;
+    std::string charset;       // the terminal's, when not UTF-8
+    std::string shownAs[256];  // the UTF-8 form of each of its bytes
+
+    // Feeds libvterm with bytes as the program wrote them.
+    void show(const char* bytes, std::size_t size) {
+        if (charset.empty()) {
+            vterm_input_write(vt, bytes, size);
+            return;
+        }
+        std::string utf8;
+        for (std::size_t i = 0; i < size; ++i)
+            utf8 += shownAs[static_cast<unsigned char>(bytes[i])];
+        vterm_input_write(vt, utf8.data(), utf8.size());
+    }
 
     // Feeds libvterm; true when something was read. Never blocks longer than `timeoutMs`.
     bool pump(int timeoutMs) {
@@ -318,7 +366,7 @@ struct TerminalSession::State {
             ssize_t n = ::read(master, buffer, sizeof buffer);
             if (n > 0) {
                 output.append(buffer, static_cast<size_t>(n));
-                vterm_input_write(vt, buffer, static_cast<size_t>(n));
+                show(buffer, static_cast<size_t>(n));
                 any = true;
                 continue;
             }
@@ -377,6 +425,16 @@ TerminalSession::TerminalSession(const std::string& program, const std::string& 
     : state_(std::make_unique<State>()) {
     state_->rows = options.rows;
     state_->columns = options.columns;
+    state_->charset = options.terminalCharset;
+    for (int b = 0; b < 256 && !state_->charset.empty(); ++b) {
+        const char byte = static_cast<char>(b);
+        std::string& shown = state_->shownAs[b];
+        if (b < 128) {
+            shown.assign(1, byte);
+        } else if (!convert(state_->charset, "UTF-8", std::string_view(&byte, 1), shown)) {
+            shown = "\xef\xbf\xbd";  // U+FFFD: a byte the character set does not define
+        }
+    }
     state_->vt = vterm_new(options.rows, options.columns);
     vterm_set_utf8(state_->vt, 1);
     state_->screen = vterm_obtain_screen(state_->vt);
@@ -438,6 +496,28 @@ void TerminalSession::type(std::string_view bytes) {
 void TerminalSession::typeLine(std::string_view text) {
     type(text);
     type("\r");
+}
+
+bool TerminalSession::typeText(std::string_view utf8) {
+    if (state_->charset.empty()) {
+        type(utf8);
+        return true;
+    }
+    std::string bytes;
+    if (!convert("UTF-8", state_->charset, utf8, bytes)) return false;
+    type(bytes);
+    return true;
+}
+
+void TerminalSession::resize(int columns, int rows) {
+    state_->pump(0);
+    state_->columns = columns;
+    state_->rows = rows;
+    vterm_set_size(state_->vt, rows, columns);
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(columns);
+    ioctl(state_->master, TIOCSWINSZ, &size);  // the kernel sends the program SIGWINCH
 }
 
 bool TerminalSession::waitForText(std::string_view utf8, int timeoutMs) {

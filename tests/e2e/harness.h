@@ -1,5 +1,9 @@
 // End-to-end harness: runs the real programs in a temporary game folder, either on an
 // 80x25 pseudo-terminal whose screen is kept by libvterm, or with pipes.
+//
+// The programs read TERM, NO_COLOR and the locale (LC_ALL, LC_CTYPE, LANG, through LOCPATH too):
+// they get the harness's own environment without those, and TERM=xterm, unless a test says
+// otherwise (RunOptions::environment).
 #pragma once
 
 #include <fcntl.h>
@@ -84,8 +88,13 @@ struct RunOptions {
     std::function<void()> inChild;
     // The program's command-line arguments (after its name).
     std::vector<std::string> arguments;
-    // More environment variables for the program, NAME=value, in place of any of that name.
+    // Changes to the program's environment, in order: "NAME=value" sets a variable, "NAME"
+    // alone removes it (e.g. {"TERM"}: no TERM at all).
     std::vector<std::string> environment;
+    // The character set of the terminal (TerminalSession): a single-byte one that iconv knows,
+    // such as "CP437". Its bytes are shown as their characters, and text typed is sent in it, as
+    // a terminal program speaking it does; empty: UTF-8.
+    std::string terminalCharset;
 };
 
 // Run options with becomeNobody as the child's set-up.
@@ -122,6 +131,13 @@ class TerminalSession {
 
     void type(std::string_view bytes);     // sends raw key bytes
     void typeLine(std::string_view text);  // text then Enter (CR)
+    // Sends UTF-8 text as the terminal's character set has it (RunOptions::terminalCharset);
+    // false when a character has no byte there.
+    bool typeText(std::string_view utf8);
+    // Gives the terminal a new size, as a terminal window made narrower or wider: its lines
+    // are kept, cut or widened (libvterm does not wrap them again), and the program gets a
+    // SIGWINCH.
+    void resize(int columns, int rows);
 
     // Reads output until the screen shows `utf8` somewhere; false on timeout.
     bool waitForText(std::string_view utf8, int timeoutMs = Patience);
@@ -156,7 +172,7 @@ class TerminalSession {
     // Screens cleared so far (the clear sequence in the output): tells a screen drawn again
     // in place from the same screen left standing.
     std::size_t clears() const;
-    const std::string& output() const;  // every byte the program wrote
+    const std::string& output() const;  // every byte the program wrote, as it wrote it
 
     // Waits for the program to end; returns its exit code, 128 + signal number when a
     // signal ended it, -1 on timeout.

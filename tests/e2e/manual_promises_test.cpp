@@ -1,5 +1,6 @@
 // Promises of the manual pages and the README that no other test holds to: the examples run on
-// a sample game folder, no environment variable read, redirected answers of at most 255
+// a sample game folder, no environment variable read but the terminal's, redirected answers of
+// at most 255
 // characters, no key awaited after a fatal report when a side is redirected, the files closed
 // before that report, a stop signal from outside, zelkfix's interruptions, and the owner, group
 // and mode of a replaced roster.
@@ -224,7 +225,8 @@ TEST(ManualExamples, TheCronLineAndTheScriptSpeakWhenSomethingIsWrong) {
         << readFile(sample + "/clear.log");
 }
 
-// ---- no environment variable, no settings file ----
+// ---- no environment variable but the terminal's (TERM, NO_COLOR, the locale), no settings
+// file ----
 
 // The whole output of a short run on the terminal: through the first screens to the end.
 std::string terminalRun(const std::string& program, const std::vector<std::string>& environment,
@@ -256,12 +258,21 @@ std::string terminalRun(const std::string& program, const std::vector<std::strin
     return s.output();
 }
 
-TEST(Environment, NoVariableChangesWhatTheProgramsDo) {
-    const std::vector<std::string> odd = {
-        "TERM=dumb",     "COLUMNS=40",    "LINES=10",        "LANG=de_DE.ISO-8859-1",
-        "LC_ALL=C",      "HOME=/nowhere", "TMPDIR=/nowhere", "POSIXLY_CORRECT=1",
-        "TZ=Asia/Tokyo", "ZELK=1"};
-    const std::vector<std::string> none = {"-i"};
+// TERM, NO_COLOR and the locale's LC_ALL, LC_CTYPE and LANG are read (the terminals' tests);
+// every other variable, the locale's other categories among them, changes nothing.
+TEST(Environment, NoOtherVariableChangesWhatTheProgramsDo) {
+    const std::vector<std::string> odd = {"COLUMNS=40",
+                                          "LINES=10",
+                                          "LC_MESSAGES=de_DE.ISO-8859-1",
+                                          "LC_NUMERIC=de_DE.ISO-8859-1",
+                                          "LC_TIME=de_DE.ISO-8859-1",
+                                          "LANGUAGE=de",
+                                          "HOME=/nowhere",
+                                          "TMPDIR=/nowhere",
+                                          "POSIXLY_CORRECT=1",
+                                          "TZ=Asia/Tokyo",
+                                          "ZELK=1"};
+    const std::vector<std::string> none = {"-i", "TERM=xterm"};
     for (const std::string& program : {e2e::zelkonPath(), e2e::zelkfixPath()}) {
         SCOPED_TRACE(program);
         TempFolder folder;

@@ -71,6 +71,7 @@ TEST(ConvertAnswer, IntegerItems) {
         {"32767.5", Conversion::Overflow, 0},
         {"-32769", Conversion::Overflow, 0},
         {"&H10000", Conversion::Overflow, 0},
+        {"&H123456789", Conversion::Overflow, 0},
         {"1E999", Conversion::Overflow, 0},
         {"99999X", Conversion::Overflow, 0},
         {"12X", Conversion::RedoFromStart, 0},
@@ -108,6 +109,8 @@ TEST(ConvertAnswer, SingleItems) {
         {"3.4028235678E38", Conversion::Overflow, 0},
         {"-1E39", Conversion::Overflow, 0},
         {"1E999", Conversion::Overflow, 0},
+        {"&HFFFFFFFF", Conversion::Ok, -1},
+        {"&H123456789", Conversion::Overflow, 0},
         {"12X", Conversion::RedoFromStart, 0},
         {"ABC", Conversion::RedoFromStart, 0},
     };

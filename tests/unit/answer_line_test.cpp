@@ -168,8 +168,9 @@ TEST(AnswerLine, InsertAndDeleteMoveTheRestOnTheTerminal) {
 }
 
 // A terminal of `width` columns and 25 lines in libvterm: the prompt's columns, the answer
-// drawn, then an edit; the screen must show the edited answer, wrapped at column 80, with
-// nothing past column 80 and the cursor at its place.
+// drawn, then an edit; the screen must show the edited answer, wrapped at column 80 (at the
+// terminal's width when it is narrower), with nothing past column 80 and the cursor at its
+// place.
 struct Screen {
     int width;
     std::unique_ptr<VTerm, void (*)(VTerm*)> vt;
@@ -182,6 +183,10 @@ struct Screen {
         vterm_screen_reset(screen, 1);
     }
     void play(const std::string& bytes) { vterm_input_write(vt.get(), bytes.data(), bytes.size()); }
+    void resize(int columns) {
+        width = columns;
+        vterm_set_size(vt.get(), 25, columns);
+    }
     std::string row(int r) const {
         std::string out;
         for (int c = 0; c < width; ++c) {
@@ -198,13 +203,39 @@ struct Screen {
     }
 };
 
+// The screen must show `text` after a prompt of `start` columns that stands on line `top`,
+// in rows of `columns`, the cursor at index `cursor`; `made` is the lowest row the answer has
+// used (the screen has scrolled for it at the bottom).
+void expectShown(const Screen& screen, int columns, int top, int start, int made,
+                 const std::string& text, std::size_t cursor, const std::string& bytes) {
+    const int first = top - std::max(0, top + made - 24);
+    const std::string all = std::string(start, '>') + text;
+    const auto rowWidth = static_cast<std::size_t>(columns);
+    for (int r = 0; r <= made; ++r) {
+        std::string expected = all.substr(std::min(all.size(), rowWidth * r), rowWidth);
+        expected.resize(static_cast<std::size_t>(screen.width), ' ');
+        ASSERT_EQ(screen.row(first + r), expected)
+            << "row " << r << " after " << testing::PrintToString(bytes);
+    }
+    const VTermPos at = screen.cursor();
+    const int position = start + static_cast<int>(cursor);
+    ASSERT_EQ(at.row, first + position / columns) << testing::PrintToString(bytes);
+    ASSERT_EQ(at.col, position % columns) << testing::PrintToString(bytes);
+}
+
+// The rows of an answer on a terminal `width` columns wide.
+int rowsOf(int width) {
+    return std::min(width, 80);
+}
+
 // Checks one edit from `before` (cursor at `beforeCursor`) to `text` (cursor at `cursor`),
 // the prompt ending in column `start` of screen line `top`.
 void expectEditShown(int width, int top, int start, const std::string& before,
                      std::size_t beforeCursor, const std::string& text, std::size_t cursor) {
+    const int columns = rowsOf(width);
     Screen screen(width);
     std::string bytes = "\x1b[" + std::to_string(top + 1) + ";1H" + std::string(start, '>');
-    AnswerLine line = answerLineAt(start, bytes);
+    AnswerLine line = answerLineAt(start, bytes, columns);
     line.width = width;
     redraw(line, before, before.size(), bytes);
     redraw(line, before, beforeCursor, bytes);
@@ -213,29 +244,18 @@ void expectEditShown(int width, int top, int start, const std::string& before,
     redraw(line, text, cursor, bytes);
     screen.play(bytes);
     // The lowest row the answer has used, and how far the screen has scrolled for it.
-    const int made = std::max({(start + static_cast<int>(before.size())) / 80,
-                               (start + static_cast<int>(text.size()) - 1) / 80,
-                               (start + static_cast<int>(cursor)) / 80});
-    const int first = top - std::max(0, top + made - 24);
-    const std::string all = std::string(start, '>') + text;
-    for (int r = 0; r <= made; ++r) {
-        std::string expected = all.substr(std::min(all.size(), std::size_t(80) * r), 80);
-        expected.resize(static_cast<std::size_t>(width), ' ');
-        ASSERT_EQ(screen.row(first + r), expected)
-            << "row " << r << " after " << testing::PrintToString(bytes);
-    }
-    const VTermPos at = screen.cursor();
-    const int position = start + static_cast<int>(cursor);
-    ASSERT_EQ(at.row, first + position / 80) << testing::PrintToString(bytes);
-    ASSERT_EQ(at.col, position % 80) << testing::PrintToString(bytes);
+    const int made = std::max({(start + static_cast<int>(before.size())) / columns,
+                               (start + static_cast<int>(text.size()) - 1) / columns,
+                               (start + static_cast<int>(cursor)) / columns});
+    expectShown(screen, columns, top, start, made, text, cursor, bytes);
 }
 
 TEST(AnswerLine, EveryInsertAndDeleteShowsTheEditedAnswerInLibvterm) {
     std::string letters;
     for (int i = 0; i < 255; ++i) letters += static_cast<char>('a' + i % 26);
-    for (const int width : {80, 81, 120}) {
+    for (const int width : {60, 70, 80, 81, 120}) {
         for (const int top : {3, 24}) {
-            for (const int start : {0, 30, 79}) {
+            for (const int start : {0, 30, rowsOf(width) - 1}) {
                 for (const std::size_t length :
                      {std::size_t{1}, std::size_t{49}, std::size_t{50}, std::size_t{51},
                       std::size_t{80}, std::size_t{129}, std::size_t{130}, std::size_t{131},
@@ -258,6 +278,63 @@ TEST(AnswerLine, EveryInsertAndDeleteShowsTheEditedAnswerInLibvterm) {
                         expectEditShown(width, top, start, before, k, deleted, k);      // Del
                         expectEditShown(width, top, start, before, k + 1, deleted, k);  // Backspace
                     }
+                }
+            }
+        }
+    }
+}
+
+// The terminal made narrower or wider while an answer stands: the answer is drawn again from its
+// first row in rows of the new width, and an edit after that is shown as well.
+TEST(AnswerLine, AWidthChangeDrawsTheAnswerAgainFromItsFirstRow) {
+    std::string letters;
+    for (int i = 0; i < 200; ++i) letters += static_cast<char>('a' + i % 26);
+    const struct {
+        int from;
+        int to;
+    } changes[] = {{80, 60}, {80, 70},  {60, 80},  {70, 60},
+                   {60, 70}, {120, 60}, {60, 120}, {100, 90}};
+    for (const auto& change : changes) {
+        for (const int top : {3, 24}) {
+            for (const int start : {0, 30, 59}) {
+                for (const std::size_t length :
+                     {std::size_t{0}, std::size_t{10}, std::size_t{100}, std::size_t{200}}) {
+                    SCOPED_TRACE(std::to_string(change.from) + " to " + std::to_string(change.to) +
+                                 " columns, line " + std::to_string(top) + ", start " +
+                                 std::to_string(start) + ", length " + std::to_string(length));
+                    const std::string text = letters.substr(0, length);
+                    const std::size_t cursor = length / 2;
+                    Screen screen(change.from);
+                    std::string bytes =
+                        "\x1b[" + std::to_string(top + 1) + ";1H" + std::string(start, '>');
+                    AnswerLine line = answerLineAt(start, bytes, rowsOf(change.from));
+                    line.width = change.from;
+                    redraw(line, text, length, bytes);
+                    redraw(line, text, cursor, bytes);
+                    screen.play(bytes);
+                    const int madeBefore = line.lowestRow;
+                    // The terminal keeps its rows as they were, cut or widened (no reflow).
+                    screen.resize(change.to);
+                    line.width = change.to;
+                    bytes.clear();
+                    redraw(line, text, cursor, bytes);
+                    screen.play(bytes);
+                    const int columns = rowsOf(change.to);
+                    // Rows the answer made before stay, above the bottom line's scroll.
+                    const int made =
+                        std::max({madeBefore, (start + static_cast<int>(length)) / columns,
+                                  (start + static_cast<int>(cursor)) / columns});
+                    expectShown(screen, columns, top, start, made, text, cursor, bytes);
+                    // And an insert in the new rows.
+                    std::string edited = text;
+                    edited.insert(cursor, 1, 'X');
+                    bytes.clear();
+                    redraw(line, edited, cursor + 1, bytes);
+                    screen.play(bytes);
+                    const int madeAfter =
+                        std::max({made, (start + static_cast<int>(edited.size()) - 1) / columns,
+                                  (start + static_cast<int>(cursor) + 1) / columns});
+                    expectShown(screen, columns, top, start, madeAfter, edited, cursor + 1, bytes);
                 }
             }
         }

@@ -68,7 +68,8 @@ TEST(NumericValue, Table) {
         {"&H10000", 65536},
         {"&HFFFFFFFF", -1},
         {"&H7FFFFFFF", 2147483647},
-        {"&H1FFFFFFFF", -1},  // low 32 bits
+        {"&H00000000FFFF", -1},  // leading zeros do not make it longer
+        {"&O37777777777", -1},
         {"&HFG", 15},
         {"&18", 1},
         {"&", 0},
@@ -121,7 +122,10 @@ TEST(ScanNumber, EndsWhereTheNumberEnds) {
 }
 
 TEST(ScanNumber, OverflowIsReportedNotFatal) {
-    for (const char* text : {"1E999", "-1E309", "1.8E308", "99999999999999999999E300"}) {
+    // Decimal numbers beyond the double range, based ones beyond 32 bits.
+    for (const char* text :
+         {"1E999", "-1E309", "1.8E308", "99999999999999999999E300", "&H100000000", "&H123456789",
+          "&h1FFFFFFFF", "&O40000000000", "&40000000000", "&HFFFFFFFFFFFFFFFFFFFF"}) {
         SCOPED_TRACE(text);
         EXPECT_TRUE(scanNumber(text).overflow);
     }
@@ -130,6 +134,7 @@ TEST(ScanNumber, OverflowIsReportedNotFatal) {
 TEST(NumericValue, BeyondTheDoubleRangeGivesNone) {
     EXPECT_EQ(numericValue("1E999"), std::nullopt);
     EXPECT_EQ(numericValue("-1E400"), std::nullopt);
+    EXPECT_EQ(numericValue("&H123456789"), std::nullopt);
 }
 
 TEST(IntegerToText, Table) {

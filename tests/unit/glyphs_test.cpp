@@ -37,24 +37,5 @@ TEST(Glyphs, ShownText) {
     }
 }
 
-TEST(Glyphs, PlainLineInputBecomesCodePage437) {
-    const struct {
-        std::string utf8;
-        std::string cp437;
-    } rows[] = {
-        {"abc", "abc"},
-        {"caf\xc3\xa9", "caf\x82"},
-        {"\xe2\x96\x88", "\xdb"},
-        {"\xe2\x82\xac", "?"},             // no code page 437 byte
-        {"\x82x", "\x82x"},                // not UTF-8: taken as it is
-        {"\xc3", "\xc3"},                  // cut sequence at the end
-        {"\xe0\x80\x80", "\xe0\x80\x80"},  // overlong form
-    };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(testing::PrintToString(row.utf8));
-        EXPECT_EQ(cp437FromUtf8(row.utf8), row.cp437);
-    }
-}
-
 }  // namespace
 }  // namespace zelk
