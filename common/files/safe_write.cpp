@@ -260,6 +260,22 @@ ReplaceResult carryOver(int fd, ByteBuffer& contents, const std::string& appende
     return {};
 }
 
+// The same once the new file has the name: the game may already be appending to it, so the
+// lines go to its end as it is then (each write of the game's and this one whole), after any
+// the game put there, never over them.
+ReplaceResult carryOverAfterRename(int fd, ByteBuffer& contents, const std::string& appended) {
+    if (appended.empty()) return {};
+    if (!fitsSizeLimit(contents.size() + appended.size())) return failed(ErrDiskFull, SizeLimit);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0)
+        return failed(transferError(errno), WritingTemporary);
+    const Transfer t = writeFully(fd, appended);
+    if (t.error != 0) return failed(transferError(t.error), WritingTemporary);
+    if (::fsync(fd) != 0) return failed(transferError(errno), FlushingTemporary);
+    contents.append(appended);
+    return {};
+}
+
 // Renames the temporary file over the name and flushes the folder; the name must still lead
 // to the file opened (or still be missing), or with `atName` to that file. `refused`: the
 // folder does not allow it, and nothing was put in place.
@@ -352,7 +368,7 @@ ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
         return putOldFileBack(target);
     else if (r.outcome != ReplaceOutcome::Done)
         return r;
-    return carryOver(target.written.get(), contents, appended, WritingTemporary);
+    return carryOverAfterRename(target.written.get(), contents, appended);
 }
 
 // ---- in place ----

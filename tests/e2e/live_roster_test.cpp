@@ -5,6 +5,7 @@
 // deletion with its lines, to be done on the next attempt.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -47,6 +48,9 @@ std::string rosterWithout(int without) {
 // As the game appends a player who signs up.
 const std::string Newcomer =
     "\"NEWCOMER\",\"12-24-26\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"NEW PERSON\"\r\n";
+const std::string Latecomer =
+    "\"LATECOMER\",\"12-25-26\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"LATE "
+    "PERSON\"\r\n";
 
 void append(const TempFolder& game, const std::string& bytes) {
     const int fd = open(game.file("TAVOX.DAT").c_str(), O_WRONLY | O_APPEND);
@@ -291,6 +295,9 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
         std::vector<Moment> appendAt;  // a newcomer appended at each of these moments
         bool overwrite;                // else: byte 1 changed, at the first moment
         Moment overwriteAt;
+        // After the rename, another newcomer appended by name, so to the new file, before the
+        // one appended to the old file is carried over to it.
+        bool alsoToTheNewFile = false;
     };
     const Case cases[] = {
         {"a player appended before the rename", {Moment::BeforeTheRename}, false, {}},
@@ -299,6 +306,11 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
          {Moment::BeforeTheRename, Moment::AfterTheRename},
          false,
          {}},
+        {"players appended to the old file and to the new one after the rename",
+         {Moment::AfterTheRename},
+         false,
+         {},
+         true},
         {"a byte changed before the rename", {}, true, Moment::BeforeTheRename},
         {"a byte changed after the rename", {}, true, Moment::AfterTheRename},
     };
@@ -309,15 +321,23 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
         // The game holds the roster open, as it was before the deletion.
         const int gameFd = open(game.file("TAVOX.DAT").c_str(), O_RDWR);
         ASSERT_GE(gameFd, 0);
-        std::string appended;
-        int fileFlushes = 0;
-        int folderFlushes = 0;
+        std::string appended;   // to the old file, carried over to the end of the new one
+        std::string toNewFile;  // by name, once the new file has it
+        struct stat read {};
+        ASSERT_EQ(fstat(gameFd, &read), 0);
+        bool before = false;
+        bool after = false;
         const auto act = [&](char kind) {
             // The first flush of a file (the new roster) comes before the last look and the
-            // rename, the first of the folder right after the rename; the later ones are the
-            // carried lines and the old bytes put back.
-            const int n = kind == 'd' ? ++folderFlushes : ++fileFlushes;
-            if (n != 1) return;
+            // rename; the first flush of the folder once the name leads to the new file comes
+            // right after the rename (an earlier one makes the backup's name lasting). The
+            // later ones are the carried lines and the old bytes put back.
+            struct stat named {};
+            const bool renamed =
+                stat(game.file("TAVOX.DAT").c_str(), &named) == 0 && named.st_ino != read.st_ino;
+            bool& done = kind == 'd' ? after : before;
+            if (done || (kind == 'd' && !renamed)) return;
+            done = true;
             const Moment now = kind == 'd' ? Moment::AfterTheRename : Moment::BeforeTheRename;
             for (const Moment m : c.appendAt) {
                 if (m != now) continue;
@@ -325,6 +345,10 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
                 ASSERT_EQ(pwrite(gameFd, Newcomer.data(), Newcomer.size(), end),
                           static_cast<ssize_t>(Newcomer.size()));
                 appended += Newcomer;
+            }
+            if (c.alsoToTheNewFile && now == Moment::AfterTheRename) {
+                toNewFile = Latecomer;
+                append(game, toNewFile);
             }
             if (c.overwrite && c.overwriteAt == now) {
                 ASSERT_EQ(pwrite(gameFd, "X", 1, 1), 1);
@@ -339,7 +363,7 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         if (!c.overwrite) {
             EXPECT_NE(run.out.find("RAZOR WAS DELETED!"), std::string::npos) << run.out;
-            EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(2) + appended);
+            EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(2) + toNewFile + appended);
         } else {
             EXPECT_NE(run.out.find(Changed), std::string::npos) << run.out;
             EXPECT_NE(run.out.find("NOTHING WAS DELETED. LOOK AT THE LIST AGAIN."),

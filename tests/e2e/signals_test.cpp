@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -313,28 +314,32 @@ TEST(RosterRewrite, PlayersAppendedBesideDeletionsAndKillsAreKept) {
             appender.join();
         }
         appendedInAll += static_cast<int>(lines.size());
-        // The roster: the old or the new one, then whole appended lines in their order; all of
-        // them where no kill came (a kill may lose those that reached the old file after the
-        // program's last look at it).
+        // The roster: the old or the new one, then whole appended lines, each once; all of them
+        // where no kill came (a kill may lose those that reached the old file after the
+        // program's last look at it). Lines carried over from the old file after the rename
+        // may follow lines the game had already appended to the new one; the order is
+        // otherwise the game's.
         const std::string now = game.read("TAVOX.DAT");
         const bool isNew = now.starts_with(after);
         ASSERT_TRUE(isNew || now.starts_with(before)) << "a roster of " << now.size() << " bytes";
-        std::string rest = now.substr(isNew ? after.size() : before.size());
-        std::size_t next = 0;
+        std::map<std::string, std::size_t> appendedAt;
+        for (std::size_t i = 0; i < lines.size(); ++i) appendedAt[lines[i]] = i;
+        std::vector<bool> found(lines.size(), false);
+        std::string_view rest = std::string_view(now).substr(isNew ? after.size() : before.size());
         while (!rest.empty()) {
-            // Lines skipped here are lost; where no kill came, only late ones may be.
-            while (next < lines.size() && !rest.starts_with(lines[next])) {
-                EXPECT_TRUE(killed || late[next]) << "lost: " << lines[next];
-                lateLost += late[next];
-                ++next;
-            }
-            ASSERT_LT(next, lines.size()) << "not an appended line: " << rest.substr(0, 80);
-            rest.erase(0, lines[next].size());
-            ++next;
+            const std::size_t end = rest.find("\r\n");
+            ASSERT_NE(end, std::string_view::npos) << "not a whole line: " << rest.substr(0, 80);
+            const std::string line(rest.substr(0, end + 2));
+            const auto at = appendedAt.find(line);
+            ASSERT_NE(at, appendedAt.end()) << "not an appended line: " << line;
+            EXPECT_FALSE(found[at->second]) << "twice: " << line;
+            found[at->second] = true;
+            rest.remove_prefix(end + 2);
         }
-        for (; next < lines.size(); ++next) {
-            EXPECT_TRUE(killed || late[next]) << "lost: " << lines[next];
-            lateLost += late[next];
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (found[i]) continue;
+            EXPECT_TRUE(killed || late[i]) << "lost: " << lines[i];
+            lateLost += late[i];
         }
         if (killed) {
             killedNew += isNew;
