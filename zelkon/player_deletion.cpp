@@ -128,7 +128,8 @@ RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, ByteBuff
     if (RewriteOutcome opened = RosterOutput::openFor(writer, roster);
         opened != RewriteOutcome::Done)
         return opened;
-    for (std::size_t k = 1; k <= roster.count(); ++k) {
+    const std::size_t count = roster.count();
+    for (std::size_t k = 1; k <= count; ++k) {
         actOnPendingSignal();
         if (k != chosen) {
             RosterOutput::writeEntry(writer, roster, k);

@@ -100,7 +100,8 @@ ShapeTotals totalsOf(const std::uint8_t* shape) {
     const std::uint64_t pairs = (lengths & EvenBytes) + ((lengths >> 8) & EvenBytes);
     ShapeTotals totals;
     totals.lengths = static_cast<std::size_t>((pairs * 0x0001000100010001) >> 48);
-    totals.quoted = static_cast<std::size_t>(std::popcount(first & Quotes));
+    // The quote bits moved to the bottom of their bytes, then the bytes summed.
+    totals.quoted = static_cast<std::size_t>((((first & Quotes) >> 7) * 0x0101010101010101) >> 56);
     for (std::size_t i = 8; i < FieldsPerEntry; ++i) {
         totals.lengths += shape[i] & LengthBits;
         totals.quoted += (shape[i] & QuotedShape) != 0 ? 1 : 0;
@@ -110,8 +111,11 @@ ShapeTotals totalsOf(const std::uint8_t* shape) {
 
 // Copies a run of bytes to `out` and returns its end: a short one (a field) without a call.
 inline char* copyRun(char* out, const char* from, std::size_t n) {
-    if (n > 16) {
+    if (n > 32) {
         std::memcpy(out, from, n);
+    } else if (n >= 16) {
+        std::memcpy(out, from, 16);
+        std::memcpy(out + n - 16, from + n - 16, 16);
     } else if (n >= 8) {
         std::memcpy(out, from, 8);
         std::memcpy(out + n - 8, from + n - 8, 8);
@@ -188,24 +192,34 @@ struct LineMasks {
     std::uint64_t stop[2] = {};
 };
 
+// The masks of sixteen bytes: their quotes, and the bytes that stop a bare field.
+inline void chunkMasks(const char* at, std::uint64_t& quote, std::uint64_t& stop) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    quote =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8('"'))));
+    stop = static_cast<std::uint32_t>(
+        _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(',')),
+                                                    _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\r'))),
+                                       _mm_cmpeq_epi8(chunk, _mm_set1_epi8('\n')))));
+}
+
 LineMasks masksOf(const char* from, std::size_t size) {
     LineMasks m;
     m.size = size;
-    const __m128i quotes = _mm_set1_epi8('"');
-    const __m128i commas = _mm_set1_epi8(',');
-    const __m128i returns = _mm_set1_epi8('\r');
-    const __m128i feeds = _mm_set1_epi8('\n');
-    std::size_t at = 0;
-    for (; at + 16 <= size; at += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
-        const auto q = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, quotes)));
-        const auto s = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(chunk, commas), _mm_cmpeq_epi8(chunk, returns)),
-            _mm_cmpeq_epi8(chunk, feeds))));
-        m.quote[at / 64] |= static_cast<std::uint64_t>(q) << (at % 64);
-        m.stop[at / 64] |= static_cast<std::uint64_t>(s) << (at % 64);
+    if (size == 128) {
+        // The usual case, far from the end of the text: two words of four chunks each.
+        for (std::size_t w = 0; w < 2; ++w) {
+            for (std::size_t c = 0; c < 4; ++c) {
+                std::uint64_t quote = 0;
+                std::uint64_t stop = 0;
+                chunkMasks(from + 64 * w + 16 * c, quote, stop);
+                m.quote[w] |= quote << (16 * c);
+                m.stop[w] |= stop << (16 * c);
+            }
+        }
+        return m;
     }
-    for (; at < size; ++at) {
+    for (std::size_t at = 0; at < size; ++at) {
         const char c = from[at];
         if (c == '"') m.quote[at / 64] |= std::uint64_t{1} << (at % 64);
         if (field_scan::stopsUnquoted(c)) m.stop[at / 64] |= std::uint64_t{1} << (at % 64);
@@ -500,7 +514,8 @@ Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer wri
     RosterIndex& index = *roster.index;
     std::size_t kept = 0;
     std::size_t at = 0;
-    for (std::size_t k = 1; k <= roster.count(); ++k) {
+    const std::size_t count = roster.count();
+    for (std::size_t k = 1; k <= count; ++k) {
         if (k == deleted) continue;
         std::size_t line = 0;
         const Shape shape = writtenShape(roster, k, line);

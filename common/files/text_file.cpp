@@ -97,6 +97,7 @@ void appendQuotedRecord(std::string& out, std::span<const std::string_view> fiel
 }
 
 std::string_view readableData(std::string_view bytes, std::string& scratch) {
+    if (bytes.empty()) return bytes;
     if (const void* end = std::memchr(bytes.data(), EndOfData, bytes.size()))
         bytes =
             bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(end) - bytes.data()));

@@ -24,6 +24,8 @@ constexpr FailurePlace ReadingDisk{0x1200, 0x0112};    // reading from the disk
 constexpr std::size_t ReadPiece = std::size_t{1} << 20;
 // Below this many bytes a buffer is left to fault its pages in one by one.
 constexpr std::size_t PopulateAtLeast = std::size_t{256} << 10;
+// The size of a huge page of x86-64 (and of most other systems with 4 KiB pages).
+constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
 constexpr std::size_t ComparePiece = std::size_t{512} << 10;
 
 // The buffer that compares read into, one for the program's life (never filled first).
@@ -47,14 +49,22 @@ OpenedFile openToRead(std::string_view name, FileFailure& failed) {
 
 void populatePages(char* from, std::size_t size) {
 #ifdef MADV_POPULATE_WRITE
-    // Only a hint: where the system refuses it, the pages come in as they are touched.
+    // Only hints: where the system refuses them, the pages come in as they are touched.
     const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const auto address = reinterpret_cast<std::uintptr_t>(from);
     // The whole pages inside the buffer: from its first page boundary to its last.
     const std::size_t head = (page - address % page) % page;
     const std::size_t tail = (address + size) % page;
-    if (size >= head + tail + PopulateAtLeast)
-        madvise(from + head, size - head - tail, MADV_POPULATE_WRITE);
+    if (size < head + tail + PopulateAtLeast) return;
+#ifdef MADV_HUGEPAGE
+    // Megabytes come in far faster as huge pages, where the system makes them on request:
+    // only those wholly inside the buffer, which it fills anyway, so it grows no larger.
+    const std::uintptr_t hugeFrom = (address + HugePage - 1) / HugePage * HugePage;
+    const std::uintptr_t hugeTo = (address + size) / HugePage * HugePage;
+    if (hugeTo > hugeFrom)
+        madvise(reinterpret_cast<char*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
+#endif
+    madvise(from + head, size - head - tail, MADV_POPULATE_WRITE);
 #else
     (void)from;
     (void)size;

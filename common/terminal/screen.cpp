@@ -196,8 +196,8 @@ void printLine(std::string_view prefix, std::string_view text) {
         const std::size_t end = terminal ? 2 : 1;
         buffer.resize(at + size + end);
         char* out = buffer.data() + at;
-        std::memcpy(out, prefix.data(), prefix.size());
-        std::memcpy(out + prefix.size(), text.data(), text.size());
+        if (!prefix.empty()) std::memcpy(out, prefix.data(), prefix.size());
+        if (!text.empty()) std::memcpy(out + prefix.size(), text.data(), text.size());
         if (terminal) out[size] = '\r';
         out[size + end - 1] = '\n';
         column = 0;
