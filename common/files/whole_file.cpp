@@ -25,7 +25,7 @@ constexpr std::size_t ReadPiece = std::size_t{1} << 20;
 // Below this many bytes a buffer is left to fault its pages in one by one.
 constexpr std::size_t PopulateAtLeast = std::size_t{256} << 10;
 // The size of a huge page of x86-64 (and of most other systems with 4 KiB pages).
-constexpr std::uintptr_t HugePage = std::uintptr_t{2} << 20;
+constexpr std::size_t HugePage = std::size_t{2} << 20;
 constexpr std::size_t ComparePiece = std::size_t{512} << 10;
 
 // The buffer that compares read into, one for the program's life (never filled first).
@@ -59,10 +59,10 @@ void populatePages(char* from, std::size_t size) {
 #ifdef MADV_HUGEPAGE
     // Megabytes come in far faster as huge pages, where the system makes them on request:
     // only those wholly inside the buffer, which it fills anyway, so it grows no larger.
-    const std::uintptr_t hugeFrom = (address + HugePage - 1) / HugePage * HugePage;
-    const std::uintptr_t hugeTo = (address + size) / HugePage * HugePage;
-    if (hugeTo > hugeFrom)
-        madvise(reinterpret_cast<char*>(hugeFrom), hugeTo - hugeFrom, MADV_HUGEPAGE);
+    const std::size_t hugeHead = (HugePage - address % HugePage) % HugePage;
+    const std::size_t hugeTail = (address + size) % HugePage;
+    if (size >= hugeHead + hugeTail + HugePage)
+        madvise(from + hugeHead, size - hugeHead - hugeTail, MADV_HUGEPAGE);
 #endif
     madvise(from + head, size - head - tail, MADV_POPULATE_WRITE);
 #else

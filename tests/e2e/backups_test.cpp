@@ -287,7 +287,8 @@ TEST(Backups, CopyingTheBackupBackUndoesTheRun) {
         const Files before = readFiles(game);
         ASSERT_EQ(run(c, game).exitCode, 0);
         for (const std::string& name : c.changed) {
-            const std::string undo = "cd '" + game.path + "' && cp -p " + name + ".bak " + name;
+            std::string undo = "cd '" + game.path + "' && cp -p ";
+            undo.append(name).append(".bak ").append(name);
             ASSERT_EQ(std::system(undo.c_str()), 0) << undo;
             EXPECT_TRUE(game.read(name) == before.at(name)) << name;
             EXPECT_EQ(statOf(game.file(name)).st_mode & 07777, 0604u) << name;

@@ -363,7 +363,7 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         if (!c.overwrite) {
             EXPECT_NE(run.out.find("RAZOR WAS DELETED!"), std::string::npos) << run.out;
-            EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(2) + toNewFile + appended);
+            EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(2).append(toNewFile).append(appended));
         } else {
             EXPECT_NE(run.out.find(Changed), std::string::npos) << run.out;
             EXPECT_NE(run.out.find("NOTHING WAS DELETED. LOOK AT THE LIST AGAIN."),
