@@ -16,6 +16,7 @@
 #include "common/files/file_lock.h"
 #include "common/program_end/program_end.h"
 #include "zelkfix/folder_findings.h"
+#include "zelkfix/path_notes.h"
 
 namespace zelk {
 
@@ -72,8 +73,9 @@ FileState stateOfRefusal(Refusal refusal) {
 }
 
 // Opens the file read-only through the door and takes its shared lock. Returns the open
-// descriptor, or a closed one with `state` saying why the file is not read or `fatal` set.
-Descriptor openLocked(const DataFile& file, FileState& state, Fatal& fatal) {
+// descriptor, or a closed one with `state` (and `refusal`) saying why the file is not read or
+// `fatal` set.
+Descriptor openLocked(const DataFile& file, FileState& state, Refusal& refusal, Fatal& fatal) {
     for (int attempt = 0; attempt <= MovedRetries; ++attempt) {
         OpenedFile opened = openDataFile(file.name, O_RDONLY);
         if (opened.refusal == Refusal::SystemError) {
@@ -81,6 +83,7 @@ Descriptor openLocked(const DataFile& file, FileState& state, Fatal& fatal) {
             return {};
         }
         state = stateOfRefusal(opened.refusal);
+        refusal = opened.refusal;
         if (!opened.opened()) return {};
         switch (lockFile(opened.fd.get(), LockKind::Shared, AT_FDCWD, file.name)) {
             case LockOutcome::Held:
@@ -116,12 +119,13 @@ std::int64_t readPieces(int fd, std::uint64_t limit,
 }
 
 // Examines one file: opened, locked, read (up to `limit` bytes) and closed, which lets the
-// lock go. `size` is the file's length when the lock was had.
+// lock go. `size` is the file's length when the lock was had; `refused` the door's refusal.
 FileState examine(const DataFile& file, std::uint64_t limit,
                   const std::function<void(std::string_view)>& take, Fatal& fatal,
-                  std::uint64_t* size = nullptr) {
+                  std::uint64_t* size = nullptr, Refusal* refused = nullptr) {
     FileState state = FileState::Missing;
-    const Descriptor fd = openLocked(file, state, fatal);
+    Refusal refusal = Refusal::Missing;
+    const Descriptor fd = openLocked(file, state, refused != nullptr ? *refused : refusal, fatal);
     if (!fd.isOpen()) return state;
     struct stat st {};
     if (size != nullptr && fstat(fd.get(), &st) == 0)
@@ -130,8 +134,9 @@ FileState examine(const DataFile& file, std::uint64_t limit,
     return state;
 }
 
-// The cell file: the records a repair touches are read, the rest counted by the file's size.
-FileState examineCells(CellScan& cells, Fatal& fatal) {
+// The cell file: the records a repair touches are read (their paths too, for the notes), the
+// rest counted by the file's size.
+FileState examineCells(CellScan& cells, CellBlock& paths, Fatal& fatal) {
     std::uint64_t size = 0;
     std::uint64_t read = 0;
     const FileState state = examine(
@@ -139,16 +144,17 @@ FileState examineCells(CellScan& cells, Fatal& fatal) {
         [&](std::string_view bytes) {
             read += bytes.size();
             addCellBytes(cells, bytes);
+            addBlockBytes(paths, bytes);
         },
         fatal, &size);
     if (read == ExaminedCellBytes && size > read) addUnreadCellBytes(cells, size - read);
     return state;
 }
 
-FolderFindings examineFolder(Fatal& fatal) {
+FolderFindings examineFolder(CellBlock& paths, Fatal& fatal) {
     FolderFindings f;
     constexpr std::uint64_t whole = ~std::uint64_t{0};
-    f.cellState = examineCells(f.cells, fatal);
+    f.cellState = examineCells(f.cells, paths, fatal);
     if (fatal.error != 0) return f;
     f.newsState = examine(
         NewsFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.news, bytes); }, fatal);
@@ -177,9 +183,20 @@ FolderFindings examineFolder(Fatal& fatal) {
 
 }  // namespace
 
+CellFileReading readCellFile(std::uint16_t segment,
+                             const std::function<void(std::string_view)>& take) {
+    Fatal fatal;
+    CellFileReading reading;
+    examine(CellFile, ExaminedCellBytes, take, fatal, nullptr, &reading.refusal);
+    reading.error = fatal.error;
+    reading.place = {segment, fatal.place.offset};
+    return reading;
+}
+
 int runFolderCheck(const ProgramCommandLine& program) {
     Fatal fatal;
-    const FolderFindings findings = examineFolder(fatal);
+    CellBlock paths;
+    const FolderFindings findings = examineFolder(paths, fatal);
     std::string text;
     int status = ExitOrderly;
     if (fatal.error != 0) {
@@ -189,6 +206,9 @@ int runFolderCheck(const ProgramCommandLine& program) {
     } else {
         const FolderReport report = folderReport(findings);
         for (const std::string& line : report.lines) text += line + "\n";
+        // Then the notes on the paths, which are never defects.
+        if (findings.cellState == FileState::Read)
+            for (const std::string& line : pathNotes(paths)) text += line + "\n";
         status = report.defects.empty() ? ExitOrderly : ExitDefectFound;
     }
     return printOptionOutput(program, text, status);

@@ -89,10 +89,17 @@ const std::string ZelkfixCheck =
     "             something:\n"
     "             0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"\n";
 
+const std::string ZelkfixMap =
+    "  --map      print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
+    "             language for Graphviz to draw, and change nothing:\n"
+    "             zelkfix --map | sfdp -Tsvg -o block.svg\n"
+    "             Exit status 0; 255: a fatal error (a missing ZELK.DAT),\n"
+    "             reported on standard error.\n";
+
 std::string expectedOutput(const std::string& name, const std::string& option) {
     if (option == "--version") return name + " " + ZELK_VERSION + "\n";
     if (name == "zelkon") return helpOf(name, ZelkonAbout);
-    return helpOf(name, ZelkfixAbout, " | --check", ZelkfixCheck);
+    return helpOf(name, ZelkfixAbout, " | --check | --map", ZelkfixCheck + ZelkfixMap);
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutputAndTouchNoFile) {
