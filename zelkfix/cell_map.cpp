@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "common/terminal/glyphs.h"
@@ -13,6 +13,8 @@
 namespace zelk {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // The graph's colours and shapes, each named once: the legend uses the same.
 constexpr std::string_view NoWayOutShape = "octagon";
@@ -48,8 +50,15 @@ constexpr const char* Opening =
 
 void appendNumber(std::string& out, int number) {
     char digits[12];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, end);
+    char* const end = digits + sizeof digits;
+    char* at = end;
+    unsigned rest = number < 0 ? 0u - static_cast<unsigned>(number) : static_cast<unsigned>(number);
+    do {
+        *--at = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (number < 0) *--at = '-';
+    out.append(at, static_cast<std::size_t>(end - at));
 }
 
 template <std::size_t N>
@@ -58,39 +67,55 @@ std::string_view textOf(const std::array<char, N>& field) {
 }
 
 // A text field without its trailing spaces and zero bytes; empty when it holds nothing else.
+// Most fields are mostly spaces: they are passed over eight at a time.
 std::string_view trimmed(std::string_view field) {
-    const std::size_t last = field.find_last_not_of(std::string_view(" \0", 2));
-    return last == std::string_view::npos ? std::string_view() : field.substr(0, last + 1);
+    std::size_t length = field.size();
+    while (length >= 8 && std::memcmp(field.data() + length - 8, "        ", 8) == 0) length -= 8;
+    while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\0')) --length;
+    return field.substr(0, length);
 }
 
-bool hasBomb(const CellRecord& r) {
-    const std::string_view marker = trimmed(textOf(r.bombInCell));
+// A record's fields, each text without its trailing spaces and zero bytes (views into the
+// record, which it holds).
+struct ShownCell {
+    CellRecord r;
+    std::string_view lastPerson = trimmed(textOf(r.lastPerson));
+    std::string_view guard = trimmed(textOf(r.guard));
+    std::string_view store = trimmed(textOf(r.store));
+    std::string_view others[3] = {trimmed(textOf(r.otherPerson1)), trimmed(textOf(r.otherPerson2)),
+                                  trimmed(textOf(r.otherPerson3))};
+    std::string_view bomb = trimmed(textOf(r.bombInCell));
+    std::string_view bombOwner = trimmed(textOf(r.bombOwner));
+    std::string_view industry = trimmed(textOf(r.prisonIndustry));
+    std::string_view industryOwner = trimmed(textOf(r.industryOwner));
+    std::string_view guardOwner = trimmed(textOf(r.guardOwner));
+    bool hasPaths() const { return r.path1 != 0 || r.path2 != 0 || r.path3 != 0 || r.path4 != 0; }
+};
+
+// A bomb: the bomb marker holds anything but NO (in either case).
+bool hasBomb(const ShownCell& c) {
+    const std::string_view marker = c.bomb;
     if (marker.size() == 2 && (marker[0] == 'N' || marker[0] == 'n') &&
         (marker[1] == 'O' || marker[1] == 'o'))
         return false;
     return !marker.empty();
 }
 
-Holding holdingOf(const CellRecord& r) {
-    if (hasBomb(r)) return Holding::Bomb;
-    if (!trimmed(textOf(r.guard)).empty()) return Holding::Guard;
-    if (!trimmed(textOf(r.prisonIndustry)).empty()) return Holding::Industry;
-    if (!trimmed(textOf(r.store)).empty()) return Holding::Store;
-    if (r.money != 0) return Holding::Money;
+Holding holdingOf(const ShownCell& c) {
+    if (hasBomb(c)) return Holding::Bomb;
+    if (!c.guard.empty()) return Holding::Guard;
+    if (!c.industry.empty()) return Holding::Industry;
+    if (!c.store.empty()) return Holding::Store;
+    if (c.r.money != 0) return Holding::Money;
     return Holding::Nothing;
 }
 
 // The tooltip: "CELL n", then a line per field that is not empty, labelled as the cell view
-// labels it.
+// labels it. A label is given with the line end before it and the ": " after it.
 struct Tooltip {
     std::string& out;
-    void line(std::string_view label) {
-        out += "\\n";
-        out += label;
-        out += ": ";
-    }
-    void text(std::string_view label, std::string_view field) {
-        const std::string_view shown = trimmed(field);
+    void line(std::string_view label) { out += label; }
+    void text(std::string_view label, std::string_view shown) {
         if (shown.empty()) return;
         line(label);
         appendDotText(out, shown);
@@ -102,65 +127,63 @@ struct Tooltip {
     }
 };
 
-void appendTooltip(std::string& out, int cell, const CellRecord& r) {
-    out += "tooltip=\"CELL ";
+void appendTooltip(std::string& out, int cell, const ShownCell& c) {
+    const CellRecord& r = c.r;
+    out += "tooltip=\"CELL "sv;
     appendNumber(out, cell);
     Tooltip t{out};
-    t.text("LAST PERSON HERE", textOf(r.lastPerson));
-    if (r.path1 != 0 || r.path2 != 0 || r.path3 != 0 || r.path4 != 0) {
-        t.line("PATH(S)");
-        const char* separator = "";
+    t.text("\\nLAST PERSON HERE: ", c.lastPerson);
+    if (c.hasPaths()) {
+        t.line("\\nPATH(S): ");
+        std::string_view separator;
         for (const int path : {r.path1, r.path2, r.path3, r.path4}) {
             out += separator;
             appendNumber(out, path);
-            separator = ", ";
+            separator = ", "sv;
         }
     }
-    t.number("WEAPON", r.weapon);
-    t.text("GUARD", textOf(r.guard));
-    t.number("MONEY", r.money);
-    t.text("STORE", textOf(r.store));
-    const std::string_view others[] = {trimmed(textOf(r.otherPerson1)),
-                                       trimmed(textOf(r.otherPerson2)),
-                                       trimmed(textOf(r.otherPerson3))};
-    const char* separator = nullptr;
-    for (const std::string_view other : others) {
+    t.number("\\nWEAPON: ", r.weapon);
+    t.text("\\nGUARD: ", c.guard);
+    t.number("\\nMONEY: ", r.money);
+    t.text("\\nSTORE: ", c.store);
+    bool first = true;
+    for (const std::string_view other : c.others) {
         if (other.empty()) continue;
-        if (separator == nullptr) t.line("OTHERS IN CELL");
-        if (separator != nullptr) out += separator;
+        if (first) t.line("\\nOTHERS IN CELL: ");
+        if (!first) out += ", "sv;
         appendDotText(out, other);
-        separator = ", ";
+        first = false;
     }
-    t.text("BOMB IN CELL", textOf(r.bombInCell));
-    t.text("WHO PLACED THE BOMB", textOf(r.bombOwner));
-    t.text("PRISON INDUSTRY", textOf(r.prisonIndustry));
-    t.text("OWNER OF INDUSTRY", textOf(r.industryOwner));
-    t.number("# OF INMATES GUARDING CELL", r.guardCount);
-    t.text("WHO GUARDS BELONG TO", textOf(r.guardOwner));
-    t.number("GANG INMATE GUARDS BELONG TO", r.guardGang);
-    t.number("CELL BLOCK NUMBER", r.cellNumber);
+    t.text("\\nBOMB IN CELL: ", c.bomb);
+    t.text("\\nWHO PLACED THE BOMB: ", c.bombOwner);
+    t.text("\\nPRISON INDUSTRY: ", c.industry);
+    t.text("\\nOWNER OF INDUSTRY: ", c.industryOwner);
+    t.number("\\n# OF INMATES GUARDING CELL: ", r.guardCount);
+    t.text("\\nWHO GUARDS BELONG TO: ", c.guardOwner);
+    t.number("\\nGANG INMATE GUARDS BELONG TO: ", r.guardGang);
+    t.number("\\nCELL BLOCK NUMBER: ", r.cellNumber);
     out += '"';
 }
 
 void addCellNode(std::string& dot, int cell, const CellRecordBytes& bytes) {
-    const CellRecord r = decodeCellRecord(bytes);
-    dot += "  ";
+    const ShownCell c{decodeCellRecord(bytes)};
+    dot += "  "sv;
     appendNumber(dot, cell);
-    dot += " [";
-    if (r.path1 == 0 && r.path2 == 0 && r.path3 == 0 && r.path4 == 0) {
-        dot += "shape=";
+    dot += " ["sv;
+    if (!c.hasPaths()) {
+        dot += "shape="sv;
         dot += NoWayOutShape;
-        dot += ", ";
+        dot += ", "sv;
     }
-    const Holding holding = holdingOf(r);
+    const Holding holding = holdingOf(c);
     for (const HoldingLook& look : Holdings) {
         if (look.holding != holding) continue;
-        dot += "style=filled, fillcolor=";
+        dot += "style=filled, fillcolor="sv;
         dot += look.colour;
-        dot += ", ";
+        dot += ", "sv;
     }
-    appendTooltip(dot, cell, r);
-    dot += "];\n";
+    appendTooltip(dot, cell, c);
+    dot += "];\n"sv;
 }
 
 // A node's name: a cell's number as it is, any other number quoted (a negative one would
@@ -174,31 +197,19 @@ void appendNodeName(std::string& dot, int number, bool cell) {
 void addPath(std::string& dot, const CellBlock& block, const CellPath& path) {
     const PathKind kind = kindOf(block, path);
     if (kind == PathKind::TwoWay && path.from > path.to) return;  // drawn from the other end
-    dot += "  ";
+    dot += "  "sv;
     appendNumber(dot, path.from);
-    dot += " -> ";
+    dot += " -> "sv;
     appendNodeName(dot, path.to, kind != PathKind::Outside);
-    switch (kind) {
-        case PathKind::TwoWay:
-            dot += " [dir=both]";
-            break;
-        case PathKind::OneWay:
-            dot += " [color=";
-            dot += OneWayColour;
-            dot += ']';
-            break;
-        case PathKind::ToItself:
-            dot += " [color=";
-            dot += ToItselfColour;
-            dot += ']';
-            break;
-        case PathKind::Outside:
-            dot += " [color=";
-            dot += OutsideColour;
-            dot += ']';
-            break;
+    if (kind == PathKind::TwoWay) {
+        dot += " [dir=both];\n"sv;
+        return;
     }
-    dot += ";\n";
+    dot += " [color="sv;
+    dot += kind == PathKind::OneWay     ? OneWayColour
+           : kind == PathKind::ToItself ? ToItselfColour
+                                        : OutsideColour;
+    dot += "];\n"sv;
 }
 
 // The numbers that paths lead to and that `wanted` picks, each once, in order.
@@ -215,7 +226,7 @@ std::vector<int> targets(const CellBlock& block, Wanted wanted) {
 void addLateNodes(std::string& dot, const CellBlock& block) {
     const int gameSize = gameSizeOf(block);
     const std::vector<int> outside =
-        targets(block, [&](const CellPath& p) { return kindOf(block, p) == PathKind::Outside; });
+        targets(block, [&](const CellPath& p) { return p.to < 1 || p.to > gameSize; });
     for (const int number : outside) {
         dot += "  ";
         appendNodeName(dot, number, false);
@@ -296,7 +307,9 @@ std::string legendText() {
 
 CellMap startCellMap() {
     CellMap map;
-    map.dot.reserve(std::size_t{64} * 1024);
+    // Room for a block of 1000 cells as a game has them (about 180 bytes each), so that the
+    // text is not copied as it grows; pages that are not written take no memory.
+    map.dot.reserve(std::size_t{256} * 1024);
     map.dot += Opening;
     return map;
 }
@@ -330,7 +343,17 @@ std::string cellMapOf(std::string_view fileBytes) {
 }
 
 void appendDotText(std::string& out, std::string_view bytes) {
-    for (const char c : bytes) {
+    while (!bytes.empty()) {
+        // A run of printable ASCII that needs no escape goes in as it is.
+        std::size_t run = 0;
+        while (run < bytes.size() && bytes[run] >= ' ' && bytes[run] < 127 && bytes[run] != '"' &&
+               bytes[run] != '\\' && bytes[run] != '&')
+            ++run;
+        out.append(bytes.data(), run);
+        bytes.remove_prefix(run);
+        if (bytes.empty()) return;
+        const char c = bytes.front();
+        bytes.remove_prefix(1);
         switch (c) {
             case '"':
                 out += "\\\"";

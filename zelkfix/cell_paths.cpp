@@ -1,12 +1,13 @@
-// The cell block's paths: gathered record by record, then sorted once, so that every question
-// about a path or a cell is a binary search among them.
+// The cell block's paths: gathered record by record in order (each cell's sorted as it comes),
+// with the place where each cell's paths begin, so that a question about a cell looks at its
+// four paths at most.
 #include "zelkfix/cell_paths.h"
 
 #include <algorithm>
 #include <array>
 #include <bitset>
 #include <cstring>
-#include <limits>
+#include <span>
 
 namespace zelk {
 
@@ -15,22 +16,37 @@ namespace {
 constexpr std::array<std::size_t, 4> PathOffsets = {CellOffset::path1, CellOffset::path2,
                                                     CellOffset::path3, CellOffset::path4};
 
-bool before(const CellPath& a, const CellPath& b) {
-    return a.from != b.from ? a.from < b.from : a.to < b.to;
+// The paths of one cell of the block, in order.
+std::span<const CellPath> pathsOf(const CellBlock& block, int cell) {
+    if (cell < 1 || cell > block.cells) return {};
+    return std::span<const CellPath>(block.paths)
+        .subspan(block.firstPath[cell], block.firstPath[cell + 1] - block.firstPath[cell]);
 }
 
 bool holds(const CellBlock& block, const CellPath& path) {
-    return std::binary_search(block.paths.begin(), block.paths.end(), path, before);
+    const std::span<const CellPath> paths = pathsOf(block, path.from);
+    return std::find(paths.begin(), paths.end(), path) != paths.end();
 }
 
 void takeRecord(CellBlock& block, const CellRecordBytes& record,
                 const std::function<void(int, const CellRecordBytes&)>& each) {
     const int cell = ++block.cells;
+    if (block.firstPath.empty()) block.firstPath.push_back(0);
+    block.firstPath.push_back(static_cast<std::uint16_t>(block.paths.size()));
+    std::array<std::int16_t, 4> targets{};
+    std::size_t count = 0;
     for (const std::size_t offset : PathOffsets) {
         const auto to = static_cast<std::int16_t>(
             static_cast<std::uint16_t>(record[offset] | (record[offset + 1] << 8)));
-        if (to != 0) block.paths.push_back({static_cast<std::int16_t>(cell), to});
+        if (to != 0) targets[count++] = to;
     }
+    // At most four: sorted by insertion, each number once.
+    for (std::size_t i = 1; i < count; ++i)
+        for (std::size_t j = i; j > 0 && targets[j - 1] > targets[j]; --j)
+            std::swap(targets[j - 1], targets[j]);
+    for (std::size_t i = 0; i < count; ++i)
+        if (i == 0 || targets[i] != targets[i - 1])
+            block.paths.push_back({static_cast<std::int16_t>(cell), targets[i]});
     if (each) each(cell, record);
 }
 
@@ -64,8 +80,9 @@ void addBlockBytes(CellBlock& block, std::string_view bytes,
 }
 
 void finishBlock(CellBlock& block) {
-    std::sort(block.paths.begin(), block.paths.end(), before);
-    block.paths.erase(std::unique(block.paths.begin(), block.paths.end()), block.paths.end());
+    if (block.firstPath.empty()) block.firstPath.push_back(0);
+    if (block.firstPath.size() == static_cast<std::size_t>(block.cells) + 1)
+        block.firstPath.push_back(static_cast<std::uint16_t>(block.paths.size()));
 }
 
 int gameSizeOf(const CellBlock& block) {
@@ -79,9 +96,7 @@ PathKind kindOf(const CellBlock& block, const CellPath& path) {
 }
 
 bool hasNoPathOut(const CellBlock& block, int cell) {
-    const CellPath first{static_cast<std::int16_t>(cell), std::numeric_limits<std::int16_t>::min()};
-    const auto at = std::lower_bound(block.paths.begin(), block.paths.end(), first, before);
-    return at == block.paths.end() || at->from != cell;
+    return pathsOf(block, cell).empty();
 }
 
 std::vector<int> unreachedCells(const CellBlock& block) {

@@ -26,8 +26,12 @@ struct CellPath {
 };
 
 struct CellBlock {
-    int cells = 0;                // whole records read, at most LargeGameSize
-    std::vector<CellPath> paths;  // in record order; sorted and without repeats once finished
+    int cells = 0;  // whole records read, at most LargeGameSize
+    // By cell, then by target; a cell with two paths to the same number has one path there.
+    std::vector<CellPath> paths;
+    // Where the paths of cell c begin among them (firstPath[c]; those of c end where those of
+    // c + 1 begin), for c from 1 to cells, and cells + 1 once finished.
+    std::vector<std::uint16_t> firstPath;
     // The bytes of the record not yet whole.
     CellRecordBytes pending{};
     std::size_t pendingBytes = 0;
@@ -39,8 +43,7 @@ struct CellBlock {
 void addBlockBytes(CellBlock& block, std::string_view bytes,
                    const std::function<void(int cell, const CellRecordBytes& record)>& each = {});
 
-// Sorts the paths by cell and target and drops repeats: a cell with two paths to the same
-// number has one path there. Every query below wants a finished block.
+// Ends the block: no bytes are added after it. Every query below wants a finished block.
 void finishBlock(CellBlock& block);
 
 // 1000 when the block holds more than 500 cells, else 500.
