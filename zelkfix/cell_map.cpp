@@ -39,11 +39,14 @@ constexpr std::array<HoldingLook, 5> Holdings = {{
     {Holding::Money, "palegreen", "money"},
 }};
 
+// sfdp, with at most 10 rounds of its prism method to move overlapping nodes apart: with
+// Graphviz's 1000 a block of 1000 cells laid out like a game's takes 1.5 s to draw, with 10
+// about 0.4 s and looks the same.
 constexpr const char* Opening =
     "digraph \"ZELK.DAT\" {\n"
     "  charset=\"UTF-8\";\n"
     "  layout=sfdp;\n"
-    "  overlap=prism;\n"
+    "  overlap=prism10;\n"
     "  outputorder=edgesfirst;\n"
     "  node [shape=circle, fixedsize=true, width=0.4, fontsize=10];\n"
     "  edge [arrowsize=0.6];\n";

@@ -66,7 +66,7 @@ TEST(CellMap, TheFixturesNodesEdgesAndAttributes) {
     EXPECT_EQ(g.name, "ZELK.DAT");
     EXPECT_EQ(g.attributes, (Attributes{{"charset", "UTF-8"},
                                         {"layout", "sfdp"},
-                                        {"overlap", "prism"},
+                                        {"overlap", "prism10"},
                                         {"outputorder", "edgesfirst"},
                                         {"label", "ZELK.DAT: 8 cells of a 500-cell game"}}));
     EXPECT_EQ(blockNodes(g),

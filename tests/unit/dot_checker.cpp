@@ -28,7 +28,7 @@ const std::vector<Allowed>& allowedIn(Place place) {
     static const std::vector<Allowed> graph = {
         {"charset", {"UTF-8"}, Allowed::Closed},
         {"layout", {"sfdp"}, Allowed::Closed},
-        {"overlap", {"prism"}, Allowed::Closed},
+        {"overlap", {"prism10"}, Allowed::Closed},
         {"outputorder", {"edgesfirst"}, Allowed::Closed},
         {"label", {}, Allowed::Text},
         {"fontsize", {}, Allowed::Number},
