@@ -70,7 +70,7 @@ std::string onPath(const std::string& name) {
     std::size_t start = 0;
     while (start <= folders.size()) {
         const std::size_t end = std::min(folders.find(':', start), folders.size());
-        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        std::string candidate = folders.substr(start, end - start) + "/" + name;
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
         start = end + 1;
     }
@@ -128,6 +128,8 @@ TEST(CellMap, GraphvizReadsTheFixture) {
     EXPECT_EQ(listed.err, "");
     Lines lines = linesOf(listed.out);
     std::sort(lines.begin(), lines.end());
+    const std::string Cell7 = std::string("7 circle lightskyblue CELL 7\\nPATH(S): 6, 8, 0, 0") +
+                              "\\nGUARD: O\"NEIL \\\\ ←[2J\\nCELL BLOCK NUMBER: 7";
     EXPECT_EQ(lines, (Lines{
                          "-3 box red -3: no cell (the game's cells are 1 to 500)",
                          "1 -> 2 both ",
@@ -145,8 +147,7 @@ TEST(CellMap, GraphvizReadsTheFixture) {
                          "6 -> 7 both ",
                          "6 circle  CELL 6\\nPATH(S): 6, 7, 0, 0\\nCELL BLOCK NUMBER: 6",
                          "7 -> 8 both ",
-                         "7 circle lightskyblue CELL 7\\nPATH(S): 6, 8, 0, 0\\nGUARD: O\"NEIL "
-                         "\\\\ ←[2J\\nCELL BLOCK NUMBER: 7",
+                         Cell7,
                          "8 circle  CELL 8\\nPATH(S): 7, 0, 0, 0\\nCELL BLOCK NUMBER: 8",
                          "9999 box red 9999: no cell (the game's cells are 1 to 500)",
                      }));
@@ -191,14 +192,13 @@ TEST(CellMap, TheSampleBlockMapsWithoutARedNodeAndGraphvizDrawsIt) {
 // The report of the fixture's folder, then its notes.
 const Lines FixtureReport = {
     "ZELK.DAT: 8 records (2,504 bytes)",
-    "repair 1 (clear 500 cells): no cell holds other persons; the file holds 8 of 500 cells (the "
-    "repair would grow it)",
-    "repair 2 (clear 1000 cells): no cell holds other persons; the file holds 8 of 1000 cells "
-    "(the repair would grow it)",
-    "repair 3 (news and mail): ZELK.TXT holds only its headings; MAIL.TXT holds only its "
-    "headings",
-    "repair 4 (renumber): every record carries its own cell number; renumbering 500 or 1000 "
-    "cells would grow the file",
+    std::string("repair 1 (clear 500 cells): no cell holds other persons; the file holds 8 of ") +
+        "500 cells (the repair would grow it)",
+    std::string("repair 2 (clear 1000 cells): no cell holds other persons; the file holds 8 of ") +
+        "1000 cells (the repair would grow it)",
+    "repair 3 (news and mail): ZELK.TXT holds only its headings; MAIL.TXT holds only its headings",
+    std::string("repair 4 (renumber): every record carries its own cell number; renumbering ") +
+        "500 or 1000 cells would grow the file",
     "TAVOX.DAT: 1 entry",
 };
 const Lines FixtureNotes = {

@@ -55,14 +55,14 @@ TEST(PathNotes, LongListsShowTheirFirstTen) {
     for (int n = 13; n <= 30; ++n) cells += pathRecord(n, {});
     for (int n = 31; n <= 40; ++n) cells += pathRecord(n, {1});
     EXPECT_EQ(notesOf(cells),
-              (Lines{"note: 13 paths lead outside cells 1 to 500: 1 (-1), 2 (-2), 3 (-3), 4 (-4), "
-                     "5 (-5), 6 (-6), 7 (-7), 8 (-8), 9 (-9), 10 (-10), ...",
+              (Lines{std::string("note: 13 paths lead outside cells 1 to 500: 1 (-1), 2 (-2), ") +
+                         "3 (-3), 4 (-4), 5 (-5), 6 (-6), 7 (-7), 8 (-8), 9 (-9), 10 (-10), ...",
                      "note: 18 cells have no path out: 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, ...",
                      "note: 38 cells no other cell leads to: 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, ...",
-                     "note: 22 one-way paths: 1 -> 13, 2 -> 13, 3 -> 13, 4 -> 13, 5 -> 13, "
-                     "6 -> 13, 7 -> 13, 8 -> 13, 9 -> 13, 10 -> 13, ...",
-                     "note: 12 paths lead back to their own cells: 1, 2, 3, 4, 5, 6, 7, 8, 9, "
-                     "10, ...",
+                     std::string("note: 22 one-way paths: 1 -> 13, 2 -> 13, 3 -> 13, 4 -> 13, ") +
+                         "5 -> 13, 6 -> 13, 7 -> 13, 8 -> 13, 9 -> 13, 10 -> 13, ...",
+                     std::string("note: 12 paths lead back to their own cells: 1, 2, 3, 4, 5, ") +
+                         "6, 7, 8, 9, 10, ...",
                      "note: the block falls into 18 separate parts"}));
     // A cell's numbers outside the game are listed together.
     EXPECT_EQ(notesOf(pathRecord(1, {600, -11}) + pathRecord(2, {-12}))[0],
