@@ -22,31 +22,16 @@ for tool in bash sh dirname realpath mktemp rm mkdir mv grep ln env cat chmod; d
     ln -s "$(command -v "$tool")" "$bin/$tool"
 done
 log=$work/log
-stub() {
-    printf '#!/bin/sh\n%s\n' "$2" >"$bin/$1"
-    chmod +x "$bin/$1"
-}
-stub dpkg-query 'exit 1'
-# The stand-in sfdp: its version, or the DOT it read kept inside the "picture".
+source "$(dirname "$0")/stand_ins.sh"
+stub_package_tools
+stub_build "$zelkfix" "$sample_tool"
+# The stand-in sfdp: its version, or the DOT it read kept inside the "picture"; installing
+# graphviz brings it.
 sfdp_stand_in='if [ "$1" = -V ]; then echo "sfdp - graphviz version stand-in" >&2; exit 0; fi
 { echo "<svg><!--"; cat "$2"; echo "--></svg>"; } >"$4"'
-# apt-get says whether it runs under sudo; installing graphviz brings sfdp.
 stub apt-get "echo \"\${UNDER_SUDO:+sudo }apt-get \$*\" >>'$log'
 case \" \$* \" in *' graphviz '*) printf '#!/bin/sh\n%s\n' '$sfdp_stand_in' >'$bin/sfdp'; chmod +x '$bin/sfdp' ;; esac"
-stub sudo "UNDER_SUDO=1 exec \"\$@\""
-stub id "if [ \"\$1\" = -u ]; then echo \"\$FAKE_UID\"; else exit 1; fi"
-stub cmake "echo \"cmake \$*\" >>'$log'
-case \" \$* \" in *' --build '*)
-    mkdir -p build/release
-    ln -sf '$zelkfix' build/release/zelkfix
-    ln -sf '$sample_tool' build/release/zelk-sample ;;
-esac"
 
-failures=0
-fail() {
-    echo "FAILED: $case_name: $*"
-    failures=$((failures + 1))
-}
 # run NAME UID ARGUMENTS...: runs the script as if by the user UID; leaves the exit status,
 # the output and the log.
 run() {
@@ -98,8 +83,4 @@ run "refused: two pictures" 0 a.svg b.svg
 [ "$status" -eq 2 ] || fail "exit status $status: $output"
 [ ! -s "$log" ] || fail "ran: $(cat "$log")"
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "map-sample: every case passed"
+finish map-sample
