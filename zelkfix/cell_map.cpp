@@ -78,8 +78,8 @@ std::string_view trimmed(std::string_view field) {
     return field.substr(0, length);
 }
 
-// A record's fields, each text without its trailing spaces and zero bytes (views into the
-// record, which it holds).
+// A record's fields, each text without its trailing spaces and zero bytes: views into the
+// record that it holds, so it is made in place and never copied.
 struct ShownCell {
     CellRecord r;
     std::string_view lastPerson = trimmed(textOf(r.lastPerson));

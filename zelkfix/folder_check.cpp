@@ -15,6 +15,7 @@
 #include "common/files/data_file.h"
 #include "common/files/file_lock.h"
 #include "common/program_end/program_end.h"
+#include "zelkfix/cell_paths.h"
 #include "zelkfix/folder_findings.h"
 #include "zelkfix/path_notes.h"
 
