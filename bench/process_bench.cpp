@@ -10,6 +10,12 @@
 //   each at most 2 times the floor's at 1,000, 50,000 and 200,000 entries (at 51 the ratios are
 //   figures), and at 50,000 and 200,000 entries peak memory at most 3 times the roster file's
 //   size.
+// - The map of the cell block: `zelkfix --map` of a 1000-cell ZELK.DAT like a game's (its
+//   output to /dev/null, as every run's) against a C program that reads the same 1000
+//   records bare in the same pieces (bench/floor_cells.c). Budgets: median wall time and
+//   median cpu time each at most 2 times the floor's; the growth of the peak memory from a
+//   map of 1 cell to one of 1000 at most 1.5 times the growth of the map's text (the text is
+//   held until the file is closed; nothing else may grow with the cells but their paths).
 // - Instructions per roster byte: zelkon's deletion of player 1 of 50,000 under callgrind,
 //   collecting only inside the roster's readers (the first read, the check after Y that the
 //   game did not write the file meanwhile, and the read after the rewrite), divided by the
@@ -48,6 +54,8 @@ constexpr double StartMemoryLimit = 1.3;
 constexpr double DeletionTimeLimit = 2.0;
 constexpr double DeletionMemoryLimit = 3.0;  // times the roster file's size
 constexpr double InstructionsLimit = 15.0;
+constexpr double MapTimeLimit = 2.0;
+constexpr double MapMemoryLimit = 1.5;  // times the growth of the text
 constexpr int Blocks = 5;
 
 // Whole process input: the title screen's Enter, 2 (player editor), player 1, Y, the Enter
@@ -342,6 +350,122 @@ void BM_PlayerDeletion(benchmark::State& state) {
     }
 }
 
+// ---- the map of the cell block ----
+
+// A cell block like a game's: a grid 40 cells wide, each cell with paths to its neighbours
+// (a wall in every fourth cell, so some paths lead one way), a last person in every third, a
+// guard in every eleventh, money in every fifth, a store in every 23rd, an industry in every
+// 40th, the bomb marker NO; record n for cell n.
+std::string cellBlock(int cells) {
+    constexpr int Width = 40;
+    constexpr std::size_t RecordSize = 313;
+    std::string file;
+    for (int n = 1; n <= cells; ++n) {
+        std::string r(RecordSize, ' ');
+        const auto integer = [&r](std::size_t at, int value) {
+            r[at] = static_cast<char>(value & 0xFF);
+            r[at + 1] = static_cast<char>((value >> 8) & 0xFF);
+        };
+        const auto text = [&r](std::size_t at, const std::string& value) {
+            r.replace(at, value.size(), value);
+        };
+        for (const std::size_t at : {0, 32, 34, 36, 38, 40, 72, 279, 311}) integer(at, 0);
+        integer(0, n);
+        const int row = (n - 1) / Width;
+        const int column = (n - 1) % Width;
+        if (row > 0) integer(32, n - Width);
+        if (column < Width - 1 && n < cells) integer(34, n + 1);
+        if (n % 4 != 0 && n + Width <= cells) integer(36, n + Width);
+        if (column > 0) integer(38, n - 1);
+        if (n % 3 == 0) text(2, "INMATE " + std::to_string(n));
+        if (n % 11 == 0) text(42, "OFFICER " + std::to_string(n));
+        if (n % 5 == 0) integer(72, (n * 37) % 2000);
+        if (n % 23 == 0) text(74, "COMMISSARY");
+        text(184, "NO");
+        if (n % 40 == 1) text(219, "LAUNDRY");
+        file += r;
+    }
+    return file;
+}
+
+void writeCells(const std::string& bytes) {
+    const int fd = ::open("ZELK.DAT", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        ::close(fd) != 0) {
+        std::perror("zelk bench: writing ZELK.DAT");
+        std::exit(2);
+    }
+}
+
+// The map's text, as zelkfix --map prints it in the current folder.
+std::string mapText() {
+    FILE* map = ::popen((std::string(ZELKFIX_PATH) + " --map").c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; map != nullptr && (n = std::fread(buffer, 1, sizeof buffer, map)) > 0;)
+        text.append(buffer, n);
+    if (map == nullptr || ::pclose(map) != 0) {
+        std::fprintf(stderr, "zelk bench: zelkfix --map failed\n");
+        std::exit(2);
+    }
+    return text;
+}
+
+std::string exitedWithZero(bool programTurn, const Run& run) {
+    if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+        return programTurn ? "zelkfix --map did not end with exit code 0"
+                           : "the floor program did not read 1000 records";
+    return "";
+}
+
+void BM_CellMap(benchmark::State& state) {
+    const int pairs = static_cast<int>(state.range(0));
+    zelkbench::BenchFolder folder;
+    for (auto _ : state) {
+        // The peak memory of a map of one cell, and the text of that map.
+        writeCells(cellBlock(1));
+        const std::string oneText = mapText();
+        std::vector<Run> one;
+        for (int k = 0; k < pairs / 4; ++k) {
+            one.push_back(measure({ZELKFIX_PATH, "--map"}, ""));
+            const std::string problem = exitedWithZero(true, one.back());
+            if (!problem.empty()) {
+                state.SkipWithError(problem.c_str());
+                return;
+            }
+        }
+
+        writeCells(cellBlock(1000));
+        const std::string text = mapText();
+        Comparison c;
+        if (!compare(
+                state, c, pairs, {ZELKFIX_PATH, "--map"}, {FLOOR_CELLS_PATH}, "", [] {},
+                exitedWithZero))
+            return;
+        const std::string name = "zelkfix --map of 1000 cells (" +
+                                 zelkbench::grouped(static_cast<long long>(text.size())) +
+                                 " bytes of DOT), whole process";
+        report(state, "process.map", name, "bare read of the records", c, MapTimeLimit);
+        zelkbench::recordBudget(
+            "process.map.cpu", name + ", median cpu time vs bare read of the records",
+            median(field(c.program, &Run::cpu)) / median(field(c.floor, &Run::cpu)), MapTimeLimit,
+            "x");
+        const double grown = (median(peaks(c.program)) - median(peaks(one))) * 1024;
+        const double textGrown = static_cast<double>(text.size() - oneText.size());
+        zelkbench::recordFigure(
+            "process.map.memory.figure",
+            "zelkfix --map peak memory: " + zelkbench::fixed(median(peaks(one)) / 1024, 2) +
+                " MiB for 1 cell, " + zelkbench::fixed(median(peaks(c.program)) / 1024, 2) +
+                " MiB for 1000 cells: " + zelkbench::fixed(grown / 999, 0) +
+                " bytes per cell, the text " + zelkbench::fixed(textGrown / 999, 0) +
+                " bytes per cell");
+        zelkbench::recordBudget("process.map.memory",
+                                "zelkfix --map, peak memory growth from 1 to 1000 cells vs the "
+                                "growth of its text",
+                                grown / textGrown, MapMemoryLimit, "x");
+    }
+}
+
 // ---- instructions per roster byte (callgrind) ----
 
 std::string valgrindPath() {
@@ -413,6 +537,7 @@ BENCHMARK(BM_PlayerDeletion)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CellMap)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RosterReadInstructions)
     ->Arg(50000)
     ->Iterations(1)

@@ -93,7 +93,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "ZELK TAVOX game: it views and changes any field of any cell, lists the\n"
   "players and deletes one of them. zelkfix is the repair program: it clears\n"
   "the other persons of every cell, resets the news and mail files to their\n"
-  "heading lines, or renumbers the cells.\n"
+  "heading lines, or renumbers the cells; it also prints the cell block as a\n"
+  "graph for Graphviz to draw.\n"
   "\n"
   "Both are text-mode programs for the game's operator. They work on the files\n"
   "of the current folder, on a terminal or driven from a script.")
@@ -109,5 +110,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZELK_CONTACT})
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# zelkfix --map prints a graph for Graphviz to draw; the programs do not link it.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS graphviz)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake)
 include(CPack)

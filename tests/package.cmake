@@ -114,6 +114,7 @@ foreach(field
     "Version: ${VERSION}"
     "Section: games"
     "Priority: optional"
+    "Suggests: graphviz"
     "Maintainer: zelk-tools developers <maintainers@zelk-tools.invalid>")
   string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" pattern "${field}")
   if(NOT info MATCHES "\n ${pattern}\n")

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the package check need, when
 # any is missing (through apt-get, with sudo when not run as root).
-# Usage: tools/install-deps.sh [build|fuzz|bench|lint|ci]
+# Usage: tools/install-deps.sh [build|map|fuzz|bench|lint|ci]
 #   build: only what building the programs needs (CMake, make, g++), no test library;
+#   map: that and Graphviz (tools/map-sample.sh draws the sample block with it);
 #   fuzz: also clang and libFuzzer; bench: also Google Benchmark and valgrind;
-#   lint: also clang-tidy and cppcheck (tools/lint.sh); ci: everything .ci/run needs
+#   lint: also clang-tidy and cppcheck (tools/lint.sh); ci: everything .ci/run needs, Graphviz
+#   too, so that the tests that read zelkfix --map with it run there (elsewhere they are
+#   skipped without it)
 set -euo pipefail
 # locales: the locale sources and character maps from which the terminals' tests make their own
 # locales (localedef, in a folder of their own).
@@ -14,12 +17,13 @@ fuzz=(clang libclang-rt-dev)
 case "${1:-}" in
     "") ;;
     build) packages=(cmake make g++) ;;
+    map) packages=(cmake make g++ graphviz) ;;
     fuzz) packages+=("${fuzz[@]}") ;;
     bench) packages+=(libbenchmark-dev valgrind) ;;
     lint) packages+=(clang-tidy cppcheck) ;;
-    ci) packages+=("${fuzz[@]}" clang-tidy cppcheck) ;;
+    ci) packages+=("${fuzz[@]}" clang-tidy cppcheck graphviz) ;;
     *)
-        echo "usage: tools/install-deps.sh [build|fuzz|bench|lint|ci]" >&2
+        echo "usage: tools/install-deps.sh [build|map|fuzz|bench|lint|ci]" >&2
         exit 2
         ;;
 esac

@@ -2,6 +2,7 @@
 #include "common/program_end/command_line.h"
 
 #include "zelkfix/folder_check.h"
+#include "zelkfix/map_command.h"
 #include "zelkfix/zelkfix.h"
 
 namespace zelk {
@@ -21,6 +22,13 @@ const CommandLineOption zelkfixOptions[] = {
      "something:\n"
      "0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"",
      runFolderCheck, true},
+    {"--map",
+     "print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
+     "language for Graphviz to draw, and change nothing:\n"
+     "zelkfix --map | sfdp -Tsvg -o block.svg\n"
+     "Exit status 0; 255: a fatal error (a missing ZELK.DAT),\n"
+     "reported on standard error.",
+     runCellMap},
 };
 
 }  // namespace

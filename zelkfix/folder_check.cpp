@@ -16,7 +16,9 @@
 #include "common/files/data_file.h"
 #include "common/files/file_lock.h"
 #include "common/program_end/program_end.h"
+#include "zelkfix/cell_paths.h"
 #include "zelkfix/folder_findings.h"
+#include "zelkfix/path_notes.h"
 
 namespace zelk {
 
@@ -73,8 +75,9 @@ FileState stateOfRefusal(Refusal refusal) {
 }
 
 // Opens the file read-only through the door and takes its shared lock. Returns the open
-// descriptor, or a closed one with `state` saying why the file is not read or `fatal` set.
-Descriptor openLocked(const DataFile& file, FileState& state, Fatal& fatal) {
+// descriptor, or a closed one with `state` (and `refusal`) saying why the file is not read or
+// `fatal` set.
+Descriptor openLocked(const DataFile& file, FileState& state, Refusal& refusal, Fatal& fatal) {
     for (int attempt = 0; attempt <= MovedRetries; ++attempt) {
         OpenedFile opened = openDataFile(file.name, O_RDONLY);
         if (opened.refusal == Refusal::SystemError) {
@@ -82,6 +85,7 @@ Descriptor openLocked(const DataFile& file, FileState& state, Fatal& fatal) {
             return {};
         }
         state = stateOfRefusal(opened.refusal);
+        refusal = opened.refusal;
         if (!opened.opened()) return {};
         switch (lockFile(opened.fd.get(), LockKind::Shared, AT_FDCWD, file.name)) {
             case LockOutcome::Held:
@@ -148,14 +152,16 @@ BackupFinding backupOf(const DataFile& file, const Descriptor& fd) {
 }
 
 // Examines one file: opened, locked, read (up to `limit` bytes) and closed, which lets the
-// lock go; and what is beside it as its backup. `size` is the file's length when the lock was
-// had.
+// lock go; and what is beside it as its backup, into `backup` unless it is null. `size` is the
+// file's length when the lock was had; `refused` the door's refusal.
 FileState examine(const DataFile& file, std::uint64_t limit,
                   const std::function<void(std::string_view)>& take, Fatal& fatal,
-                  BackupFinding& backup, std::uint64_t* size = nullptr) {
+                  BackupFinding* backup, std::uint64_t* size = nullptr,
+                  Refusal* refused = nullptr) {
     FileState state = FileState::Missing;
-    const Descriptor fd = openLocked(file, state, fatal);
-    backup = backupOf(file, fd);
+    Refusal refusal = Refusal::Missing;
+    const Descriptor fd = openLocked(file, state, refused != nullptr ? *refused : refusal, fatal);
+    if (backup != nullptr) *backup = backupOf(file, fd);
     if (!fd.isOpen()) return state;
     struct stat st {};
     if (size != nullptr && fstat(fd.get(), &st) == 0)
@@ -164,8 +170,9 @@ FileState examine(const DataFile& file, std::uint64_t limit,
     return state;
 }
 
-// The cell file: the records a repair touches are read, the rest counted by the file's size.
-FileState examineCells(CellScan& cells, Fatal& fatal, BackupFinding& backup) {
+// The cell file: the records a repair touches are read (their paths too, for the notes), the
+// rest counted by the file's size.
+FileState examineCells(CellScan& cells, CellBlock& paths, Fatal& fatal, BackupFinding& backup) {
     std::uint64_t size = 0;
     std::uint64_t read = 0;
     const FileState state = examine(
@@ -173,24 +180,25 @@ FileState examineCells(CellScan& cells, Fatal& fatal, BackupFinding& backup) {
         [&](std::string_view bytes) {
             read += bytes.size();
             addCellBytes(cells, bytes);
+            addBlockBytes(paths, bytes);
         },
-        fatal, backup, &size);
+        fatal, &backup, &size);
     if (read == ExaminedCellBytes && size > read) addUnreadCellBytes(cells, size - read);
     return state;
 }
 
-FolderFindings examineFolder(Fatal& fatal) {
+FolderFindings examineFolder(CellBlock& paths, Fatal& fatal) {
     FolderFindings f;
     constexpr std::uint64_t whole = ~std::uint64_t{0};
-    f.cellState = examineCells(f.cells, fatal, f.backups[0]);
+    f.cellState = examineCells(f.cells, paths, fatal, f.backups[0]);
     if (fatal.error != 0) return f;
     f.newsState = examine(
         NewsFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.news, bytes); }, fatal,
-        f.backups[1]);
+        &f.backups[1]);
     if (fatal.error != 0) return f;
     f.mailState = examine(
         MailFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.mail, bytes); }, fatal,
-        f.backups[2]);
+        &f.backups[2]);
     if (fatal.error != 0) return f;
     // The roster is parsed whole: at most RosterLimit bytes of it are kept.
     ByteBuffer roster;
@@ -199,7 +207,7 @@ FolderFindings examineFolder(Fatal& fatal) {
         [&](std::string_view bytes) {
             if (roster.size() <= RosterLimit) roster.append(bytes);
         },
-        fatal, f.backups[3]);
+        fatal, &f.backups[3]);
     if (fatal.error != 0) return f;
     if (f.rosterState == FileState::Read) {
         if (roster.size() > RosterLimit) {
@@ -213,9 +221,20 @@ FolderFindings examineFolder(Fatal& fatal) {
 
 }  // namespace
 
+CellFileReading readCellFile(std::uint16_t segment,
+                             const std::function<void(std::string_view)>& take) {
+    Fatal fatal;
+    CellFileReading reading;
+    examine(CellFile, ExaminedCellBytes, take, fatal, nullptr, nullptr, &reading.refusal);
+    reading.error = fatal.error;
+    reading.place = {segment, fatal.place.offset};
+    return reading;
+}
+
 int runFolderCheck(const ProgramCommandLine& program) {
     Fatal fatal;
-    const FolderFindings findings = examineFolder(fatal);
+    CellBlock paths;
+    const FolderFindings findings = examineFolder(paths, fatal);
     std::string text;
     int status = ExitOrderly;
     if (fatal.error != 0) {
@@ -225,6 +244,9 @@ int runFolderCheck(const ProgramCommandLine& program) {
     } else {
         const FolderReport report = folderReport(findings);
         for (const std::string& line : report.lines) text += line + "\n";
+        // Then the notes on the paths, which are never defects.
+        if (findings.cellState == FileState::Read)
+            for (const std::string& line : pathNotes(paths)) text += line + "\n";
         status = report.defects.empty() ? ExitOrderly : ExitDefectFound;
     }
     return printOptionOutput(program, text, status);

@@ -10,6 +10,11 @@
 // had within the lock wait gives "Permission denied"), without the key wait.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+#include "common/files/data_file.h"
 #include "common/program_end/command_line.h"
 
 namespace zelk {
@@ -19,5 +24,19 @@ inline constexpr int ExitDefectFound = 1;
 
 // The option's action in zelkfix's table of options.
 int runFolderCheck(const ProgramCommandLine& program);
+
+// How a read of ZELK.DAT as the check reads it went: the door's refusal (nothing was read), or
+// a fatal error, its number (0: none) and its place.
+struct CellFileReading {
+    Refusal refusal = Refusal::None;
+    int error = 0;
+    FailurePlace place{0, 0};
+};
+// Reads ZELK.DAT as the check does, for another report of it (zelkfix --map): opened read-only
+// through the door, under its shared lock, its first 1000 records handed to `take` in pieces,
+// then closed, which lets the lock go. A fatal error's place is the check's step in `segment`,
+// the calling command's own.
+CellFileReading readCellFile(std::uint16_t segment,
+                             const std::function<void(std::string_view)>& take);
 
 }  // namespace zelk

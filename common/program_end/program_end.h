@@ -35,6 +35,7 @@ enum ErrorNumber : int {
 //   3300 cell view                    3400 cell field editing
 //   4000 zelkfix repair menu          4100 occupant clearing            4200 news and mail reset
 //   4300 cell renumbering            4400 folder check (zelkfix --check)
+//   4500 cell map (zelkfix --map)
 struct FailurePlace {
     std::uint16_t segment;
     std::uint16_t offset;

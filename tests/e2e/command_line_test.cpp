@@ -47,13 +47,15 @@ struct GameFolder {
 };
 
 // `more`: the program's own options, after --help and --version, as the help lists them;
-// `withCharset`: those that --charset may stand beside, in the usage and its heading.
+// `withCharset`: those that --charset may stand beside, in the usage and its heading;
+// `alone`: the usage of the others, after --help | --version.
 std::string helpOf(const std::string& name, const std::string& about,
-                   const std::string& moreOptions = "", const std::string& withCharset = "") {
+                   const std::string& moreOptions = "", const std::string& withCharset = "",
+                   const std::string& alone = "") {
     return "Usage: " + name + " [--charset NAME]\n" +
            (withCharset.empty() ? ""
                                 : "       " + name + " [--charset NAME] " + withCharset + "\n") +
-           "       " + name + " --help | --version\n\n" + about +
+           "       " + name + " --help | --version" + alone + "\n\n" + about +
            "\n\nOptions (one at a time):\n"
            "  --help     show this help and exit\n"
            "  --version  show the version and exit\n" +
@@ -98,10 +100,17 @@ const std::string ZelkfixCheck =
     "             something:\n"
     "             0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"\n";
 
+const std::string ZelkfixMap =
+    "  --map      print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
+    "             language for Graphviz to draw, and change nothing:\n"
+    "             zelkfix --map | sfdp -Tsvg -o block.svg\n"
+    "             Exit status 0; 255: a fatal error (a missing ZELK.DAT),\n"
+    "             reported on standard error.\n";
+
 std::string expectedOutput(const std::string& name, const std::string& option) {
     if (option == "--version") return name + " " + ZELK_VERSION + "\n";
     if (name == "zelkon") return helpOf(name, ZelkonAbout);
-    return helpOf(name, ZelkfixAbout, ZelkfixCheck, "--check");
+    return helpOf(name, ZelkfixAbout, ZelkfixCheck + ZelkfixMap, "--check", " | --map");
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutputAndTouchNoFile) {

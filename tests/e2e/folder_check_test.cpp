@@ -162,6 +162,27 @@ const std::vector<std::string> HealthyReport = {
     "defects: none",
 };
 
+// The notes on the paths that follow the report, for a block of `cells` cells without a path
+// (as cellFile makes them), none without a cell.
+std::vector<std::string> notesWithoutPaths(int cells) {
+    if (cells == 0) return {};
+    const std::string n = std::to_string(cells);
+    const std::string first = "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, ...";
+    return {"note: no path leads outside cells 1 to " + std::string(cells > 500 ? "1000" : "500"),
+            "note: " + n + " cells have no path out: " + first,
+            "note: " + n + " cells no other cell leads to: " + first,
+            "note: no one-way path",
+            "note: no path leads back to its own cell",
+            "note: the block falls into " + n + " separate parts"};
+}
+
+// The healthy folder's report and notes.
+std::vector<std::string> healthyOutput() {
+    std::vector<std::string> lines = HealthyReport;
+    for (const std::string& note : notesWithoutPaths(500)) lines.push_back(note);
+    return lines;
+}
+
 TEST(FolderCheck, AHealthyFolderWithOccupantsAndNews) {
     TempFolder folder;
     writeGame(folder, Game{});
@@ -169,20 +190,21 @@ TEST(FolderCheck, AHealthyFolderWithOccupantsAndNews) {
     const Snapshot before = snapshot(folder);
     const PipeResult r = check(zelkfixPath(), folder);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(linesOf(r.out), HealthyReport);
+    EXPECT_EQ(linesOf(r.out), healthyOutput());
     EXPECT_EQ(r.err, "");
     expectSame(before, snapshot(folder));
 }
 
-// One case per row: the game changed from the healthy one, the exit status, and the lines
-// that differ from the healthy report (by their index; those past the roster's line come after
-// it, the defects line last).
+// One case per row: the game changed from the healthy one, the exit status, the lines that
+// differ from the healthy report (by their index; those past the roster's line come after it,
+// the defects line last), and the cells of ZELK.DAT that the notes after the report count.
 struct Case {
     const char* what;
     std::function<void(Game&)> change;
     std::function<void(const TempFolder&)> after = {};  // once the files are written
     int exitCode;
     std::vector<std::pair<std::size_t, std::string>> lines;
+    int notedCells = 500;
 };
 
 const std::string Repair3 = "repair 3 (news and mail): ";
@@ -234,7 +256,8 @@ std::vector<Case> cases() {
            "repair 2 (clear 1000 cells): ZELK.DAT is missing (the repair would create it with "
            "1000 cells)"},
           {4, "repair 4 (renumber): ZELK.DAT is missing (the repair would create it)"},
-          {6, "defects: 1 (ZELK.DAT missing)"}}},
+          {6, "defects: 1 (ZELK.DAT missing)"}},
+         0},
         {"a missing ZELK.TXT",
          {},
          [](const TempFolder& f) { unlink(f.file("ZELK.TXT").c_str()); },
@@ -283,7 +306,8 @@ std::vector<Case> cases() {
            "1000 cells (the repair would grow it)"},
           {4,
            "repair 4 (renumber): every record carries its own cell number; renumbering 500 or "
-           "1000 cells would grow the file"}}},
+           "1000 cells would grow the file"}},
+         300},
         {"an empty ZELK.DAT",
          [](Game& g) { g.cells.clear(); },
          {},
@@ -297,7 +321,8 @@ std::vector<Case> cases() {
            "cells (the repair would grow it)"},
           {4,
            "repair 4 (renumber): the file holds no record; renumbering 500 or 1000 cells would "
-           "grow the file"}}},
+           "grow the file"}},
+         0},
         {"more than 51 players and a game of 1000 cells",
          [](Game& g) {
              g.roster = roster(60);
@@ -309,7 +334,8 @@ std::vector<Case> cases() {
           {1, "repair 1 (clear 500 cells): no cell holds other persons"},
           {2, "repair 2 (clear 1000 cells): 1 cell holds other persons: 600"},
           {4, "repair 4 (renumber): every record carries its own cell number"},
-          {5, "TAVOX.DAT: 60 entries (more than the 51 of the game's table)"}}},
+          {5, "TAVOX.DAT: 60 entries (more than the 51 of the game's table)"}},
+         1000},
         {"a pipe for ZELK.DAT and a folder for MAIL.TXT",
          {},
          [](const TempFolder& f) {
@@ -329,7 +355,8 @@ std::vector<Case> cases() {
           {3, Repair3 + NewsTwoLines +
                   "; MAIL.TXT is not a regular file (the repair would stop on it)"},
           {4, "repair 4 (renumber): ZELK.DAT is not a regular file (the repair would stop on it)"},
-          {6, "defects: 2 (ZELK.DAT not a regular file; MAIL.TXT not a regular file)"}}},
+          {6, "defects: 2 (ZELK.DAT not a regular file; MAIL.TXT not a regular file)"}},
+         0},
     };
 }
 
@@ -362,6 +389,7 @@ TEST(FolderCheck, EachCaseAloneReportedAndTheFolderUnchanged) {
         expected.insert(expected.end(), further.begin(), further.end());
         expected.insert(expected.end(), HealthyReport.end() - 5, HealthyReport.end() - 1);
         expected.push_back(defects);
+        for (const std::string& note : notesWithoutPaths(c.notedCells)) expected.push_back(note);
         EXPECT_EQ(linesOf(r.out), expected);
         EXPECT_EQ(r.err, "");
         expectSame(before, snapshot(folder));
@@ -380,7 +408,7 @@ TEST(FolderCheck, AReadOnlyFolderAsAnUnprivilegedUser) {
     const Snapshot before = snapshot(folder);
     const PipeResult r = check(zelkfix.path, folder, asNobody());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(linesOf(r.out), HealthyReport);
+    EXPECT_EQ(linesOf(r.out), healthyOutput());
     expectSame(before, snapshot(folder));
     chmod(folder.path.c_str(), 0755);  // for the clean-up
 }
@@ -454,6 +482,7 @@ TEST(FolderCheck, OnATerminalThePlainReportAndTheSettingsAsTheyWere) {
                     "TAVOX.DAT: 1 entry holds a double quote in a field (the player editor "
                     "deletes no player then): 37 (•←]0;X•\")");
     expected.back() = "defects: 1 (TAVOX.DAT double quote)";
+    for (const std::string& note : notesWithoutPaths(500)) expected.push_back(note);
     std::string shown;
     for (const std::string& line : expected) shown += line + "\r\n";
     EXPECT_EQ(session.output(), shown);

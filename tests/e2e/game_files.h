@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -83,6 +84,41 @@ inline std::string fullCellRecord() {
     putText(record, GuardOwner, "ROCKY");
     putInteger(record, GuardGang, 2);
     return record;
+}
+
+// A record of the map's and the notes' fixtures: cell number n, its paths, every text field
+// spaces, the other integers 0.
+inline std::string pathRecord(int n, std::initializer_list<int> paths) {
+    using namespace cellLayout;
+    std::string record(RecordSize, ' ');
+    for (const std::size_t integer :
+         {CellNumber, Path1, Path2, Path3, Path4, Weapon, Money, GuardCount, GuardGang})
+        putInteger(record, integer, 0);
+    putInteger(record, CellNumber, n);
+    std::size_t offset = Path1;
+    for (const int path : paths) {
+        putInteger(record, offset, path);
+        offset += 2;
+    }
+    return record;
+}
+
+// The guard of cell 7 of the path fixture: a double quote, a backslash and a byte 27 (the
+// start of a terminal's clear-screen sequence).
+inline const std::string FixtureGuard = "O\"NEIL \\ \x1b[2J";
+
+// The eight cells of the map's and the notes' fixture:
+//   1 <-> 2 both ways; 2 -> 3 and 3 -> 4 one way; 3 -> 9999 and 3 -> -3 outside the game;
+//   4 has no path out; 5 -> 1 one way, and no path leads to 5; 6 -> 6 back to itself;
+//   6 <-> 7 <-> 8 both ways; 7 has a guard whose name holds ", \ and a byte 27.
+// Two parts: cells 1 to 5 and cells 6 to 8.
+inline std::string pathFixture() {
+    using namespace cellLayout;
+    std::string guarded = pathRecord(7, {6, 8});
+    putText(guarded, Guard, FixtureGuard);
+    return pathRecord(1, {2}) + pathRecord(2, {1, 3}) + pathRecord(3, {9999, -3, 4}) +
+           pathRecord(4, {}) + pathRecord(5, {1}) + pathRecord(6, {6, 7}) + guarded +
+           pathRecord(8, {7});
 }
 
 // `cells` with record n (from 1) replaced by `record`.

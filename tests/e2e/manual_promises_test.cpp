@@ -225,6 +225,29 @@ TEST(ManualExamples, TheCronLineAndTheScriptSpeakWhenSomethingIsWrong) {
         << readFile(sample + "/clear.log");
 }
 
+// The README's and the manual's map of the block, drawn by Graphviz where it is installed.
+TEST(ManualExamples, TheMapDrawnBySfdp) {
+    const PipeResult which = runShell(".", "command -v sfdp");
+    if (which.exitCode != 0)
+        GTEST_SKIP() << "Graphviz is not installed (Debian: apt-get install graphviz), so sfdp "
+                        "does not draw the map here";
+    TempFolder folder;
+    const std::string sample = makeSample(folder);
+    const auto before = contentsOf(sample);
+    const PipeResult run = runShell(sample, "cd . && zelkfix --map | sfdp -Tsvg -o block.svg");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    const std::string svg = readFile(sample + "/block.svg");
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u) << svg.substr(0, 200);
+    EXPECT_NE(svg.find("ZELK.DAT: 500 cells of a 500&#45;cell game"), std::string::npos);
+    auto after = contentsOf(sample);
+    after.erase(std::remove_if(after.begin(), after.end(),
+                               [](const auto& file) { return file.first == "block.svg"; }),
+                after.end());
+    EXPECT_EQ(after, before);  // the game files byte for byte, and nothing else made
+}
+
 // ---- no environment variable but the terminal's (TERM, NO_COLOR, the locale), no settings
 // file ----
 

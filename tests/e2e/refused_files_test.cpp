@@ -2,9 +2,10 @@
 // TAVOX.DAT, ZELK.TXT and MAIL.TXT in a shared sticky game folder is put in place as another
 // user's link to a root-only file, as a link that leads nowhere (another user's and the
 // operator's own), as a FIFO and as a device, and every path that opens that file is run: the
-// cell view and the cell editor, the player deletion, each repair, and zelkfix --check. Every
-// one refuses the file: nothing outside the game folder is written or created, the target is
-// unchanged, and --check reports the refusal as a defect without a byte of the target.
+// cell view and the cell editor, the player deletion, each repair, zelkfix --check and
+// zelkfix --map. Every one refuses the file: nothing outside the game folder is written or
+// created, the target is unchanged, --check reports the refusal as a defect without a byte of
+// the target, and --map reports it on standard error with nothing on standard output.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -43,6 +44,7 @@ struct Path {
     std::vector<std::string> arguments;
     std::string input;
     std::string module;
+    bool reportOnStandardError = false;  // and nothing on standard output
 };
 
 Path zelkon(const char* name, std::string input) {
@@ -54,6 +56,9 @@ Path zelkfix(const char* name, std::string input) {
 Path check() {
     return {"zelkfix --check", e2e::zelkfixPath(), {"--check"}, "", ""};
 }
+Path map() {
+    return {"zelkfix --map", e2e::zelkfixPath(), {"--map"}, "", "ZELKFIX ", true};
+}
 
 // Every path that opens each file.
 const std::map<std::string, std::vector<Path>>& pathsByFile() {
@@ -61,7 +66,7 @@ const std::map<std::string, std::vector<Path>>& pathsByFile() {
         {"ZELK.DAT",
          {zelkon("cell view", "\n1\n\n1\n1\n1\n\n0\n3\n"),
           zelkon("cell editor", "\n1\n\n1\n2\n1\n"), zelkfix("repair 1", "1\nY\n"),
-          zelkfix("repair 2", "2\nY\n"), zelkfix("repair 4", "4\n1\n"), check()}},
+          zelkfix("repair 2", "2\nY\n"), zelkfix("repair 4", "4\n1\n"), check(), map()}},
         {"TAVOX.DAT", {zelkon("player deletion", "\n2\n?\n\nE\n3\n"), check()}},
         {"ZELK.TXT", {zelkfix("repair 3", "3\nY\n"), check()}},
         {"MAIL.TXT", {zelkfix("repair 3", "3\nY\n"), check()}},
@@ -142,10 +147,11 @@ std::string refusalShown(Spoil how) {
     }
 }
 
-// The report of a refusing run: the player editor reads the roster, and a link that leads
-// nowhere is a missing roster to it.
-std::string reportOf(const std::string& name, Spoil how) {
-    if (name == "TAVOX.DAT" && how == Spoil::OwnDangling) return "File not found";
+// The report of a refusing run: the player editor reads the roster and --map the cell file,
+// and a link that leads nowhere is a missing file to them.
+std::string reportOf(const std::string& name, const Path& path, Spoil how) {
+    const bool reads = name == "TAVOX.DAT" || path.reportOnStandardError;
+    if (reads && how == Spoil::OwnDangling) return "File not found";
     return "Path/File access error";
 }
 
@@ -180,9 +186,15 @@ void runCases(const std::vector<Spoil>& spoils) {
                     EXPECT_TRUE(holdsLine(run.out, name, refusalShown(how))) << run.out;
                     EXPECT_NE(run.out.find("defects: "), std::string::npos) << run.out;
                     EXPECT_EQ(run.out.find("SECRET"), std::string::npos) << run.out;
+                } else if (path.reportOnStandardError) {
+                    EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
+                    EXPECT_TRUE(hasReport(run.err, reportOf(name, path, how), path.module))
+                        << run.err;
+                    EXPECT_EQ(run.out, "");
                 } else {
                     EXPECT_EQ(run.exitCode, 255) << run.out << run.err;
-                    EXPECT_TRUE(hasReport(run.out, reportOf(name, how), path.module)) << run.out;
+                    EXPECT_TRUE(hasReport(run.out, reportOf(name, path, how), path.module))
+                        << run.out;
                     EXPECT_EQ(run.out.find("COMPLETE"), std::string::npos) << run.out;
                     EXPECT_EQ(run.out.find("FIXED"), std::string::npos) << run.out;
                 }

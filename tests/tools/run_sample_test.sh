@@ -15,32 +15,13 @@ sample_tool=$(realpath "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 tree=$work/tree
-mkdir -p "$tree/tools" "$work/bin"
+bin=$work/bin
+mkdir -p "$tree/tools" "$bin"
 cp "$root/tools/run-sample.sh" "$root/tools/install-deps.sh" "$tree/tools/"
 log=$work/log
-stub() {
-    printf '#!/bin/sh\n%s\n' "$2" >"$work/bin/$1"
-    chmod +x "$work/bin/$1"
-}
-stub dpkg-query 'exit 1'
-# apt-get says whether it runs under sudo.
-stub apt-get "echo \"\${UNDER_SUDO:+sudo }apt-get \$*\" >>'$log'"
-stub sudo "UNDER_SUDO=1 exec \"\$@\""
-# id -u gives the user the case runs as, whoever runs the test.
-stub id "if [ \"\$1\" = -u ]; then echo \"\$FAKE_UID\"; else exec /usr/bin/id \"\$@\"; fi"
-stub cmake "echo \"cmake \$*\" >>'$log'
-case \" \$* \" in *' --build '*)
-    mkdir -p build/release
-    ln -sf '$zelkon' build/release/zelkon
-    ln -sf '$zelkfix' build/release/zelkfix
-    ln -sf '$sample_tool' build/release/zelk-sample ;;
-esac"
-
-failures=0
-fail() {
-    echo "FAILED: $case_name: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/stand_ins.sh"
+stub_package_tools
+stub_build "$zelkon" "$zelkfix" "$sample_tool"
 # run NAME UID ARGUMENTS...: runs the script as if by the user UID with zelkon's answers (Enter, then 3 to quit)
 # on its standard input; leaves the exit status, the output and the log.
 run() {
@@ -119,8 +100,4 @@ for arguments in "--new" "--fresh --fresh" "sample"; do
     [ ! -s "$log" ] || fail "ran: $(cat "$log")"
 done
 
-if ((failures > 0)); then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "run-sample: every case passed"
+finish run-sample

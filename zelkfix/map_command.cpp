@@ -1,0 +1,52 @@
+// `zelkfix --map`: the graph made in the same pass as the read, and written once the file is
+// closed, so that a slow reader of the output never keeps the shared lock that a repair or the
+// editor waits for.
+#include "zelkfix/map_command.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/files/cell_file.h"
+#include "common/files/data_file.h"
+#include "common/program_end/program_end.h"
+#include "common/system/descriptor.h"
+#include "zelkfix/cell_map.h"
+#include "zelkfix/folder_check.h"
+
+namespace zelk {
+
+namespace {
+
+// Failure places of the map (segment 4500): the check's steps of reading ZELK.DAT (0011
+// opening, 0021 its lock, 0031 a read), and:
+constexpr std::uint16_t MapSegment = 0x4500;
+constexpr FailurePlace CellFileRefused{MapSegment, 0x0041};  // missing, or refused by the door
+constexpr const char* ModuleName = "ZELKFIX ";
+
+}  // namespace
+
+int runCellMap(const ProgramCommandLine& program) {
+    CellMap map = startCellMap();
+    const CellFileReading reading =
+        readCellFile(MapSegment, [&map](std::string_view bytes) { addCellMapBytes(map, bytes); });
+    int error = reading.error;
+    FailurePlace place = reading.place;
+    if (error == 0 && reading.refusal != Refusal::None) {
+        OpenedFile refused;
+        refused.refusal = reading.refusal;
+        error = refusalError(refused, CellFileName, true);
+        place = CellFileRefused;
+    }
+    if (error != 0) {
+        // The fatal report as the programs print it when output is redirected.
+        signal(SIGPIPE, SIG_IGN);
+        writeFully(STDERR_FILENO, "\n" + fatalReportLine(error, place, ModuleName) + "\n");
+        return ExitFatal;
+    }
+    return printOptionOutput(program, finishCellMap(map), ExitOrderly);
+}
+
+}  // namespace zelk
