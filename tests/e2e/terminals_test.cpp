@@ -48,11 +48,14 @@ struct Locales {
             const std::string command = std::string("localedef -c -i ") + locale.source + " -f " +
                                         locale.charmap + " " + folder.file(locale.name) +
                                         " >/dev/null 2>&1";
-            std::system(command.c_str());
+            // With -c, localedef exits with 1 after mere warnings and still makes the locale:
+            // what counts is the locale made.
+            const int status = std::system(command.c_str());
             struct stat st {};
             if (stat(folder.file(locale.name).c_str(), &st) != 0) {
-                skipReason = std::string("localedef cannot make ") + locale.name +
-                             " (are the locale sources of the locales package installed?)";
+                skipReason = std::string("localedef cannot make ") + locale.name + " (status " +
+                             std::to_string(status) +
+                             "; are the locale sources of the locales package installed?)";
                 return;
             }
         }
