@@ -4,6 +4,8 @@
 // entries without double quotes are then written back and read again.
 //   - no field read holds a NUL or a byte 26, and the fields are never longer than the file;
 //   - the entries found to hold a double quote are exactly those with one in a field;
+//   - the fields are those that the field reading of the text files finds one by one (the
+//     roster's reader finds the plain form a whole entry at a time, by other means);
 //   - what the writer wrote reads back the same, entry for entry and field for field.
 #include "common/files/roster.h"
 
@@ -60,6 +62,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!readsWhole(data, size)) return 0;
 
     const zelk::Roster roster = zelk::readRoster();
+    {
+        zelk::TextReader file;
+        zelk::openForReading(file, zelk::RosterFileName);
+        for (std::size_t k = 1; k <= roster.count(); ++k)
+            for (const std::string_view field : fieldsOf(zelk::entryAt(roster, k)))
+                check(zelk::readField(file) == field);
+    }
     const std::span<const std::size_t> quoted = zelk::entriesWithDoubleQuote(roster);
     std::size_t total = 0;
     std::vector<zelk::PlayerEntry> kept;
