@@ -241,6 +241,27 @@ inline std::size_t nextSet(const std::uint64_t (&bits)[2], std::size_t size, std
     return size;
 }
 
+// The field at `p` of the masked bytes, of the plain form: its end (the byte after it, after
+// the closing quote of a quoted one) and its length; `quoteInside` set when a bare field holds a
+// double quote. False for any other field.
+inline bool maskedField(const LineMasks& m, const char* from, std::size_t p, std::size_t& end,
+                        std::size_t& length, bool& quoteInside) {
+    const char first = from[p];
+    if (first == '"') {
+        const std::size_t close = nextSet(m.quote, m.size, p + 1);
+        if (close >= m.size) return false;
+        length = close - p - 1;
+        end = close + 1;
+    } else {
+        if (first == ' ' || first == '\t' || field_scan::stopsUnquoted(first)) return false;
+        end = nextSet(m.stop, m.size, p);
+        if (end >= m.size || from[end - 1] == ' ') return false;
+        length = end - p;
+        if (nextSet(m.quote, m.size, p) < end) quoteInside = true;
+    }
+    return length <= LongestPlainField;
+}
+
 // A whole entry of the plain form at `pos`: true with its shape, `quote` set when a bare field
 // holds a double quote, and `pos` past its CR LF; false, with nothing consumed, otherwise.
 bool plainEntry(std::string_view text, std::size_t& pos, Shape& shape, bool& quote) {
@@ -249,31 +270,13 @@ bool plainEntry(std::string_view text, std::size_t& pos, Shape& shape, bool& quo
     std::size_t p = 0;
     bool quoteInside = false;
     for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
-        if (p >= m.size) return false;
-        const char first = from[p];
-        std::size_t end = 0;  // the byte after the field (its closing quote for a quoted one)
+        std::size_t end = 0;
         std::size_t length = 0;
-        if (first == '"') {
-            const std::size_t close = nextSet(m.quote, m.size, p + 1);
-            if (close >= m.size) return false;
-            length = close - p - 1;
-            end = close + 1;
-        } else {
-            if (first == ' ' || first == '\t' || field_scan::stopsUnquoted(first)) return false;
-            end = nextSet(m.stop, m.size, p);
-            if (end >= m.size || from[end - 1] == ' ') return false;
-            length = end - p;
-            if (nextSet(m.quote, m.size, p) < end) quoteInside = true;
-        }
-        if (length > LongestPlainField) return false;
-        shape[i] = static_cast<std::uint8_t>(length | (first == '"' ? QuotedShape : 0));
-        if (i + 1 < FieldsPerEntry) {
-            if (end >= m.size || from[end] != ',') return false;
-            p = end + 1;
-        } else {
-            if (end + 1 >= m.size || from[end] != '\r' || from[end + 1] != '\n') return false;
-            p = end + 2;
-        }
+        if (p >= m.size || !maskedField(m, from, p, end, length, quoteInside)) return false;
+        shape[i] = static_cast<std::uint8_t>(length | (from[p] == '"' ? QuotedShape : 0));
+        const std::size_t separator = plainSeparator(from, m.size, end, i + 1 == FieldsPerEntry);
+        if (separator == 0) return false;
+        p = end + separator;
     }
     if (quoteInside) quote = true;
     pos += p;

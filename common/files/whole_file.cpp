@@ -129,55 +129,72 @@ int compareWithFile(int fd, std::string_view expected, bool& same) {
     return 0;
 }
 
+namespace {
+
+// The bytes expected, `expected` then `more`, as one sequence.
+struct Expected {
+    std::string_view expected;
+    std::string_view more;
+
+    std::size_t size() const { return expected.size() + more.size(); }
+    // The bytes from `at` on, up to the end of the part that holds `at`.
+    std::string_view from(std::size_t at) const {
+        return at < expected.size() ? expected.substr(at) : more.substr(at - expected.size());
+    }
+    char at(std::size_t i) const {
+        return i < expected.size() ? expected[i] : more[i - expected.size()];
+    }
+    // They end with a line end, or are empty.
+    bool endAtALine() const {
+        const std::size_t n = size();
+        return n == 0 || (n >= 2 && at(n - 2) == '\r' && at(n - 1) == '\n');
+    }
+};
+
+// Whether the `n` bytes of `piece`, read from offset `done`, agree with the bytes expected
+// there; the bytes past those expected go to `appended` (false when that grows too large).
+bool matchPiece(const Expected& want, const char* piece, std::size_t n, std::size_t done,
+                std::string& appended) {
+    std::size_t i = 0;
+    while (i < n && done + i < want.size()) {
+        const std::string_view part = want.from(done + i);
+        const std::size_t count = std::min(n - i, part.size());
+        if (std::string_view(piece + i, count) != part.substr(0, count)) return false;
+        i += count;
+    }
+    if (i == n) return true;
+    if (appended.size() + (n - i) > WholeFileLimit) return false;
+    appended.append(piece + i, n - i);
+    return true;
+}
+
+}  // namespace
+
 int compareForAppend(int fd, std::string_view expected, std::string_view more, Holding& holding,
                      std::string& appended) {
     holding = Holding::Changed;
     appended.clear();
-    const std::size_t known = expected.size() + more.size();
-    // The bytes expected from `at` on, up to the end of the part that holds `at`.
-    const auto expectedFrom = [&](std::size_t at) {
-        return at < expected.size() ? expected.substr(at) : more.substr(at - expected.size());
-    };
+    const Expected want{expected, more};
     char* piece = comparePiece();
     std::size_t done = 0;
     for (;;) {
         const Transfer t = readFullyAt(fd, piece, ComparePiece, static_cast<off_t>(done));
         if (t.error != 0) return t.error;
-        std::size_t i = 0;
-        while (i < t.done && done + i < known) {
-            const std::string_view want = expectedFrom(done + i);
-            const std::size_t n = std::min(t.done - i, want.size());
-            if (std::string_view(piece + i, n) != want.substr(0, n)) return 0;
-            i += n;
-        }
-        if (i < t.done) {
-            if (appended.size() + (t.done - i) > WholeFileLimit) return 0;
-            appended.append(piece + i, t.done - i);
+        if (!matchPiece(want, piece, t.done, done, appended)) {
+            appended.clear();
+            return 0;
         }
         done += t.done;
         actOnPendingSignal();
         if (t.done < ComparePiece) break;
     }
-    if (done < known) return 0;
-    if (appended.empty()) {
-        holding = Holding::Same;
+    const bool appendedLines =
+        want.endAtALine() && appended.size() >= 2 && appended.ends_with("\r\n");
+    if (done < want.size() || (!appended.empty() && !appendedLines)) {
+        appended.clear();
         return 0;
     }
-    const auto endsWithLine = [](std::string_view bytes) {
-        return bytes.size() >= 2 && bytes.substr(bytes.size() - 2) == "\r\n";
-    };
-    // The bytes expected end with a line end: in `more` when it holds two bytes or more, else
-    // across the end of `expected`.
-    const auto lastOf = [&](std::size_t back) {
-        const std::size_t at = known - back;
-        return at < expected.size() ? expected[at] : more[at - expected.size()];
-    };
-    const bool lineBoundary = known == 0 || (known >= 2 && lastOf(2) == '\r' && lastOf(1) == '\n');
-    if (lineBoundary && endsWithLine(appended)) {
-        holding = Holding::Appended;
-    } else {
-        appended.clear();
-    }
+    holding = appended.empty() ? Holding::Same : Holding::Appended;
     return 0;
 }
 
