@@ -177,19 +177,6 @@ TEST(Backups, RunsThatChangeNothingLeaveThemAlone) {
     EXPECT_TRUE(readFiles(game) == before);
 }
 
-// Makes `path` a symbolic link to `to` as the unprivileged user.
-bool linkAsNobody(const std::string& to, const std::string& path) {
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        if (setgid(e2e::NobodyId) != 0 || setuid(e2e::NobodyId) != 0) _exit(1);
-        _exit(symlink(to.c_str(), path.c_str()) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // In a sticky folder that everyone may write, another user's link called NAME.bak is replaced
 // by the backup, never followed: the file it leads to is untouched.
 TEST(Backups, AnotherUsersLinkInTheirPlaceIsReplacedNotFollowed) {
@@ -205,7 +192,7 @@ TEST(Backups, AnotherUsersLinkInTheirPlaceIsReplacedNotFollowed) {
         const Files files = gameFiles();
         for (const auto& [name, bytes] : files) outer.write("shared/" + name, bytes);
         for (const std::string& name : c.changed)
-            ASSERT_TRUE(linkAsNobody("../secret", outer.file("shared/" + name + ".bak")));
+            ASSERT_TRUE(e2e::linkAsNobody("../secret", outer.file("shared/" + name + ".bak")));
         const std::string zelk = c.zelkon ? e2e::zelkonPath() : e2e::zelkfixPath();
         const PipeResult r = e2e::runPiped(zelk, outer.file("shared"), c.input);
         EXPECT_EQ(r.exitCode, 0) << r.out << r.err;

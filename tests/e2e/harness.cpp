@@ -280,6 +280,18 @@ void becomeNobody() {
     if (setgid(NobodyId) != 0 || setuid(NobodyId) != 0) _exit(99);
 }
 
+bool linkAsNobody(const std::string& to, const std::string& path) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        becomeNobody();
+        _exit(symlink(to.c_str(), path.c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 namespace {
 
 // Whether NobodyId may run `path` and enter the temporary folders: a forked child switches

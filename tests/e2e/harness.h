@@ -64,6 +64,9 @@ bool hasReport(const std::string& out, const std::string& text, const std::strin
 inline constexpr unsigned NobodyId = 65534;
 // Switches the child to NobodyId (group and user); ends it with 99 when that fails.
 void becomeNobody();
+// Makes `path` a symbolic link to `to` as NobodyId; false when that user cannot be had (the
+// tests do not run as root) or may not make it there.
+bool linkAsNobody(const std::string& to, const std::string& path);
 
 // A program for a test that runs it as NobodyId. The built program may lie in a folder that
 // only its owner may enter (a clone in a mode-0700 folder), so `path` is a copy of it in a

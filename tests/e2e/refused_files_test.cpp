@@ -85,20 +85,6 @@ std::map<std::string, std::string> gameFiles() {
             {"MAIL.TXT", e2e::OldMail}};
 }
 
-// Makes `path` a symbolic link to `to` as the unprivileged user; false when that user cannot
-// be had (the tests do not run as root).
-bool linkAsNobody(const std::string& to, const std::string& path) {
-    const pid_t pid = fork();
-    if (pid < 0) return false;
-    if (pid == 0) {
-        if (setgid(e2e::NobodyId) != 0 || setuid(e2e::NobodyId) != 0) _exit(1);
-        _exit(symlink(to.c_str(), path.c_str()) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 // A game folder `shared` that is sticky and may be written by everybody, as /tmp is, inside a
 // folder that everybody may reach, with the root-only file beside it.
 struct SharedGame {
@@ -121,9 +107,9 @@ bool spoil(const SharedGame& game, const std::string& name, Spoil how) {
     unlink(path.c_str());
     switch (how) {
         case Spoil::ForeignLink:
-            return linkAsNobody("../secret", path);
+            return e2e::linkAsNobody("../secret", path);
         case Spoil::ForeignDangling:
-            return linkAsNobody("../made-by-the-link", path);
+            return e2e::linkAsNobody("../made-by-the-link", path);
         case Spoil::OwnDangling:
             return symlink("../made-by-the-link", path.c_str()) == 0;
         case Spoil::Fifo:

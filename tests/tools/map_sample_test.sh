@@ -12,17 +12,11 @@ root=$1
 zelkfix=$(realpath "$2")
 sample_tool=$(realpath "$3")
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-tree=$work/tree
-bin=$work/bin
-mkdir -p "$tree/tools" "$bin"
-cp "$root/tools/map-sample.sh" "$root/tools/install-deps.sh" "$tree/tools/"
+source "$(dirname "$0")/stand_ins.sh"
+tree_with map-sample.sh
 for tool in bash sh dirname realpath mktemp rm mkdir mv grep ln env cat chmod; do
     ln -s "$(command -v "$tool")" "$bin/$tool"
 done
-log=$work/log
-source "$(dirname "$0")/stand_ins.sh"
 stub_package_tools
 stub_build "$zelkfix" "$sample_tool"
 # The stand-in sfdp: its version, or the DOT it read kept inside the "picture"; installing

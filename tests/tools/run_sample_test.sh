@@ -12,14 +12,8 @@ zelkon=$(realpath "$2")
 zelkfix=$(realpath "$3")
 sample_tool=$(realpath "$4")
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-tree=$work/tree
-bin=$work/bin
-mkdir -p "$tree/tools" "$bin"
-cp "$root/tools/run-sample.sh" "$root/tools/install-deps.sh" "$tree/tools/"
-log=$work/log
 source "$(dirname "$0")/stand_ins.sh"
+tree_with run-sample.sh
 stub_package_tools
 stub_build "$zelkon" "$zelkfix" "$sample_tool"
 # run NAME UID ARGUMENTS...: runs the script as if by the user UID with zelkon's answers (Enter, then 3 to quit)

@@ -2,6 +2,19 @@
 # in the folder $bin, and the failed checks counted per case ($case_name). The stand-ins log
 # what they are asked to do to $log.
 
+# tree_with SCRIPT: a scratch folder $work (removed at exit) holding $tree/tools with copies of
+# tools/SCRIPT and tools/install-deps.sh from $root, the stand-ins' folder $bin and their log
+# $log.
+tree_with() {
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    tree=$work/tree
+    bin=$work/bin
+    log=$work/log
+    mkdir -p "$tree/tools" "$bin"
+    cp "$root/tools/$1" "$root/tools/install-deps.sh" "$tree/tools/"
+}
+
 # stub NAME BODY: the program NAME in $bin, a shell script that runs BODY.
 stub() {
     printf '#!/bin/sh\n%s\n' "$2" >"$bin/$1"
