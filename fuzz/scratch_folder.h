@@ -9,8 +9,10 @@ namespace zelk::fuzz {
 
 // Creates a private temporary folder (in /dev/shm when it exists, so that syncs cost
 // nothing) and makes it the current folder; later calls do nothing. The folder is removed
-// at exit. Since the current folder changes, give the fuzzer absolute paths (corpus,
-// artifact prefix).
+// at exit. The paths on the fuzzer's command line are made absolute before libFuzzer reads
+// them (LLVMFuzzerInitialize, defined beside this), so that a relative corpus folder, input,
+// dictionary or artifact prefix still names what it named in the folder the fuzzer was started
+// in; so does the default artifact prefix, that folder itself.
 void enterScratchFolder();
 
 // Replaces the file `name` of the current folder by the given bytes.

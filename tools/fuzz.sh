@@ -34,7 +34,7 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 fuzz_target() {
     local target=$1
     local binary=$build/fuzz/fuzz_$target
-    # Absolute paths: the file reader targets change their current folder.
+    # The targets take relative paths too; these are absolute so that the logs name them whole.
     local regressions=$root/fuzz/regressions/$target
     mkdir -p "$regressions"
 
