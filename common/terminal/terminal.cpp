@@ -49,6 +49,8 @@ bool outputBroken = false;
 bool coloursReset = false;  // the colour reset has been sent since raw mode was entered
 
 volatile sig_atomic_t pendingTerminationSignal = 0;
+// SIGHUP ends the program: it was not ignored when the program started (as nohup ignores it).
+bool hangUpEnds = true;
 // Ctrl-C typed on a terminal that is not in raw mode (the other side redirected): the
 // terminal itself sends SIGINT, and that is the operator's interruption.
 volatile sig_atomic_t pendingKeyboardInterrupt = 0;
@@ -151,6 +153,22 @@ void restoreAtExit() {
     restoreTerminal();
 }
 
+// Standard input is a terminal that has hung up (its other side went away).
+bool inputHungUp() {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    return stdinTerminal && poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0;
+}
+
+// A read found no more input. A terminal that has hung up sends its SIGHUP, but that may come
+// after the end of the input is seen (from a shell that passes it on, or late): the hang-up
+// counts as that SIGHUP at once, so that the program ends as the signal ends it, not on the
+// end of its input. With SIGHUP ignored it is the end of the input.
+ReadStatus endOfInput() {
+    if (hangUpEnds && pendingTerminationSignal == 0 && inputHungUp())
+        pendingTerminationSignal = SIGHUP;
+    return pendingTerminationSignal != 0 ? ReadStatus::Interrupted : ReadStatus::End;
+}
+
 }  // namespace
 
 void setUpTerminal() {
@@ -168,7 +186,12 @@ void setUpTerminal() {
     // A file-size limit must not kill the program half-way through a write either: the
     // write then fails with EFBIG and is reported as a full disk, the files left whole.
     install(SIGXFSZ, SIG_IGN, 0);
-    for (int s : {SIGTERM, SIGHUP, SIGQUIT}) install(s, onTermination, 0);
+    // A SIGHUP ignored from the start (nohup) stays ignored: the program then outlives the
+    // hang-up of its terminal, which is only the end of its input.
+    struct sigaction inherited {};
+    hangUpEnds = sigaction(SIGHUP, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_IGN;
+    for (int s : {SIGTERM, SIGQUIT}) install(s, onTermination, 0);
+    if (hangUpEnds) install(SIGHUP, onTermination, 0);
     {
         struct sigaction action {};
         action.sa_sigaction = onInterruptSignal;
@@ -287,8 +310,8 @@ ReadStatus readByte(unsigned char& byte, int timeoutMs) {
     // arrived after it.
     const std::size_t want = stdinTerminal && timeoutMs < 0 ? 1 : sizeof inputBuffer;
     const ssize_t got = read(STDIN_FILENO, inputBuffer, want);
-    if (got < 0) return errno == EINTR ? ReadStatus::Interrupted : ReadStatus::End;
-    if (got == 0) return ReadStatus::End;  // end of the pipe, or a hung-up terminal
+    if (got < 0 && errno == EINTR) return ReadStatus::Interrupted;
+    if (got <= 0) return endOfInput();  // end of the pipe, or a hung-up terminal
     inputStart = 1;
     inputEnd = static_cast<std::size_t>(got);
     byte = inputBuffer[0];

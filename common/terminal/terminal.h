@@ -12,7 +12,7 @@ namespace zelk {
 // Decides once whether standard input and output are terminals and what kind of terminal
 // (TERM, NO_COLOR), chooses the character sets (chooseCharacterSets) unless that was done,
 // saves the terminal's settings, enters raw mode when both sides are terminals that take escape
-// sequences, and installs the signal handlers.
+// sequences, and installs the signal handlers (none for a SIGHUP ignored from the start).
 void setUpTerminal();
 
 // Chooses, once, the character set of each side: `given` (--charset) for both; otherwise the
@@ -46,16 +46,18 @@ void resumeRawMode();
 enum class ReadStatus {
     Byte,         // `byte` holds the next input byte
     Timeout,      // nothing arrived in time
-    End,          // end of input, or the terminal went away
+    End,          // end of input (a terminal that went away: only with SIGHUP ignored)
     Interrupted,  // a signal arrived: act on it (actOnPendingSignal) and read again
     Resized,      // (readConsoleByte) the terminal's size changed during the wait: read again
 };
 
-// Reads one byte; timeoutMs < 0 waits for ever. A terminal is read one byte at a time where
-// nothing is awaited but the next key (timeoutMs < 0), so that nothing typed ahead is taken from
-// it before it is asked for; once a key has begun and its rest is awaited (timeoutMs >= 0),
-// everything that has arrived is taken in one read, and what lies past the key is kept here
-// for the next one. Pipes and files are read in blocks.
+// Reads one byte; timeoutMs < 0 waits for ever. A terminal that has hung up is taken as the
+// SIGHUP that it sends (Interrupted, pendingTermination() SIGHUP), even before that signal
+// arrives, unless SIGHUP was ignored when the program started (nohup): then it is the End. A
+// terminal is read one byte at a time where nothing is awaited but the next key (timeoutMs < 0), so
+// that nothing typed ahead is taken from it before it is asked for; once a key has begun and its
+// rest is awaited (timeoutMs >= 0), everything that has arrived is taken in one read, and what lies
+// past the key is kept here for the next one. Pipes and files are read in blocks.
 ReadStatus readByte(unsigned char& byte, int timeoutMs);
 
 // The most bytes that giveBack keeps.
@@ -81,7 +83,8 @@ void writeOutput(const char* data, std::size_t size);
 // signal, which must not wait on output nobody reads.
 void abandonOutput();
 
-// The termination signal (SIGTERM, SIGHUP, SIGQUIT, SIGINT) that has arrived, or 0.
+// The termination signal (SIGTERM, SIGHUP, SIGQUIT, SIGINT) that has arrived, or 0; SIGHUP
+// also once a read has found the terminal hung up.
 int pendingTermination();
 // Ctrl-C has been typed on a terminal that is not in raw mode (its SIGINT came from the
 // keyboard, not from another process).

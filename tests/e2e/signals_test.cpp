@@ -596,18 +596,21 @@ TEST(HangUp, EndsTheProgramWithoutSpinning) {
         bool zelkon;
         bool roster;  // TAVOX.DAT present
         std::vector<std::pair<std::string, std::string>> steps;
+        int code;  // as the hang-up's SIGHUP ends it; the fatal report's wait only ends
     };
     const Case cases[] = {
-        {"zelkon's main menu", true, true, {{"", "3. EXIT"}}},
+        {"zelkon's main menu", true, true, {{"", "3. EXIT"}}, 128 + SIGHUP},
         {"zelkon's fatal report waiting for a key",
          true,
          false,
-         {{"", "3. EXIT"}, {"2", "Hit any key to return to system"}}},
+         {{"", "3. EXIT"}, {"2", "Hit any key to return to system"}},
+         255},
         {"zelkon's deletion confirmation",
          true,
          true,
-         {{"", "3. EXIT"}, {"2", "==>?"}, {"1", "(Y OR N) ===>?"}}},
-        {"zelkfix's clearing confirmation", false, true, {{"1", "(Y OR N)?"}}},
+         {{"", "3. EXIT"}, {"2", "==>?"}, {"1", "(Y OR N) ===>?"}},
+         128 + SIGHUP},
+        {"zelkfix's clearing confirmation", false, true, {{"1", "(Y OR N)?"}}, 128 + SIGHUP},
     };
     const std::string cells = cellFile();
     for (const Case& c : cases) {
@@ -621,10 +624,7 @@ TEST(HangUp, EndsTheProgramWithoutSpinning) {
             ASSERT_TRUE(s.waitForText(c.zelkon ? "PRESS <ENTER> TO CONTINUE!" : "WHICH?"));
             for (const auto& [typed, shown] : c.steps) ASSERT_TRUE(reach(s, typed, shown));
             s.hangUp();
-            const int code = s.waitExit();
-            EXPECT_NE(code, -1) << "still running after the terminal went away";
-            // The terminal's end comes as SIGHUP, or as the end of the input.
-            EXPECT_TRUE(code == 128 + SIGHUP || code == 255) << code;
+            EXPECT_EQ(s.waitExit(), c.code) << "-1: still running after the terminal went away";
         }
         // All the processor time of the whole run, start-up included: no busy loop.
         EXPECT_LT(childCpuSeconds() - cpuBefore, 0.5);
@@ -633,6 +633,90 @@ TEST(HangUp, EndsTheProgramWithoutSpinning) {
             EXPECT_EQ(game.read("TAVOX.DAT"), Roster);
         }
         EXPECT_EQ(game.names().size(), c.roster ? 2u : 1u);
+    }
+}
+
+// Half an answer typed, then the terminal hangs up. Its SIGHUP is held back here (blocked until
+// the program unblocks it on its way out), as when it comes late from a shell that passes it on:
+// the program finds the end of its input first, and still ends as that SIGHUP ends it, with the
+// files untouched and no report. With SIGHUP ignored from the start, as nohup runs a program, the
+// hang-up is the end of the input: the fatal report "Input past end of file" and exit 255.
+TEST(HangUp, InTheMiddleOfAnAnswerEndsAsItsSighupDoesUnlessThatIsIgnored) {
+    struct Case {
+        const char* name;
+        bool zelkon;
+        bool plainLines;    // TERM=dumb: answers read as lines in the terminal's own mode
+        bool outputToFile;  // standard output a file, standard input the terminal
+    };
+    const Case cases[] = {
+        {"zelkon, keys read raw", true, false, false},
+        {"zelkon, lines read by the terminal", true, true, false},
+        {"zelkon, output to a file", true, false, true},
+        {"zelkfix, keys read raw", false, false, false},
+        {"zelkfix, output to a file", false, false, true},
+    };
+    const std::string cells = cellFile();
+    for (const bool ignored : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (ignored ? ", SIGHUP ignored" : ", SIGHUP late"));
+            TempFolder game;
+            TempFolder elsewhere;
+            game.write("ZELK.DAT", cells);
+            game.write("TAVOX.DAT", Roster);
+            const std::string transcript = elsewhere.file("out.txt");
+            e2e::RunOptions options;
+            if (c.plainLines) options.environment = {"TERM=dumb"};
+            options.inChild = [&] {
+                if (ignored) {
+                    signal(SIGHUP, SIG_IGN);
+                } else {
+                    sigset_t hangUp;
+                    sigemptyset(&hangUp);
+                    sigaddset(&hangUp, SIGHUP);
+                    sigprocmask(SIG_BLOCK, &hangUp, nullptr);
+                }
+                if (!c.outputToFile) return;
+                const int fd = open(transcript.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0) _exit(126);
+                close(fd);
+            };
+            TerminalSession s(c.zelkon ? e2e::zelkonPath() : e2e::zelkfixPath(), game.path,
+                              options);
+            const auto shown = [&] {
+                return c.outputToFile ? elsewhere.read("out.txt") : s.screenText();
+            };
+            const auto waitFor = [&](std::string_view text) {
+                return s.waitForPrompt([&] { return shown().find(text) != std::string::npos; });
+            };
+            if (c.zelkon) {
+                ASSERT_TRUE(waitFor("PRESS <ENTER> TO CONTINUE!")) << shown();
+                for (const auto& [typed, text] :
+                     {std::pair{"", "3. EXIT"}, {"2", "==>?"}, {"1", "(Y OR N) ===>?"}}) {
+                    s.typeLine(typed);
+                    ASSERT_TRUE(waitFor(text)) << shown();
+                }
+            } else {
+                ASSERT_TRUE(waitFor("WHICH?")) << shown();
+                s.typeLine("1");
+                ASSERT_TRUE(waitFor("(Y OR N)?")) << shown();
+            }
+            s.type("Y");
+            if (!c.plainLines && !c.outputToFile) {
+                ASSERT_TRUE(s.waitForPrompt([&] { return s.line(s.cursorRow()).ends_with("Y"); }))
+                    << shown();
+            }
+            s.hangUp();
+            EXPECT_EQ(s.waitExit(), ignored ? 255 : 128 + SIGHUP);
+            if (c.outputToFile) {
+                EXPECT_EQ(e2e::hasReport(shown(), "Input past end of file",
+                                         c.zelkon ? "ZELKON  " : "ZELKFIX "),
+                          ignored)
+                    << shown();
+            }
+            EXPECT_TRUE(game.read("ZELK.DAT") == cells);
+            EXPECT_EQ(game.read("TAVOX.DAT"), Roster);
+            EXPECT_EQ(game.names(), (std::vector<std::string>{"TAVOX.DAT", "ZELK.DAT"}));
+        }
     }
 }
 
