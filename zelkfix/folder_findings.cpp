@@ -375,27 +375,15 @@ void addHeadedTextBytes(HeadedTextScan& scan, std::string_view bytes) {
         scan.start.append(bytes.substr(0, take));
         bytes.remove_prefix(take);
     }
-    for (const char c : bytes) {
-        if (scan.ended) return;
-        if (c == EndOfData) {
-            scan.ended = true;
-            return;
-        }
-        // A carriage return ends a line, alone or with the line feed after it.
-        const bool secondHalf = scan.pendingReturn && c == '\n';
-        scan.pendingReturn = c == '\r';
-        if (secondHalf) continue;
-        if (c == '\r' || c == '\n') {
-            ++scan.lineEnds;
-            scan.openLine = false;
-        } else {
-            scan.openLine = true;
-        }
-    }
+    if (scan.ended) return;
+    // The end of the data is looked for by memchr; the lines before it sixteen bytes at a time.
+    const std::size_t end = bytes.find(EndOfData);
+    scan.ended = end != std::string_view::npos;
+    countLineEnds(scan.lines, bytes.substr(0, end));
 }
 
 std::uint64_t linesAfterHeadings(const HeadedTextScan& scan) {
-    return scan.lineEnds + (scan.openLine ? 1 : 0);
+    return scan.lines.count + (scan.lines.openLine ? 1 : 0);
 }
 
 std::int64_t headingDifference(const HeadedTextScan& scan) {

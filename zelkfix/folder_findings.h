@@ -19,6 +19,7 @@
 
 #include "common/files/byte_buffer.h"
 #include "common/files/cell_record.h"
+#include "zelkfix/line_ends.h"
 
 namespace zelk {
 
@@ -70,12 +71,9 @@ struct HeadedTextScan {
     std::string_view headings;  // what its first 96 bytes must be (newsHeadings, mailHeadings)
     std::uint64_t length = 0;
     std::string start;  // its first bytes, at most as many as the headings
-    // After the headings, up to a byte 26 (the end of the data for the game's readers):
-    // line ends (line feed, carriage return and line feed, or a carriage return alone), and
-    // whether bytes follow the last line end.
-    std::uint64_t lineEnds = 0;
-    bool openLine = false;
-    bool pendingReturn = false;  // the last byte was a carriage return
+    // The line ends after the headings, up to a byte 26 (the end of the data for the game's
+    // readers), and whether such a byte has come.
+    LineEnds lines;
     bool ended = false;
 };
 HeadedTextScan startHeadedText(std::string_view headings);
