@@ -106,7 +106,9 @@ Descriptor openLocked(const DataFile& file, FileState& state, Refusal& refusal, 
 // Returns the bytes read, or -1 after a read that failed.
 std::int64_t readPieces(int fd, std::uint64_t limit,
                         const std::function<void(std::string_view)>& take) {
-    static char piece[PieceSize];
+    // On a page boundary: on some processors the kernel's copy from the page cache runs at a
+    // fraction of its speed into a buffer a few bytes past one.
+    alignas(4096) static char piece[PieceSize];
     std::uint64_t total = 0;
     while (total < limit) {
         const auto want =

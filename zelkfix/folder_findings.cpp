@@ -3,6 +3,7 @@
 #include "zelkfix/folder_findings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <ctime>
 #include <iterator>
 #include <utility>
@@ -26,10 +27,16 @@ constexpr std::uint64_t LargeGame = LargeGameSize;
 
 enum class OtherPersons { Blank, ZeroBytes, Person };
 
+// A field of nothing but spaces, as the game and the clearing leave an empty one.
+constexpr std::string_view BlankPerson = "                              ";
+static_assert(BlankPerson.size() == OtherPersonWidth);
+
 OtherPersons otherPersonsOf(std::string_view record) {
     OtherPersons found = OtherPersons::Blank;
     for (const std::size_t offset : OtherPersonOffsets) {
-        for (const char c : record.substr(offset, OtherPersonWidth)) {
+        const std::string_view field = record.substr(offset, OtherPersonWidth);
+        if (field == BlankPerson) continue;
+        for (const char c : field) {
             if (c == '\0') {
                 found = OtherPersons::ZeroBytes;
             } else if (c != ' ') {
@@ -58,7 +65,10 @@ void examineRecord(CellScan& scan, std::string_view record) {
 // ---- report wording ----
 
 std::string plural(std::uint64_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+    std::string text = decimal(n);
+    text += ' ';
+    text += n == 1 ? one : many;
+    return text;
 }
 
 std::string byteCount(std::uint64_t n) {
@@ -69,7 +79,7 @@ std::string listed(const NumberList& list) {
     std::string text;
     for (const std::uint64_t n : list.first) {
         if (!text.empty()) text += ", ";
-        text += std::to_string(n);
+        appendDecimal(text, n);
     }
     if (list.count > list.first.size()) text += ", ...";
     return text;
@@ -126,16 +136,14 @@ bool cellsRead(const FolderFindings& f) {
 // Why a cell repair cannot be judged from the file, or "" when it was read.
 std::string unreadCells(const FolderFindings& f, std::uint64_t cells) {
     if (f.cellState == FileState::Missing)
-        return "ZELK.DAT is missing (the repair would create it with " + std::to_string(cells) +
-               " cells)";
+        return "ZELK.DAT is missing (the repair would create it with " + decimal(cells) + " cells)";
     if (refused(f.cellState))
         return isRefused("ZELK.DAT", f.cellState) + " (the repair would stop on it)";
     return "";
 }
 
 std::string clearingLine(const FolderFindings& f, int repair, std::uint64_t cells) {
-    std::string line =
-        "repair " + std::to_string(repair) + " (clear " + std::to_string(cells) + " cells): ";
+    std::string line = "repair " + decimal(repair) + " (clear " + decimal(cells) + " cells): ";
     if (!cellsRead(f)) return line + unreadCells(f, cells);
     const NumberList& occupied = cells == SmallGame ? f.cells.occupied500 : f.cells.occupied1000;
     const NumberList& zeroed = cells == SmallGame ? f.cells.zeroed500 : f.cells.zeroed1000;
@@ -151,8 +159,8 @@ std::string clearingLine(const FolderFindings& f, int repair, std::uint64_t cell
                         " zero bytes there, which the repair sets to spaces: " + listed(zeroed));
     }
     if (f.cells.records < cells) {
-        parts.push_back("the file holds " + std::to_string(f.cells.records) + " of " +
-                        std::to_string(cells) + " cells (the repair would grow it)");
+        parts.push_back("the file holds " + decimal(f.cells.records) + " of " + decimal(cells) +
+                        " cells (the repair would grow it)");
     }
     return line + joined(parts, "; ");
 }
@@ -431,7 +439,7 @@ FolderReport folderReport(const FolderFindings& f) {
     if (report.defects.empty()) {
         report.lines.push_back("defects: none");
     } else {
-        report.lines.push_back("defects: " + std::to_string(report.defects.size()) + " (" +
+        report.lines.push_back("defects: " + decimal(report.defects.size()) + " (" +
                                joined(report.defects, "; ") + ")");
     }
     return report;
@@ -448,9 +456,17 @@ std::string shownText(std::string_view bytes) {
 }
 
 std::string groupedNumber(std::uint64_t number) {
-    std::string digits = std::to_string(number);
-    for (std::size_t i = digits.size(); i > 3; i -= 3) digits.insert(i - 3, ",");
-    return digits;
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    const auto size = static_cast<std::size_t>(end - digits);
+    std::string text;
+    text.reserve(size + size / 3);
+    for (std::size_t i = 0; i < size; ++i) {
+        // A comma before each group of three digits from the right.
+        if (i > 0 && (size - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    return text;
 }
 
 }  // namespace zelk

@@ -11,6 +11,8 @@
 // more than 51 players and a ZELK.DAT shorter than a game are normal findings.
 #pragma once
 
+#include <charconv>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -168,5 +170,17 @@ std::string shownText(std::string_view bytes);
 
 // 156500 gives "156,500".
 std::string groupedNumber(std::uint64_t number);
+// The number's decimal digits, after a minus sign when it is negative.
+template <std::integral Number>
+void appendDecimal(std::string& text, Number number) {
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
+template <std::integral Number>
+std::string decimal(Number number) {
+    std::string text;
+    appendDecimal(text, number);
+    return text;
+}
 
 }  // namespace zelk

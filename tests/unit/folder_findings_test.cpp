@@ -423,7 +423,13 @@ TEST(FolderReport, ShownTextAndGroupedNumbers) {
         std::uint64_t n;
         const char* text;
     } rows[] = {
-        {0, "0"}, {999, "999"}, {1000, "1,000"}, {156500, "156,500"}, {67108864, "67,108,864"}};
+        {0, "0"},
+        {999, "999"},
+        {1000, "1,000"},
+        {156500, "156,500"},
+        {67108864, "67,108,864"},
+        {18446744073709551615u, "18,446,744,073,709,551,615"},
+    };
     for (const auto& row : rows) EXPECT_EQ(groupedNumber(row.n), row.text);
 }
 
