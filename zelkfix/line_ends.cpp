@@ -1,7 +1,7 @@
-// Line ends counted sixteen bytes at a time: every carriage return is one, and every line feed
-// that does not follow a carriage return. For the news of `zelkfix --check`, which may be
-// large (a game that ran for years without a reset): a byte at a time took four times as long
-// as reading the file.
+// Line ends counted sixteen bytes at a time: each at a line feed or at the byte after a carriage
+// return, so that a CR LF is one. For the news of `zelkfix --check`, which may be large (a game
+// that ran for years without a reset): a byte at a time, the count took 14 times as long as
+// reading the file.
 #include "zelkfix/line_ends.h"
 
 #include <algorithm>
@@ -25,37 +25,31 @@ Bytes16 load(const unsigned char* at) {
     return bytes;
 }
 
-bool endsLine(unsigned char byte, bool afterReturn) {
-    return byte == '\r' || (byte == '\n' && !afterReturn);
-}
-
 }  // namespace
 
 void countLineEnds(LineEnds& ends, std::string_view bytes) {
     if (bytes.empty()) return;
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t size = bytes.size();
-    std::uint64_t count = endsLine(at[0], ends.afterReturn) ? 1 : 0;
-    // From the second byte on, each looked at with the byte before it.
+    // Each line end is counted at one byte: a line feed, or the byte after a carriage return
+    // (so a CR LF once, at its line feed). The first byte follows the last one fed before.
+    std::uint64_t count = ends.afterReturn || at[0] == '\n' ? 1 : 0;
     std::size_t i = 1;
     while (size - i >= LaneCount) {
         const std::size_t rounds = std::min((size - i) / LaneCount, RoundsPerSum);
-        // The returns and the lone line feeds in lanes of their own, so that neither waits
-        // for the other.
-        Lanes16 returns{};
-        Lanes16 feeds{};
-        for (std::size_t round = 0; round < rounds; ++round, i += LaneCount) {
-            const Bytes16 here = load(at + i);
-            const Bytes16 before = load(at + i - 1);
-            returns -= here == '\r';
-            feeds -= (here == '\n') & ~(before == '\r');
-        }
+        Lanes16 lanes{};
+        for (std::size_t round = 0; round < rounds; ++round, i += LaneCount)
+            lanes -= (load(at + i - 1) == '\r') | (load(at + i) == '\n');
         for (std::size_t lane = 0; lane < LaneCount; ++lane)
-            count += static_cast<std::uint64_t>(returns[lane] + feeds[lane]);
+            count += static_cast<std::uint64_t>(lanes[lane]);
     }
-    for (; i < size; ++i) count += endsLine(at[i], at[i - 1] == '\r') ? 1 : 0;
-    ends.count += count;
+    for (; i < size; ++i) count += at[i - 1] == '\r' || at[i] == '\n' ? 1 : 0;
+    // A return that ends the bytes ends its line now: it is counted here, and the byte after
+    // it, in the next bytes fed, is not counted for it again.
     const unsigned char last = at[size - 1];
+    count += last == '\r' ? 1 : 0;
+    count -= ends.afterReturn ? 1 : 0;
+    ends.count += count;
     ends.afterReturn = last == '\r';
     ends.openLine = last != '\r' && last != '\n';
 }
