@@ -66,6 +66,7 @@ FileState stateOfRefusal(Refusal refusal) {
         case Refusal::DanglingLink:
             return FileState::DanglingLink;
         case Refusal::ForeignLink:
+        case Refusal::Swapped:  // a link put in the name's place as it was opened
             return FileState::ForeignLink;
         case Refusal::NotRegular:
         case Refusal::SystemError:
