@@ -28,7 +28,7 @@ constexpr const char* ModuleName = "ZELKFIX ";
 
 }  // namespace
 
-int runCellMap(const ProgramCommandLine& program) {
+int runCellMap(const CommandLine& commandLine) {
     CellMap map = startCellMap();
     const CellFileReading reading =
         readCellFile(MapSegment, [&map](std::string_view bytes) { addCellMapBytes(map, bytes); });
@@ -46,7 +46,7 @@ int runCellMap(const ProgramCommandLine& program) {
         writeFully(STDERR_FILENO, "\n" + fatalReportLine(error, place, ModuleName) + "\n");
         return ExitFatal;
     }
-    return printOptionOutput(program, finishCellMap(map), ExitOrderly);
+    return printOptionOutput(*commandLine.program, finishCellMap(map), ExitOrderly);
 }
 
 }  // namespace zelk

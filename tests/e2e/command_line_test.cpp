@@ -1,6 +1,6 @@
 // The command line of both programs: --help and --version print to standard output and end
-// with 0, anything else is refused on standard error with 2; in every case before any data
-// file is opened or any terminal setting changed.
+// with 0, "--" alone is no argument, anything else is refused on standard error with 2; in
+// every case before any data file is opened or any terminal setting changed.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -149,9 +149,15 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithExitTwo) {
     } rows[] = {
         {{"help"}, "unknown argument 'help'"},
         {{"-h"}, "unknown argument '-h'"},
-        {{"--"}, "unknown argument '--'"},
+        {{"--", "--help"}, "unknown argument '--help'"},  // "--" ends the options
         {{"--HELP"}, "unknown argument '--HELP'"},
         {{"--help="}, "unknown argument '--help='"},
+        {{"--map=1"}, "unknown argument '--map=1'"},
+        // No abbreviation, not even one that names a single option.
+        {{"--hel"}, "unknown argument '--hel'"},
+        {{"--vers"}, "unknown argument '--vers'"},
+        {{"--chec"}, "unknown argument '--chec'"},
+        {{"--c"}, "unknown argument '--c'"},
         {{""}, "unknown argument ''"},
         {{"--help", "x"}, "unexpected second argument 'x'"},
         {{"--version", "--help"}, "unexpected second argument '--help'"},
@@ -174,6 +180,22 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithExitTwo) {
                       program.name + ": " + row.report + "; try '" + program.name + " --help'\n");
             game.expectUntouched();
         }
+    }
+}
+
+TEST(CommandLine, DoubleDashAloneIsNoArgument) {
+    for (const Program& program : programs()) {
+        SCOPED_TRACE(program.name);
+        GameFolder plain;
+        const PipeResult without = runPiped(program.path, plain.folder.path, "\n3\n5\n");
+        GameFolder dashed;
+        RunOptions options;
+        options.arguments = {"--"};
+        const PipeResult with = runPiped(program.path, dashed.folder.path, "\n3\n5\n", options);
+        EXPECT_EQ(with.exitCode, without.exitCode);
+        EXPECT_EQ(with.out, without.out);
+        EXPECT_EQ(with.err, without.err);
+        EXPECT_NE(with.out.find("ZELK"), std::string::npos) << with.out;  // the menus ran
     }
 }
 
