@@ -3,7 +3,6 @@
 // editor waits for.
 #include "zelkfix/map_command.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -42,7 +41,6 @@ int runCellMap(const CommandLine& commandLine) {
     }
     if (error != 0) {
         // The fatal report as the programs print it when output is redirected.
-        signal(SIGPIPE, SIG_IGN);
         writeFully(STDERR_FILENO, "\n" + fatalReportLine(error, place, ModuleName) + "\n");
         return ExitFatal;
     }

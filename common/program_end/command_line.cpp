@@ -262,7 +262,6 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
 }
 
 int printOptionOutput(const ProgramCommandLine& program, std::string_view text, int status) {
-    signal(SIGPIPE, SIG_IGN);
     const Transfer written = writeFully(STDOUT_FILENO, text);
     if (written.error == 0) return status;
     const std::string report = std::string(program.name) + ": cannot write to standard output: " +
@@ -351,6 +350,13 @@ void handleCommandLine(int argc, const char* const* argv, const ProgramCommandLi
     if (command == nullptr) return;  // --charset alone, or "--": the menus follow
     // The command shows text from the files in the locale's character set when none was given.
     if (command->withCharset && !commandLine.charset) chooseCharacterSets(nullptr);
+    // A reader of the output that goes away ends the command as it ends cat, by SIGPIPE and
+    // without a word, also when the parent left SIGPIPE ignored or blocked.
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
     std::exit(command->run(commandLine));
 }
 

@@ -103,12 +103,13 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
 // status. A command line that parseCommandLine refuses, or --charset with a name that is no
 // character set the programs can use (unknown, with a '//' suffix, or of more than one byte a
 // character and not UTF-8): one line on standard error, "NAME: REASON; try 'NAME --help'", then
-// exit with ExitUsage.
+// exit with ExitUsage. A command runs with SIGPIPE at its default, neither ignored nor blocked:
+// when the reader of its output goes away, SIGPIPE ends it without a message, as it ends cat.
 void handleCommandLine(int argc, const char* const* argv, const ProgramCommandLine& program);
 
-// Writes an option's whole output to standard output and returns `status`. A reader that
-// went away (a closed pipe) or a full disk is reported on standard error instead of meeting
-// SIGPIPE, and ExitFatal is returned: the exit status says that the output is not all there.
+// Writes a command's whole output to standard output and returns `status`. A write that fails
+// (a full disk) is reported on standard error and ExitFatal is returned: the exit status says
+// that the output is not all there. (A closed pipe never gets here: SIGPIPE ends the program.)
 int printOptionOutput(const ProgramCommandLine& program, std::string_view text, int status);
 
 // The argument as it may be shown on a terminal: printable ASCII as it is, a backslash
