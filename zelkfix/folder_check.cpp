@@ -238,7 +238,7 @@ CellFileReading readCellFile(std::uint16_t segment,
     return reading;
 }
 
-int runFolderCheck(const ProgramCommandLine& program) {
+int runFolderCheck(const CommandLine& commandLine) {
     Fatal fatal;
     CellBlock paths;
     const FolderFindings findings = examineFolder(paths, fatal);
@@ -256,7 +256,7 @@ int runFolderCheck(const ProgramCommandLine& program) {
             for (const std::string& line : pathNotes(paths)) text += line + "\n";
         status = report.defects.empty() ? ExitOrderly : ExitDefectFound;
     }
-    return printOptionOutput(program, text, status);
+    return printOptionOutput(*commandLine.program, text, status);
 }
 
 }  // namespace zelk
