@@ -46,7 +46,6 @@
 #include "bench/process_measure.h"
 #include "bench/sample_roster.h"
 
-
 namespace {
 
 using zelkbench::field;

@@ -98,8 +98,8 @@ std::string problemAfter(const Run& run, const std::string& first) {
         return "no whole ZELK.DAT.bak (" + std::to_string(kept.st_size) + " bytes)";
     std::string now(first.size(), '\0');
     const int fd = ::open("ZELK.DAT", O_RDONLY);
-    const bool read = fd >= 0 && ::pread(fd, now.data(), now.size(), 0) ==
-                                     static_cast<ssize_t>(now.size());
+    const bool read =
+        fd >= 0 && ::pread(fd, now.data(), now.size(), 0) == static_cast<ssize_t>(now.size());
     if (fd >= 0) ::close(fd);
     if (!read) return "ZELK.DAT cannot be read";
     for (long n = 0; n < Touched; ++n)
