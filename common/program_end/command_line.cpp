@@ -120,7 +120,7 @@ struct Reading {
     std::string take(const CommandLineOption& option, std::string_view argument,
                      std::optional<std::string_view> value) {
         const CommandLineOption* command = line.command.option;
-        const std::string second = naming("unexpected second argument", argument);
+        std::string second = naming("unexpected second argument", argument);
         if (&option == &charsetOption) {
             if (line.charset || (command != nullptr && !command->withCharset)) return second;
             if (value.value_or("").empty()) return valueNeeded(option);
@@ -278,7 +278,12 @@ std::string helpText(const ProgramCommandLine& program) {
     std::string beside;  // the commands that --charset may stand beside, for its heading
     for (const CommandLineOption& option : program.options) {
         if (!option.withCharset) continue;
-        text += "       " + name + charsetUsage + " " + shownName(option) + "\n";
+        text += "       ";
+        text += name;
+        text += charsetUsage;
+        text += ' ';
+        text += shownName(option);
+        text += '\n';
         beside += beside.empty() ? " or with " : " or ";
         beside += option.name;
     }

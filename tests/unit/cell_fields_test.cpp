@@ -13,6 +13,7 @@ namespace {
 
 TEST(CellFields, TheNamesInFileOrder) {
     std::vector<std::string_view> names;
+    names.reserve(CellFields.size());
     for (const CellField& field : CellFields) names.push_back(field.name);
     EXPECT_EQ(names,
               (std::vector<std::string_view>{
