@@ -1,5 +1,6 @@
 // The table of the cell record's fields (the names that exports and scripted commands use, in
-// file order) and a field's bytes read and written through it.
+// file order) and a field's bytes read and written through it; the checks of a new value that
+// a scripted command gives a field.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "common/files/cell_record.h"
+#include "common/files/field_values.h"
 
 namespace zelk {
 namespace {
@@ -53,6 +55,69 @@ TEST(CellFields, EachFieldIsReadAndWrittenInItsOwnBytesOnly) {
     CellRecordBytes storeOnly{};
     for (std::size_t i = 0; i < 20; ++i) storeOnly[74 + i] = 'S';
     EXPECT_EQ(other, storeOnly);
+}
+
+std::string repeated(std::string_view text, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+TEST(FieldValues, WhatAFieldTakesAndWhyItRefusesTheRest) {
+    const struct {
+        std::string_view field;
+        std::string value;
+        std::string refusal;  // empty: taken
+        std::string stored;   // a number's value, or a text's bytes
+    } rows[] = {
+        {"money", "120", "", "120"},
+        {"money", "-32768", "", "-32768"},
+        {"money", "+32767", "", "32767"},
+        {"money", "007", "", "7"},
+        {"money", "-0", "", "0"},
+        {"money", "32768", "money: 32768 is not from -32768 to 32767", ""},
+        {"path1", "-32769", "path1: -32769 is not from -32768 to 32767", ""},
+        {"guardGang", "123456789012345678901234567890",
+         "guardGang: 123456789012345678901234567890 is not from -32768 to 32767", ""},
+        {"money", "12X", "money: \"12X\" is not a whole number (an optional sign and digits)", ""},
+        {"money", "", "money: \"\" is not a whole number (an optional sign and digits)", ""},
+        {"money", "-", "money: \"-\" is not a whole number (an optional sign and digits)", ""},
+        {"money", " 5", "money: \" 5\" is not a whole number (an optional sign and digits)", ""},
+        {"money", "1e3", "money: \"1e3\" is not a whole number (an optional sign and digits)", ""},
+        {"money", "1.0", "money: \"1.0\" is not a whole number (an optional sign and digits)", ""},
+        {"money", "+-1", "money: \"+-1\" is not a whole number (an optional sign and digits)", ""},
+        {"weapon", "\xc3\xa9\x1b[2J",
+         "weapon: \"\\u00e9\\u001b[2J\" is not a whole number (an optional sign and digits)", ""},
+        {"bombInCell", "YES", "", "YES  "},
+        {"bombInCell", "", "", "     "},
+        {"bombInCell", "ABCDE", "", "ABCDE"},
+        {"bombInCell", "ABCDEF", "bombInCell: 6 characters, and the field holds 5", ""},
+        {"store", "Caf\xc3\xa9 \xe2\x98\xba", "", "Caf\x82 \x01" + std::string(14, ' ')},
+        {"store", std::string("\0\0", 2), "", std::string("\0\0", 2) + std::string(18, ' ')},
+        {"store", "\xc2\xa0", "", "\xff" + std::string(19, ' ')},
+        {"lastPerson", "10 \xe2\x82\xac",
+         "lastPerson: code page 437 has no U+20AC (at byte 4 of the value)", ""},
+        {"lastPerson", "\x01", "lastPerson: code page 437 has no U+0001 (at byte 1 of the value)",
+         ""},
+        {"lastPerson", "ab\xe9", "lastPerson: byte 3 of the value is not UTF-8", ""},
+        // Counted in characters, as the field holds them: 30 é fit, in 60 bytes of UTF-8.
+        {"guard", repeated("\xc3\xa9", 30), "", std::string(30, '\x82')},
+        {"guard", repeated("\xc3\xa9", 31), "guard: 31 characters, and the field holds 30", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.field) + " " + testing::PrintToString(row.value));
+        const CellField& field = *findCellField(row.field);
+        const FieldValue value = checkFieldValue(field, row.value);
+        EXPECT_EQ(value.refusal, row.refusal);
+        if (!row.refusal.empty()) continue;
+        CellRecordBytes bytes{};
+        putFieldValue(bytes, field, value);
+        if (field.kind == FieldKind::Number) {
+            EXPECT_EQ(std::to_string(fieldNumber(bytes, field)), row.stored);
+        } else {
+            EXPECT_EQ(fieldText(bytes, field), row.stored);
+        }
+    }
 }
 
 }  // namespace
