@@ -2,10 +2,10 @@
 # .cpp) use each other only downwards. Two rules, read from the `#include "..."` lines:
 #   - no cycle between modules;
 #   - a module uses only modules of its own folder or of a folder below it:
-#       common/system, common/values < common/terminal < common/program_end
+#       common/system, common/values < common/terminal, common/exchange < common/program_end
 #       < common/input, common/files < zelkon, zelkfix
-#     (system and values, and input and files, are side by side and use nothing of each
-#     other).
+#     (system and values, terminal and exchange, and input and files, are side by side and use
+#     nothing of each other).
 #
 # Included from tests/CMakeLists.txt it adds the test; the test runs this same file as a script
 # (cmake -P) with SOURCE_DIR set.
@@ -21,6 +21,7 @@ endif()
 set(rank_common/system 0)
 set(rank_common/values 0)
 set(rank_common/terminal 1)
+set(rank_common/exchange 1)
 set(rank_common/program_end 2)
 set(rank_common/input 3)
 set(rank_common/files 3)

@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build, the tests and the package check need, when
 # any is missing (through apt-get, with sudo when not run as root).
 # Usage: tools/install-deps.sh [build|map|fuzz|bench|lint|ci]
-#   build: only what building the programs needs (CMake, make, g++), no test library;
+#   build: only what building the programs needs (CMake, make, g++, the JSON headers), no test
+#   library;
 #   map: that and Graphviz (tools/map-sample.sh draws the sample block with it);
 #   fuzz: also clang and libFuzzer; bench: also Google Benchmark and valgrind;
 #   lint: also clang-tidy and cppcheck (tools/lint.sh); ci: everything .ci/run needs, Graphviz
@@ -11,13 +12,15 @@
 set -euo pipefail
 # locales: the locale sources and character maps from which the terminals' tests make their own
 # locales (localedef, in a folder of their own).
-packages=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libvterm-dev gzip
-          dpkg-dev file lintian tmux locales)
+# nlohmann-json3-dev: the JSON library of the exports and imports, headers only (the programs
+# still depend on libc6 alone).
+packages=(cmake ninja-build g++ nlohmann-json3-dev pkg-config libgtest-dev libgmock-dev
+          libvterm-dev gzip dpkg-dev file lintian tmux locales)
 fuzz=(clang libclang-rt-dev)
 case "${1:-}" in
     "") ;;
-    build) packages=(cmake make g++) ;;
-    map) packages=(cmake make g++ graphviz) ;;
+    build) packages=(cmake make g++ nlohmann-json3-dev) ;;
+    map) packages=(cmake make g++ nlohmann-json3-dev graphviz) ;;
     fuzz) packages+=("${fuzz[@]}") ;;
     bench) packages+=(libbenchmark-dev valgrind) ;;
     lint) packages+=(clang-tidy cppcheck) ;;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the programs and the sample game folder generator with the release preset (no tests,
-# so only CMake, make and a compiler are needed, installed when missing), writes a sample game
-# folder into ./sample when there is none, and starts zelkon there. An existing ./sample is
-# kept as it is, with every change made in it; --fresh replaces it with a new sample.
+# so only CMake, make, a compiler and the JSON headers are needed, installed when missing),
+# writes a sample game folder into ./sample when there is none, and starts zelkon there. An
+# existing ./sample is kept as it is, with every change made in it; --fresh replaces it with a
+# new sample.
 # Usage: tools/run-sample.sh [--fresh]
 set -euo pipefail
 cd "$(dirname "$0")/.."

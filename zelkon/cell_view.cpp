@@ -8,22 +8,30 @@
 #include "common/program_end/program_end.h"
 #include "common/terminal/screen.h"
 #include "common/values/conversions.h"
+#include "zelkon/cell_lines.h"
 #include "zelkon/zelkon.h"
 
 namespace zelk {
 
 namespace {
 
-// A text field as it stands in the record, every byte of it.
-template <std::size_t N>
-std::string allBytes(const std::array<char, N>& field) {
-    return std::string(field.data(), N);
-}
-
-// The same without its trailing spaces.
-template <std::size_t N>
-std::string trimmed(const std::array<char, N>& field) {
-    return trimRight(std::string_view(field.data(), N));
+// A line's values after its label: numbers by number-to-text, texts with every byte (or
+// without their trailing spaces where the line trims), joined by the line's separator.
+std::string lineValues(const CellLine& line, const CellRecordBytes& bytes) {
+    std::string values;
+    for (const LineField& shown : line.fields) {
+        if (shown.field == nullptr) break;
+        if (&shown != line.fields.data()) values += line.separator;
+        const CellField& field = *shown.field;
+        if (field.kind == FieldKind::Number) {
+            values += integerToText(fieldNumber(bytes, field));
+        } else if (line.trimmed) {
+            values += trimRight(fieldText(bytes, field));
+        } else {
+            values += fieldText(bytes, field);
+        }
+    }
+    return values;
 }
 
 // Asks for a cell number and gives its record number. Gives 0, with every file closed, when
@@ -58,27 +66,13 @@ void pauseAfterView() {
 }  // namespace
 
 void showCellRecord(const CellRecord& r) {
+    const CellRecordBytes bytes = encodeCellRecord(r);
     printLine("");
     printLine("");
     printLine("        CELL #" + integerToText(r.cellNumber));
     printLine("");
-    printLine("        1.   LAST PERSON HERE: " + allBytes(r.lastPerson));
-    printLine("        2.   PATH(S) = " + integerToText(r.path1) + "," + integerToText(r.path2) +
-              "," + integerToText(r.path3) + "," + integerToText(r.path4));
-    printLine("        3.   WEAPON  = " + integerToText(r.weapon));
-    printLine("        4.   GUARD   = " + allBytes(r.guard));
-    printLine("        5.   MONEY   = " + integerToText(r.money));
-    printLine("        6.   STORE   = " + allBytes(r.store));
-    printLine("        7.   OTHERS IN CELL = " + trimmed(r.otherPerson1) + ", " +
-              trimmed(r.otherPerson2) + ", " + trimmed(r.otherPerson3));
-    printLine("        8.   BOMB IN CELL = " + allBytes(r.bombInCell));
-    printLine("        9.   WHO PLACED THE BOMB : " + allBytes(r.bombOwner));
-    printLine("       10.   PRISON INDUSTRY: " + allBytes(r.prisonIndustry));
-    printLine("       11.   OWNER OF INDUSTRY: " + allBytes(r.industryOwner));
-    printLine("       12.   # OF INMATES GUARDING CELL : " + integerToText(r.guardCount));
-    printLine("       13.   WHO GUARDS BELONG TO: " + allBytes(r.guardOwner));
-    printLine("       14.   GANG INMATE GUARDS BELONG TO: " + integerToText(r.guardGang));
-    printLine("       15.   CELL BLOCK NUMBER : " + integerToText(r.cellNumber));
+    for (const CellLine& line : CellLines)
+        printLine(std::string(line.label) + lineValues(line, bytes));
 }
 
 void runCellView(float gameSize, CellEditorMode mode) {

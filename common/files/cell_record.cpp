@@ -28,7 +28,42 @@ void getText(const CellRecordBytes& bytes, std::size_t offset, std::array<char, 
     std::memcpy(text.data(), bytes.data() + offset, N);
 }
 
+// Each member of the record is as wide as its field in the table.
+static_assert(sizeof(CellRecord::lastPerson) == cellField("lastPerson").width);
+static_assert(sizeof(CellRecord::guard) == cellField("guard").width);
+static_assert(sizeof(CellRecord::store) == cellField("store").width);
+static_assert(sizeof(CellRecord::otherPerson1) == cellField("otherPerson1").width);
+static_assert(sizeof(CellRecord::otherPerson2) == cellField("otherPerson2").width);
+static_assert(sizeof(CellRecord::otherPerson3) == cellField("otherPerson3").width);
+static_assert(sizeof(CellRecord::bombInCell) == cellField("bombInCell").width);
+static_assert(sizeof(CellRecord::bombOwner) == cellField("bombOwner").width);
+static_assert(sizeof(CellRecord::prisonIndustry) == cellField("prisonIndustry").width);
+static_assert(sizeof(CellRecord::industryOwner) == cellField("industryOwner").width);
+static_assert(sizeof(CellRecord::guardOwner) == cellField("guardOwner").width);
+
 }  // namespace
+
+std::int16_t fieldNumber(const CellRecordBytes& bytes, const CellField& field) {
+    return getInteger(bytes, field.offset);
+}
+
+void setFieldNumber(CellRecordBytes& bytes, const CellField& field, std::int16_t value) {
+    putInteger(bytes, field.offset, value);
+}
+
+std::string fieldText(const CellRecordBytes& bytes, const CellField& field) {
+    const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(field.offset);
+    return std::string(start, start + static_cast<std::ptrdiff_t>(field.width));
+}
+
+void setFieldText(CellRecordBytes& bytes, const CellField& field, std::string_view text) {
+    for (std::size_t i = 0; i < field.width; ++i)
+        bytes[field.offset + i] = static_cast<unsigned char>(i < text.size() ? text[i] : ' ');
+}
+
+void copyField(const CellRecordBytes& from, CellRecordBytes& into, const CellField& field) {
+    std::memcpy(into.data() + field.offset, from.data() + field.offset, field.width);
+}
 
 CellRecordBytes encodeCellRecord(const CellRecord& record) {
     CellRecordBytes bytes{};

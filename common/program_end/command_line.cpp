@@ -14,6 +14,7 @@
 #include "common/system/descriptor.h"
 #include "common/terminal/codeset.h"
 #include "common/terminal/terminal.h"
+#include "common/values/escaped_text.h"
 
 #ifndef ZELK_VERSION
 #error "ZELK_VERSION (the project's version) is set by the build"
@@ -63,9 +64,9 @@ std::vector<const CommandLineOption*> allOptions(const ProgramCommandLine& progr
     return options;
 }
 
-// `what` and the argument, shown as escapedArgument shows it, between quotes.
+// `what` and the argument, escaped (escapedText), between quotes.
 std::string naming(std::string_view what, std::string_view argument) {
-    return std::string(what) + " '" + escapedArgument(argument) + "'";
+    return std::string(what) + " '" + escapedText(argument) + "'";
 }
 
 // The option as the help shows it: "--map[=CELL]", "--set=N".
@@ -119,7 +120,7 @@ struct Reading {
     std::string take(const CommandLineOption& option, std::string_view argument,
                      std::optional<std::string_view> value) {
         const CommandLineOption* command = line.command.option;
-        const std::string second = naming("unexpected second argument", argument);
+        std::string second = naming("unexpected second argument", argument);
         if (&option == &charsetOption) {
             if (line.charset || (command != nullptr && !command->withCharset)) return second;
             if (value.value_or("").empty()) return valueNeeded(option);
@@ -270,24 +271,6 @@ int printOptionOutput(const ProgramCommandLine& program, std::string_view text, 
     return ExitFatal;
 }
 
-std::string escapedArgument(std::string_view argument) {
-    static const char hex[] = "0123456789abcdef";
-    std::string shown;
-    for (const char c : argument) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == '\\') {
-            shown += "\\\\";
-        } else if (byte >= 0x20 && byte < 0x7F) {
-            shown += c;
-        } else {
-            shown += "\\x";
-            shown += hex[byte >> 4];
-            shown += hex[byte & 0xF];
-        }
-    }
-    return shown;
-}
-
 std::string helpText(const ProgramCommandLine& program) {
     const std::string name(program.name);
     const std::string charsetUsage = " [" + std::string(charsetOption.name) + " NAME]";
@@ -295,7 +278,12 @@ std::string helpText(const ProgramCommandLine& program) {
     std::string beside;  // the commands that --charset may stand beside, for its heading
     for (const CommandLineOption& option : program.options) {
         if (!option.withCharset) continue;
-        text += "       " + name + charsetUsage + " " + shownName(option) + "\n";
+        text += "       ";
+        text += name;
+        text += charsetUsage;
+        text += ' ';
+        text += shownName(option);
+        text += '\n';
         beside += beside.empty() ? " or with " : " or ";
         beside += option.name;
     }

@@ -84,7 +84,7 @@ const GivenOption* givenSetting(const CommandLine& commandLine, std::string_view
 constexpr int ExitUsage = 2;
 
 // The arguments read as `program` takes them. When it does not take them, `refusal` holds the
-// reason, naming the first argument that does not fit as escapedArgument shows it: an unknown
+// reason, naming the first argument that does not fit, escaped (escapedText): an unknown
 // argument or an abbreviation, an operand where none may stand, a second command or one
 // that --charset may not stand beside, an option given twice, a setting beside a command that
 // does not take it (or none), a value given to an option that takes none, or a required value
@@ -111,10 +111,6 @@ void handleCommandLine(int argc, const char* const* argv, const ProgramCommandLi
 // (a full disk) is reported on standard error and ExitFatal is returned: the exit status says
 // that the output is not all there. (A closed pipe never gets here: SIGPIPE ends the program.)
 int printOptionOutput(const ProgramCommandLine& program, std::string_view text, int status);
-
-// The argument as it may be shown on a terminal: printable ASCII as it is, a backslash
-// doubled, every other byte as \xHH. E.g. "a\x1b[2J" gives "a\\x1b[2J".
-std::string escapedArgument(std::string_view argument);
 
 // The help text of the program: usage, what it does, its options and --charset, exit statuses,
 // manual page.

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/terminal/glyphs.h"
+#include "common/values/utf8.h"
 
 namespace zelk {
 

@@ -38,6 +38,7 @@
 #include "common/terminal/keys.h"
 
 #include "common/terminal/glyphs.h"
+#include "common/values/utf8.h"
 
 namespace zelk {
 

@@ -30,7 +30,7 @@ run() {
 expect_installs() {
     local sudo=$1
     local expected="${sudo}apt-get update
-${sudo}apt-get install -y --no-install-recommends cmake make g++"
+${sudo}apt-get install -y --no-install-recommends cmake make g++ nlohmann-json3-dev"
     local installs
     installs=$(grep 'apt-get' "$log")
     [ "$installs" = "$expected" ] || fail "installed: '$installs', expected: '$expected'"

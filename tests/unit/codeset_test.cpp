@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/terminal/glyphs.h"
+#include "common/values/utf8.h"
 
 namespace zelk {
 namespace {
