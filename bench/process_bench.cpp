@@ -4,9 +4,10 @@
 //   that writes one prompt line (bench/floor_hello.cpp). Budgets: median wall time at most
 //   1.15 times the floor's, peak memory at most 1.3 times the floor's.
 // - Player deletion: zelkon deleting player 1 of a roster of 51, 1,000, 50,000 and 200,000
-//   entries (title, player editor, 1, Y, Enter, E, exit) against a C program that reads
-//   TAVOX.DAT, writes the same bytes to a temporary file, fsyncs, renames, fsyncs the folder and
-//   reads the file again (bench/floor_roster.c). Budgets: median wall time and median cpu time
+//   entries (title, player editor, 1, Y, Enter, E, exit) against a C program that makes the
+//   same system calls with the same bytes (bench/floor_roster.c: the read, the three compares
+//   of the old file, the lock, the temporary file written and flushed, the backup's link and
+//   rename, the renames and folder flushes, the read after the rewrite). Budgets: median wall time and median cpu time
 //   each at most 2 times the floor's at 1,000, 50,000 and 200,000 entries (at 51 the ratios are
 //   figures), and at 50,000 and 200,000 entries peak memory at most 3 times the roster file's
 //   size.

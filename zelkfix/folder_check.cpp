@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/files/beside.h"
+#include "common/files/byte_buffer.h"
 #include "common/files/data_file.h"
 #include "common/files/file_lock.h"
 #include "common/program_end/program_end.h"
@@ -106,15 +107,16 @@ Descriptor openLocked(const DataFile& file, FileState& state, Refusal& refusal, 
 // Returns the bytes read, or -1 after a read that failed.
 std::int64_t readPieces(int fd, std::uint64_t limit,
                         const std::function<void(std::string_view)>& take) {
-    static char piece[PieceSize];
+    ByteBuffer piece;
+    piece.reserve(PieceSize);
     std::uint64_t total = 0;
     while (total < limit) {
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(PieceSize, limit - total));
-        const Transfer t = readFully(fd, piece, want);
+        const Transfer t = readFully(fd, piece.data(), want);
         if (t.error != 0) return -1;
         total += t.done;
-        take(std::string_view(piece, t.done));
+        take(std::string_view(piece.data(), t.done));
         if (t.done < want) break;  // the end of the file
     }
     return static_cast<std::int64_t>(total);

@@ -30,8 +30,12 @@ constexpr std::size_t ComparePiece = std::size_t{512} << 10;
 
 // The buffer that compares read into, one for the program's life (never filled first).
 char* comparePiece() {
-    static const std::unique_ptr<char[]> piece(new char[ComparePiece]);
-    return piece.get();
+    static ByteBuffer piece = [] {
+        ByteBuffer made;
+        made.reserve(ComparePiece);
+        return made;
+    }();
+    return piece.data();
 }
 
 // Opens the file for reading through the door; the failure as the report gives it.
