@@ -52,9 +52,9 @@ enum class Holding {
 int compareForAppend(int fd, std::string_view expected, std::string_view more, Holding& holding,
                      std::string& appended);
 
-// Makes the whole pages of a large buffer about to be filled present in one system call
-// instead of one page fault each (a few microseconds apiece); small buffers are left alone.
-// Nothing in the buffer changes.
-void populatePages(char* from, std::size_t size);
+// Asks the system to back a large buffer about to be filled with huge pages (2 MiB), where it
+// makes them on request: megabytes of fresh memory come in far faster with one page fault and
+// one page taken per 2 MiB than per 4 KiB. Nothing in the buffer changes.
+void askForHugePages(char* from, std::size_t size);
 
 }  // namespace zelk
