@@ -3,8 +3,9 @@
 //   per-entry time at 51 (which carries the fixed cost of opening and replacing the file).
 //   The margin is for the caches that 50,000 entries (7 MB of text) outgrow; growth worse than
 //   linear fails it clearly (n log n would give about 2.7 times, n squared about 1000 times).
-// - The rewrite (RosterOutput open, writeEntry per entry, close) takes at most 2 times a plain
-//   buffered write of the same bytes, timed in the same iterations.
+// - The rewrite as the player editor makes it (rosterRewrite, then RosterOutput open, the
+//   rewrite's bytes, close) takes at most 2 times a plain buffered write of the same bytes,
+//   timed in the same iterations.
 //
 // RosterOutput::close replaces the file safely: temporary file, fsync, rename. A plain write
 // does none of that, so each rewrite is measured twice: with the real fsync, beside a plain
@@ -146,9 +147,9 @@ std::string gameRosterFile(const zelk::Roster& roster) {
 void rewriteRoster(zelk::Roster& roster) {
     zelk::RosterWriter writer;
     zelk::ByteBuffer written;
+    zelk::RosterRewrite rewrite = zelk::rosterRewrite(roster, 0);
     if (zelk::RosterOutput::openFor(writer, roster) == zelk::RewriteOutcome::Done) {
-        for (std::size_t k = 1; k <= roster.count(); ++k)
-            zelk::RosterOutput::writeEntry(writer, zelk::entryAt(roster, k));
+        zelk::RosterOutput::writeRewrite(writer, rewrite);
         if (zelk::RosterOutput::close(writer, &written) == zelk::RewriteOutcome::Done) {
             roster = zelk::readRosterAfterRewrite(std::move(roster), 0, std::move(written));
             return;
@@ -251,10 +252,10 @@ void BM_RosterRewrite(benchmark::State& state) {
     double unsyncedTotal = 0;  // plain buffered write, no fsync (only measured with fsync)
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
+        zelk::RosterRewrite made = zelk::rosterRewrite(roster, 0);
         zelk::RosterWriter writer;
         zelk::RosterOutput::openFor(writer, roster);
-        for (std::size_t k = 1; k <= roster.count(); ++k)
-            zelk::RosterOutput::writeEntry(writer, zelk::entryAt(roster, k));
+        zelk::RosterOutput::writeRewrite(writer, made);
         zelk::ByteBuffer written;
         const zelk::RewriteOutcome outcome = zelk::RosterOutput::close(writer, &written);
         const double rewrite = secondsSince(start);

@@ -589,11 +589,6 @@ RewriteOutcome openFor(RosterWriter& writer, const Roster& wasRead) {
     return openForRewriting(writer.out, RosterFileName, wasRead.file);
 }
 
-void writeEntry(RosterWriter& writer, const PlayerEntry& entry) {
-    const std::array<std::string_view, FieldsPerEntry> fields = fieldsOf(entry);
-    writeQuotedRecord(writer.out, fields);
-}
-
 void writeRewrite(RosterWriter& writer, RosterRewrite& rewrite) {
     writeBytes(writer.out, std::move(rewrite.bytes));
 }

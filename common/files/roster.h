@@ -121,8 +121,6 @@ namespace RosterOutput {
 // Opens the writing side for a roster made from the roster read as `wasRead` (kept alive until
 // close): Changed, with nothing opened, when TAVOX.DAT is no longer the file that was read.
 RewriteOutcome openFor(RosterWriter& writer, const Roster& wasRead);
-// Appends the entry as one line: eleven quoted fields, commas between, CR LF.
-void writeEntry(RosterWriter& writer, const PlayerEntry& entry);
 // Takes the bytes of a rewrite (moved out of it, not copied) as everything written.
 void writeRewrite(RosterWriter& writer, RosterRewrite& rewrite);
 // Puts the new roster in place, only if TAVOX.DAT, under its lock, still is the file read
