@@ -72,34 +72,38 @@ FileFailure readWholeFile(std::string_view name, FileSnapshot& into) {
     if (length > WholeFileLimit) return {ErrPathFileAccess, NotReadable};
     into.device = file.identity.st_dev;
     into.inode = file.identity.st_ino;
-    ByteBuffer& bytes = into.bytes;
-    bytes.clear();
+    if (const int err = readOpenFile(file.fd.get(), length, WholeFileLimit, into.bytes); err != 0)
+        return {transferError(err), ReadingDisk};
+    if (into.bytes.size() > WholeFileLimit) {
+        into.bytes.clear();
+        return {ErrPathFileAccess, NotReadable};
+    }
+    return {};
+}
+
+int readOpenFile(int fd, std::size_t length, std::size_t limit, ByteBuffer& into) {
+    into.clear();
     // One byte more than the length, to see the end in the same pass; the file may have
     // grown since it was opened, and the limit holds for what is read. Nothing is filled
     // before the read fills it.
-    bytes.reserve(length + 1);
-    askForHugePages(bytes.data(), length + 1);
+    into.reserve(length + 1);
+    askForHugePages(into.data(), length + 1);
     std::size_t done = 0;
-    for (;;) {
+    while (done <= limit) {
         const std::size_t room = done <= length ? length + 1 - done : ReadPiece;
-        if (done > WholeFileLimit) break;
         const std::size_t want = std::min(room, ReadPiece);
-        char* at = bytes.extend(want);
-        const Transfer t = readFully(file.fd.get(), at, want);
-        bytes.shrink(done + t.done);
+        char* at = into.extend(want);
+        const Transfer t = readFully(fd, at, want);
+        into.shrink(done + t.done);
         if (t.error != 0) {
-            bytes.clear();
-            return {transferError(t.error), ReadingDisk};
+            into.clear();
+            return t.error;
         }
         done += t.done;
         actOnPendingSignal();
         if (t.done < want) break;  // the end of the file
     }
-    if (done > WholeFileLimit) {
-        bytes.clear();
-        return {ErrPathFileAccess, NotReadable};
-    }
-    return {};
+    return 0;
 }
 
 int compareWithFile(int fd, std::string_view expected, bool& same) {

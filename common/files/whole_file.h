@@ -30,6 +30,12 @@ struct FileSnapshot {
 // with `into` filled.
 FileFailure readWholeFile(std::string_view name, FileSnapshot& into);
 
+// Reads an open file from its offset into `into`: its `length` (as it was when opened) and on
+// while it grows, until more than `limit` bytes are held or the end is seen, in pieces with
+// pending termination signals acted on between them. Returns 0, or the errno of a read that
+// failed (with `into` emptied).
+int readOpenFile(int fd, std::size_t length, std::size_t limit, ByteBuffer& into);
+
 // Whether the name still leads to the file of `read` and that file still holds its bytes
 // (compared piece by piece, nothing kept). Returns the failure of the open or the read (as
 // readWholeFile), or error 0 with `same` set.
