@@ -39,6 +39,7 @@ struct RosterIndex {
     std::vector<std::uint32_t> starts;  // entry k (from 1) begins at starts[k - 1] of the text
     std::vector<std::uint8_t> shapes;   // 11 per entry, entry k's from 11 * (k - 1)
     std::vector<std::size_t> quoted;    // the entries (from 1) with a double quote in a field
+    BytesAfterEndMark afterMark;        // of the file's bytes
 };
 
 namespace {
@@ -334,11 +335,27 @@ RosterParse parseSnapshot(FileSnapshot file) {
     RosterIndex& index = *roster.index;
     roster.file = std::move(file);
     std::string scratch;
-    std::string_view text = readableData(roster.file.bytes.view(), scratch);
-    if (text.data() != roster.file.bytes.data()) {
+    const std::string_view bytes = roster.file.bytes.view();
+    std::string_view text = readableData(bytes, scratch);
+    // The end mark is where the readable data stops short of the bytes; only when NUL bytes had
+    // to be dropped is it looked for again.
+    std::size_t mark = text.size();
+    if (text.data() != bytes.data()) {
+        const void* at = std::memchr(bytes.data(), EndOfData, bytes.size());
+        mark = at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data())
+                             : bytes.size();
         index.cleaned = std::move(scratch);
         index.textCleaned = true;
         text = index.cleaned;
+    }
+    if (mark < bytes.size()) {
+        index.afterMark.offset = mark;
+        for (const char c : bytes.substr(mark + 1)) {
+            if (c != EndOfData && c != 0) {
+                index.afterMark.count = bytes.size() - mark - 1;
+                break;
+            }
+        }
     }
     index.textSize = text.size();
     if (findEntries(text, parse)) return parse;
@@ -501,18 +518,7 @@ Roster readRoster() {
 }
 
 BytesAfterEndMark bytesAfterEndMark(const Roster& roster) {
-    const std::string_view bytes = roster.file.bytes.view();
-    BytesAfterEndMark after;
-    const void* mark = bytes.empty() ? nullptr : std::memchr(bytes.data(), EndOfData, bytes.size());
-    if (mark == nullptr) return after;
-    after.offset = static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data());
-    for (const char c : bytes.substr(after.offset + 1)) {
-        if (c != EndOfData && c != 0) {
-            after.count = bytes.size() - after.offset - 1;
-            break;
-        }
-    }
-    return after;
+    return roster.index->afterMark;
 }
 
 RosterRewrite rosterRewrite(const Roster& roster, std::size_t deleted) {
@@ -559,6 +565,7 @@ std::optional<Roster> rewrittenRoster(Roster roster, std::size_t deleted, ByteBu
     index.starts.resize(kept);
     index.shapes.resize(FieldsPerEntry * kept);
     index.quoted.clear();
+    index.afterMark = {};
     index.cleaned = std::string();
     index.textCleaned = false;
     index.textSize = bytes.size();
