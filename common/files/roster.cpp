@@ -100,8 +100,7 @@ ShapeTotals totalsOf(const std::uint8_t* shape) {
 
 // Copies a run of bytes to `out` and returns its end.
 char* copyRun(char* out, const char* from, std::size_t n) {
-    std::memcpy(out, from, n);
-    return out + n;
+    return std::copy(from, from + n, out);
 }
 
 // ---- finding the entries ----
@@ -414,12 +413,7 @@ void appendEntry(ByteBuffer& out, const Roster& roster, std::size_t k) {
     const ShapeTotals totals = totalsOf(shape);
     const std::size_t inText = FieldsPerEntry - 1 + totals.lengths + 2 * totals.quoted;
     const std::size_t bare = FieldsPerEntry - totals.quoted;
-    // A line of one entry with every field quoted is copied whole, its line end with it.
-    if (bare == 0 && text.substr(start + inText, 2) == "\r\n") {
-        out.append(text.substr(start, inText + 2));
-        return;
-    }
-    // Otherwise each run of quoted fields is copied at once, quotes put around the bare ones.
+    // Each run of quoted fields is copied at once, quotes put around the bare ones.
     char* to = out.extend(inText + 2 * bare + 2);
     const char* from = text.data() + start;
     const char* run = from;  // the start of the run of quoted fields not yet copied
