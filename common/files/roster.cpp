@@ -499,10 +499,10 @@ RosterParse parseRoster(std::string_view bytes) {
 }
 
 bool readRosterAndCompare(const FileSnapshot& wasRead) {
-    bool same = false;
-    if (FileFailure f = fileStillHolds(RosterFileName, wasRead, same); f.error != 0)
+    bool holds = false;
+    if (FileFailure f = fileStillHoldsOrAppended(RosterFileName, wasRead, holds); f.error != 0)
         fail(f.error, f.place);
-    return same;
+    return holds;
 }
 
 Roster readRoster() {
@@ -576,8 +576,11 @@ Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer wri
         rewritten->file.device = now.st_dev;
         rewritten->file.inode = now.st_ino;
         bool same = false;
-        if (fileStillHolds(RosterFileName, rewritten->file, same).error == 0 && same)
-            return std::move(*rewritten);
+        // A read that fails is reported, as readRoster would report it: never tried again.
+        if (const FileFailure f = fileStillHolds(RosterFileName, rewritten->file, same);
+            f.error != 0)
+            fail(f.error, f.place);
+        if (same) return std::move(*rewritten);
     }
     // Something else is there now (or a failure, which the read reports).
     rewritten.reset();

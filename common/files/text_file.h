@@ -76,10 +76,11 @@ void writeText(TextWriter& writer, std::string_view bytes);
 // Appends bytes made elsewhere (whole records in the quoted form): taken over without a copy
 // when nothing was written before.
 void writeBytes(TextWriter& writer, ByteBuffer bytes);
-// Takes the file's lock and keeps the file as it is as NAME.bak before its change (for a change
-// of several files, whose backups must all be made before its first write), once its new
-// contents are written here; close makes it otherwise. Failures are fatal, as for close.
-void keepBackup(TextWriter& writer);
+// Takes the file's lock and, by rename, writes and flushes its new contents (complete here)
+// to the temporary file that close then puts in place: for a change of several files, so that
+// one whose contents cannot be written fails before any of them is changed or kept. Failures
+// are fatal, as for close.
+void prepareWriting(TextWriter& writer);
 // Completes the file: put in place under the file's lock (see safe_write.h); a writer that is
 // not open is ignored. A lock held elsewhere for the whole wait ends with "Permission
 // denied"; a file swapped for another meanwhile with "Path/File access error".
