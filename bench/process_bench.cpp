@@ -4,12 +4,16 @@
 //   that writes one prompt line (bench/floor_hello.cpp). Budgets: median wall time at most
 //   1.15 times the floor's, peak memory at most 1.3 times the floor's.
 // - Player deletion: zelkon deleting player 1 of a roster of 51, 1,000, 50,000 and 200,000
-//   entries (title, player editor, 1, Y, Enter, E, exit) against a C program that reads
-//   TAVOX.DAT, writes the same bytes to a temporary file, fsyncs, renames, fsyncs the folder and
-//   reads the file again (bench/floor_roster.c). Budgets: median wall time and median cpu time
-//   each at most 2 times the floor's at 1,000, 50,000 and 200,000 entries (at 51 the ratios are
-//   figures), and at 50,000 and 200,000 entries peak memory at most 3 times the roster file's
-//   size.
+//   entries (title, player editor, 1, Y, Enter, E, exit) against a C program that makes the
+//   same system calls with the same bytes (bench/floor_roster.c: the read, the three compares
+//   of the old file, the lock, the temporary file written and flushed, the backup's link and
+//   rename, the renames and folder flushes, the read after the rewrite). Budgets: median wall time
+//   and median cpu time each at most 2 times the floor's at 1,000, 50,000 and 200,000 entries (at
+//   51 the ratios are figures), and at 50,000 and 200,000 entries peak memory at most 3 times the
+//   roster file's size.
+// - zelkfix --check with a roster of 200,000 entries (and no other data file) against a C
+//   program that reads that roster whole, bare (bench/floor_read_whole.c). Budgets: median wall
+//   time and median cpu time each at most 2 times the floor's.
 // - The map of the cell block: `zelkfix --map` of a 1000-cell ZELK.DAT like a game's (its
 //   output to /dev/null, as every run's) against a C program that reads the same 1000
 //   records bare in the same pieces (bench/floor_cells.c). Budgets: median wall time and
@@ -65,6 +69,7 @@ constexpr double StartTimeLimit = 1.15;
 constexpr double StartMemoryLimit = 1.3;
 constexpr double DeletionTimeLimit = 2.0;
 constexpr double DeletionMemoryLimit = 3.0;  // times the roster file's size
+constexpr double CheckTimeLimit = 2.0;
 constexpr double InstructionsLimit = 15.0;
 constexpr double MapTimeLimit = 2.0;
 constexpr double MapMemoryLimit = 1.5;  // times the growth of the text
@@ -289,6 +294,39 @@ void BM_PlayerDeletion(benchmark::State& state) {
                                     peakBytes / static_cast<double>(files.original.size()),
                                     DeletionMemoryLimit, "x");
         }
+    }
+}
+
+// ---- zelkfix --check of a large roster ----
+
+// `zelkfix --check` in a folder that holds a roster of 200,000 entries and nothing else (the
+// other files reported missing), against a C program that reads that roster whole, bare
+// (bench/floor_read_whole.c). Budget: median wall time and median cpu time each at most 2
+// times the floor's.
+void BM_CheckLargeRoster(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int pairs = static_cast<int>(state.range(1));
+    zelkbench::BenchFolder folder;
+    writeFile("TAVOX.DAT", rosterFiles(count).original);
+    Comparison c;
+    for (auto _ : state) {
+        const bool ok = compare(
+            state, c, pairs, {ZELKFIX_PATH, "--check"}, {FLOOR_READ_PATH, "TAVOX.DAT"}, "", [] {},
+            [](bool programTurn, const Run& run) -> std::string {
+                // The missing files are defects: --check ends with 1, the floor with 0.
+                if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != (programTurn ? 1 : 0))
+                    return programTurn ? "zelkfix --check did not end with exit code 1"
+                                       : "the floor program did not read TAVOX.DAT";
+                return "";
+            });
+        if (!ok) return;
+        const std::string name =
+            "zelkfix --check with a roster of " + sizeName(count) + " entries, whole process";
+        report(state, "process.check.roster", name, "bare read of the roster", c, CheckTimeLimit);
+        zelkbench::recordBudget(
+            "process.check.roster.cpu", name + ", median cpu time vs bare read of the roster",
+            median(field(c.program, &Run::cpu)) / median(field(c.floor, &Run::cpu)), CheckTimeLimit,
+            "x");
     }
 }
 
@@ -558,7 +596,13 @@ BENCHMARK(BM_PlayerDeletion)
     ->Args({51, 100})
     ->Args({1000, 100})
     ->Args({50000, 30})
-    ->Args({200000, 12})
+    ->Args({200000, 20})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckLargeRoster)
+    ->ArgNames({"entries", "pairs"})
+    ->Args({200000, 30})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -3,8 +3,9 @@
 //   per-entry time at 51 (which carries the fixed cost of opening and replacing the file).
 //   The margin is for the caches that 50,000 entries (7 MB of text) outgrow; growth worse than
 //   linear fails it clearly (n log n would give about 2.7 times, n squared about 1000 times).
-// - The rewrite (RosterOutput open, writeEntry per entry, close) takes at most 2 times a plain
-//   buffered write of the same bytes, timed in the same iterations.
+// - The rewrite as the player editor makes it (rosterRewrite, then RosterOutput open, the
+//   rewrite's bytes, close) takes at most 2 times a plain buffered write of the same bytes,
+//   timed in the same iterations.
 //
 // RosterOutput::close replaces the file safely: temporary file, fsync, rename. A plain write
 // does none of that, so each rewrite is measured twice: with the real fsync, beside a plain
@@ -17,6 +18,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -146,9 +148,9 @@ std::string gameRosterFile(const zelk::Roster& roster) {
 void rewriteRoster(zelk::Roster& roster) {
     zelk::RosterWriter writer;
     zelk::ByteBuffer written;
+    zelk::RosterRewrite rewrite = zelk::rosterRewrite(roster, 0);
     if (zelk::RosterOutput::openFor(writer, roster) == zelk::RewriteOutcome::Done) {
-        for (std::size_t k = 1; k <= roster.count(); ++k)
-            zelk::RosterOutput::writeEntry(writer, zelk::entryAt(roster, k));
+        zelk::RosterOutput::writeRewrite(writer, rewrite);
         if (zelk::RosterOutput::close(writer, &written) == zelk::RewriteOutcome::Done) {
             roster = zelk::readRosterAfterRewrite(std::move(roster), 0, std::move(written));
             return;
@@ -251,10 +253,10 @@ void BM_RosterRewrite(benchmark::State& state) {
     double unsyncedTotal = 0;  // plain buffered write, no fsync (only measured with fsync)
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
+        zelk::RosterRewrite made = zelk::rosterRewrite(roster, 0);
         zelk::RosterWriter writer;
         zelk::RosterOutput::openFor(writer, roster);
-        for (std::size_t k = 1; k <= roster.count(); ++k)
-            zelk::RosterOutput::writeEntry(writer, zelk::entryAt(roster, k));
+        zelk::RosterOutput::writeRewrite(writer, made);
         zelk::ByteBuffer written;
         const zelk::RewriteOutcome outcome = zelk::RosterOutput::close(writer, &written);
         const double rewrite = secondsSince(start);
@@ -305,6 +307,57 @@ void BM_RosterRewrite(benchmark::State& state) {
     recordFlatness(flatName, "roster rewrite, " + mode, !withSync);
 }
 
+// How fast the kernel copies a file's bytes from its cache, by where in a page the destination
+// starts: the programs' buffers start on a page boundary because on some processors (a short
+// `rep movsb`) a destination a few bytes in, where a fresh large allocation of the C library
+// lies (16 bytes), is several times slower. A figure per offset, for the machine at hand.
+void BM_CacheCopyByDestinationOffset(benchmark::State& state) {
+    const auto offset = static_cast<std::size_t>(state.range(0));
+    constexpr std::size_t Piece = std::size_t{512} << 10;
+    constexpr std::size_t Pieces = 16;
+    zelkbench::BenchFolder folder;
+    writeWhole("CACHED.DAT", std::string(Piece * Pieces, 'x'));
+    zelk::ByteBuffer buffer;
+    buffer.reserve(Piece + zelk::BufferAlignment);
+    char* to = buffer.data() + offset;
+    std::fill(to, to + Piece, 0);  // present before the first copy
+    std::FILE* file = std::fopen("CACHED.DAT", "rb");
+    const int fd = file != nullptr ? fileno(file) : -1;
+    double bytes = 0;
+    double seconds = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        for (std::size_t k = 0; k < Pieces; ++k) {
+            const ssize_t n = ::pread(fd, to, Piece, static_cast<off_t>(k * Piece));
+            if (n != static_cast<ssize_t>(Piece)) {
+                state.SkipWithError("reading the cached file failed");
+                break;
+            }
+            bytes += static_cast<double>(n);
+        }
+        seconds += secondsSince(start);
+    }
+    if (file != nullptr) std::fclose(file);
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+    // One figure line for all the offsets measured so far.
+    static std::map<std::size_t, double> rates;
+    rates[offset] = seconds > 0 ? bytes / seconds / 1e9 : 0;
+    std::string text =
+        "copy from the page cache (pread of 512 KiB) by the destination's offset in "
+        "its page, GB/s:";
+    for (const auto& [at, rate] : rates)
+        text += " " + std::to_string(at) + ": " + zelkbench::fixed(rate, 1) + ";";
+    text.pop_back();
+    zelkbench::recordFigure("roster.copy.offsets", text);
+}
+
+BENCHMARK(BM_CacheCopyByDestinationOffset)
+    ->Arg(0)
+    ->Arg(16)
+    ->Arg(32)
+    ->Arg(64)
+    ->Arg(2048)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RosterRead)->Arg(Small)->Arg(Large)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RosterRewrite)
     ->ArgNames({"entries", "fsync"})

@@ -19,8 +19,8 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds < 1)) || (($# > 2)); then
 fi
 build=$root/build/$preset
 bash tools/install-deps.sh fuzz
-targets=(numeric_text answer_items cell_record line_editor text_fields roster cell_map line_ends
-         csv json_rows)
+targets=(numeric_text answer_items cell_record line_editor text_fields deletion cell_map
+         line_ends csv json_rows)
 
 # Every target, the programs included: they link the plain library, the fuzz targets an
 # instrumented copy of it.

@@ -13,8 +13,10 @@
 #include <utility>
 
 #include "common/files/beside.h"
+#include "common/files/byte_buffer.h"
 #include "common/files/data_file.h"
 #include "common/files/file_lock.h"
+#include "common/files/whole_file.h"
 #include "common/program_end/program_end.h"
 #include "zelkfix/cell_paths.h"
 #include "zelkfix/folder_findings.h"
@@ -107,17 +109,16 @@ Descriptor openLocked(const DataFile& file, FileState& state, Refusal& refusal, 
 // Returns the bytes read, or -1 after a read that failed.
 std::int64_t readPieces(int fd, std::uint64_t limit,
                         const std::function<void(std::string_view)>& take) {
-    // On a page boundary: on some processors the kernel's copy from the page cache runs at a
-    // fraction of its speed into a buffer a few bytes past one.
-    alignas(4096) static char piece[PieceSize];
+    ByteBuffer piece;
+    piece.reserve(PieceSize);
     std::uint64_t total = 0;
     while (total < limit) {
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(PieceSize, limit - total));
-        const Transfer t = readFully(fd, piece, want);
+        const Transfer t = readFully(fd, piece.data(), want);
         if (t.error != 0) return -1;
         total += t.done;
-        take(std::string_view(piece, t.done));
+        take(std::string_view(piece.data(), t.done));
         if (t.done < want) break;  // the end of the file
     }
     return static_cast<std::int64_t>(total);
@@ -179,6 +180,23 @@ FileState examine(const DataFile& file, std::uint64_t limit,
     return state;
 }
 
+// The roster: opened, locked and read whole into one buffer of its length (not beyond
+// RosterLimit: TooLarge), in which the roster's reader then finds the entries where they lie.
+FileState examineRoster(ByteBuffer& bytes, Fatal& fatal, BackupFinding& backup) {
+    FileState state = FileState::Missing;
+    Refusal refusal = Refusal::Missing;
+    const Descriptor fd = openLocked(RosterFile, state, refusal, fatal);
+    backup = backupOf(RosterFile, fd);
+    if (!fd.isOpen()) return state;
+    struct stat st {};
+    const auto length = static_cast<std::uint64_t>(fstat(fd.get(), &st) == 0 ? st.st_size : 0);
+    if (length > RosterLimit) return FileState::TooLarge;
+    if (readOpenFile(fd.get(), length, RosterLimit, bytes) != 0)
+        fatal = {ErrDeviceIo, forFile(ReadingFile, RosterFile)};
+    if (bytes.size() > RosterLimit) return FileState::TooLarge;
+    return state;
+}
+
 // The cell file: the records a repair touches are read (their paths too, for the notes), the
 // rest counted by the file's size.
 FileState examineCells(CellScan& cells, CellBlock& paths, Fatal& fatal, BackupFinding& backup) {
@@ -209,22 +227,10 @@ FolderFindings examineFolder(CellBlock& paths, Fatal& fatal) {
         MailFile, whole, [&](std::string_view bytes) { addHeadedTextBytes(f.mail, bytes); }, fatal,
         &f.backups[2]);
     if (fatal.error != 0) return f;
-    // The roster is parsed whole: at most RosterLimit bytes of it are kept.
     ByteBuffer roster;
-    f.rosterState = examine(
-        RosterFile, RosterLimit + 1,
-        [&](std::string_view bytes) {
-            if (roster.size() <= RosterLimit) roster.append(bytes);
-        },
-        fatal, &f.backups[3]);
+    f.rosterState = examineRoster(roster, fatal, f.backups[3]);
     if (fatal.error != 0) return f;
-    if (f.rosterState == FileState::Read) {
-        if (roster.size() > RosterLimit) {
-            f.rosterState = FileState::TooLarge;
-        } else {
-            f.roster = scanRoster(std::move(roster));
-        }
-    }
+    if (f.rosterState == FileState::Read) f.roster = scanRoster(std::move(roster));
     return f;
 }
 

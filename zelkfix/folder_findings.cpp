@@ -289,6 +289,11 @@ void addRosterLines(const FolderFindings& f, FolderReport& report) {
         report.lines.push_back(quoted);
         report.defects.push_back("TAVOX.DAT double quote");
     }
+    if (r.afterEndMark > 0) {
+        report.lines.push_back("TAVOX.DAT: " + byteCount(r.afterEndMark) +
+                               " after the end mark at offset " + groupedNumber(r.endMarkOffset));
+        report.defects.push_back("TAVOX.DAT bytes after the end mark");
+    }
 }
 
 void addHeadedTextDefects(std::string_view name, FileState state, const HeadedTextScan& scan,
@@ -419,6 +424,9 @@ RosterScan scanRoster(ByteBuffer bytes) {
             scan.quotedNames.emplace_back(entryAt(parse.roster, k).playerName);
         scan.quoted.add(k);
     }
+    const BytesAfterEndMark after = bytesAfterEndMark(parse.roster);
+    scan.afterEndMark = after.count;
+    scan.endMarkOffset = after.offset;
     return scan;
 }
 

@@ -100,6 +100,10 @@ struct RosterScan {
     // Whole entries with a double quote in a field, and the player names of the first ones.
     NumberList quoted;
     std::vector<std::string> quotedNames;
+    // Bytes after the end mark (the first byte 26) that are not all 26 or 0: how many follow
+    // it (0: none such), and its offset.
+    std::uint64_t afterEndMark = 0;
+    std::uint64_t endMarkOffset = 0;
 };
 RosterScan scanRoster(ByteBuffer bytes);
 RosterScan scanRoster(std::string_view bytes);

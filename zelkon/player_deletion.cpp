@@ -6,7 +6,6 @@
 // more under the file's lock just before the new roster is put in place. If the file
 // changed, nothing is written and the operator is told so.
 #include <cstddef>
-#include <span>
 #include <string>
 #include <utility>
 
@@ -88,18 +87,21 @@ void reportOutOfRange(std::string_view message) {
     pause("PRESS <ENTER> TO CONTINUE!");
 }
 
-// The entry that would spoil the rewritten file, or 0 when every entry can be written.
-std::size_t entryWithDoubleQuote(const Roster& roster) {
-    const std::span<const std::size_t> quoted = entriesWithDoubleQuote(roster);
-    return quoted.empty() ? 0 : quoted.front();
-}
-
-void refuseRewrite(std::size_t entryNumber) {
+// Nothing may be written (RosterRewrite::Refusal): two lines saying why, then the pause.
+void refuseRewrite(const RosterRewrite& rewrite) {
     printLine("");
     setColour(Colour::LightRed);
-    printLine("CANNOT DELETE: ENTRY " + std::to_string(entryNumber) +
-              " OF TAVOX.DAT HOLDS A DOUBLE QUOTE (\") IN A FIELD,");
-    printLine("WHICH THE FILE CANNOT CARRY. TAVOX.DAT WAS NOT CHANGED.");
+    if (rewrite.refusal == RosterRewrite::Refusal::DoubleQuote) {
+        printLine("CANNOT DELETE: ENTRY " + std::to_string(rewrite.quotedEntry) +
+                  " OF TAVOX.DAT HOLDS A DOUBLE QUOTE (\") IN A FIELD,");
+        printLine("WHICH THE FILE CANNOT CARRY. TAVOX.DAT WAS NOT CHANGED.");
+    } else {
+        const std::size_t count = rewrite.afterMark.count;
+        printLine("CANNOT DELETE: TAVOX.DAT HOLDS " + std::to_string(count) +
+                  (count == 1 ? " BYTE" : " BYTES") + " AFTER ITS END MARK (BYTE 26) AT OFFSET " +
+                  std::to_string(rewrite.afterMark.offset) + ",");
+        printLine("WHICH A REWRITE WOULD DROP. TAVOX.DAT WAS NOT CHANGED.");
+    }
     setColour(Colour::BrightWhite);
     printLine("");
     pause("PRESS <ENTER> TO CONTINUE!");
@@ -120,19 +122,20 @@ void refuseChangedRoster(RewriteOutcome why) {
     pause("PRESS <ENTER> TO CONTINUE!");
 }
 
-// Writes every entry but the chosen one back to TAVOX.DAT, a screen line after each; the
-// file must still be the one read as `roster`. Done when the roster was rewritten, with its
-// new bytes in `written`.
-RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, ByteBuffer& written) {
+// Writes the rewrite of `roster` without the chosen entry back to TAVOX.DAT, a screen line
+// for each entry; the file must still be the one read as `roster`. Done when the roster was
+// rewritten, with its new bytes in `written`.
+RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, RosterRewrite& rewrite,
+                              ByteBuffer& written) {
     RosterWriter writer;
     if (RewriteOutcome opened = RosterOutput::openFor(writer, roster);
         opened != RewriteOutcome::Done)
         return opened;
+    RosterOutput::writeRewrite(writer, rewrite);
     const std::size_t count = roster.count();
     for (std::size_t k = 1; k <= count; ++k) {
         actOnPendingSignal();
         if (k != chosen) {
-            RosterOutput::writeEntry(writer, roster, k);
             printWithName("RE-WRITING ", playerNameAt(roster, k));
         } else {
             printWithName(" *** DELETING ", playerNameAt(roster, k));
@@ -158,9 +161,10 @@ enum class Afterwards {
     Rewritten,  // written back without the chosen player
 };
 
-// Confirmation of the chosen player and what became of the roster; Rewritten with the new
-// roster's bytes in `written`.
-Afterwards confirmAndDelete(const Roster& roster, std::size_t chosen, ByteBuffer& written) {
+// Confirmation of the chosen player and what became of the roster; Rewritten with the
+// rewrite made and the new roster's bytes in `written`.
+Afterwards confirmAndDelete(const Roster& roster, std::size_t chosen, RosterRewrite& rewrite,
+                            ByteBuffer& written) {
     const PlayerEntry entry = entryAt(roster, chosen);
     setColour(Colour::BrightWhite);
     printLine("");
@@ -175,12 +179,13 @@ Afterwards confirmAndDelete(const Roster& roster, std::size_t chosen, ByteBuffer
         refuseChangedRoster(RewriteOutcome::Changed);
         return Afterwards::ReadAgain;
     }
-    if (std::size_t spoiler = entryWithDoubleQuote(roster); spoiler != 0) {
-        refuseRewrite(spoiler);
+    rewrite = rosterRewrite(roster, chosen);
+    if (rewrite.refusal != RosterRewrite::Refusal::None) {
+        refuseRewrite(rewrite);
         return Afterwards::Unchanged;
     }
     setColour(Colour::BrightWhite);
-    const RewriteOutcome outcome = rewriteWithout(roster, chosen, written);
+    const RewriteOutcome outcome = rewriteWithout(roster, chosen, rewrite, written);
     if (outcome == RewriteOutcome::Done) return Afterwards::Rewritten;
     refuseChangedRoster(outcome);
     return Afterwards::ReadAgain;
@@ -213,8 +218,9 @@ void runPlayerDeletion() {
         }
         // From 1 to count, so the rounded number stays in range.
         auto chosen = static_cast<std::size_t>(roundHalfEven(value));
+        RosterRewrite rewrite;
         ByteBuffer written;
-        const Afterwards afterwards = confirmAndDelete(roster, chosen, written);
+        const Afterwards afterwards = confirmAndDelete(roster, chosen, rewrite, written);
         if (afterwards == Afterwards::Rewritten) {
             roster = readRosterAfterRewrite(std::move(roster), chosen, std::move(written));
         } else if (afterwards == Afterwards::ReadAgain) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/files/byte_buffer.h"
+
 namespace zelk {
 
 namespace {
@@ -160,11 +162,12 @@ bool kernelCopyRefused(int err) {
 
 // Copies the file `fd` from `at` on to the end into `copy` by a read and a write per piece.
 FileFailure copyByPieces(int fd, int copy, off_t at) {
-    std::unique_ptr<char[]> piece(new char[CopyPiece]);
+    ByteBuffer piece;
+    piece.reserve(CopyPiece);
     for (;;) {
-        const Transfer read = readFullyAt(fd, piece.get(), CopyPiece, at);
+        const Transfer read = readFullyAt(fd, piece.data(), CopyPiece, at);
         if (read.error != 0) return {transferError(read.error), CopyReading};
-        const Transfer written = writeFullyAt(copy, std::string_view(piece.get(), read.done), at);
+        const Transfer written = writeFullyAt(copy, std::string_view(piece.data(), read.done), at);
         if (written.error != 0) return {transferError(written.error), CopyWriting};
         at += static_cast<off_t>(read.done);
         if (read.done < CopyPiece) return {};

@@ -1,10 +1,29 @@
-// The byte buffer: memory from new char[] (never filled), grown by doubling.
+// The byte buffer: page-aligned memory from the aligned operator new (never filled), grown by
+// doubling.
 #include "common/files/byte_buffer.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace zelk {
+
+namespace {
+
+// The one place where a buffer's memory is allocated.
+char* allocateAligned(std::size_t capacity) {
+    auto* bytes = static_cast<char*>(::operator new (capacity, std::align_val_t{BufferAlignment}));
+    assert(reinterpret_cast<std::uintptr_t>(bytes) % BufferAlignment == 0);
+    return bytes;
+}
+
+}  // namespace
+
+void ByteBuffer::Release::operator()(char* bytes) const {
+    ::operator delete (bytes, std::align_val_t{BufferAlignment});
+}
 
 ByteBuffer& ByteBuffer::operator=(const ByteBuffer& other) {
     if (this != &other) {
@@ -31,8 +50,8 @@ ByteBuffer& ByteBuffer::operator=(ByteBuffer&& other) noexcept {
 
 void ByteBuffer::reserve(std::size_t capacity) {
     if (capacity <= capacity_) return;
-    // Default-initialised: the new memory is not filled.
-    std::unique_ptr<char[]> grown(new char[capacity]);
+    // The new memory is not filled.
+    std::unique_ptr<char, Release> grown(allocateAligned(capacity));
     if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
     bytes_ = std::move(grown);
     capacity_ = capacity;

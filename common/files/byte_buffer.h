@@ -1,6 +1,12 @@
 // A growable buffer of bytes that, unlike std::string, never fills the memory it is about to
 // hand out for writing: the target of a whole file's read and the new contents of a file
 // being written, where a fill first would be a pass over megabytes for nothing.
+//
+// Its memory always starts on a page boundary. Every buffer that a whole file is read into,
+// compared in or written from is one of these, so that this one rule holds for all of them:
+// the kernel copies a file's bytes from its cache several times slower into a destination a
+// few bytes past a page boundary (where a fresh large allocation of the C library lies, 16
+// bytes in) than into one at the boundary, on processors whose short `rep movsb` is slow.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +14,10 @@
 #include <string_view>
 
 namespace zelk {
+
+// Where every ByteBuffer's memory starts: a multiple of this (a page of x86-64 and most other
+// systems).
+inline constexpr std::size_t BufferAlignment = 4096;
 
 class ByteBuffer {
   public:
@@ -19,6 +29,7 @@ class ByteBuffer {
     ByteBuffer& operator=(ByteBuffer&& other) noexcept;
     ~ByteBuffer() = default;
 
+    // Null until the first reservation; then a multiple of BufferAlignment.
     const char* data() const { return bytes_.get(); }
     char* data() { return bytes_.get(); }
     std::size_t size() const { return size_; }
@@ -47,7 +58,11 @@ class ByteBuffer {
     // Room for `count` more bytes at least, the capacity doubled or more.
     void grow(std::size_t count);
 
-    std::unique_ptr<char[]> bytes_;
+    struct Release {
+        void operator()(char* bytes) const;
+    };
+
+    std::unique_ptr<char, Release> bytes_;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };

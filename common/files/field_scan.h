@@ -1,11 +1,9 @@
 // The field reading of the text files on bytes, shared by the text files and the roster
-// reader of this folder (not for use outside it): the readable data of a file's bytes, and a
-// fast scanner that finds one field at a time, eight bytes at a time where it can.
+// reader of this folder (not for use outside it): the readable data of a file's bytes, and the
+// scanner that finds one field at a time.
 #pragma once
 
-#include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -17,12 +15,14 @@ namespace zelk {
 std::string_view readableData(std::string_view bytes, std::string& scratch);
 // Where a field lies in readable data: its bytes are data[from, to), less the line feeds among
 // them when `lineFeeds` is set (an unquoted field drops the line feeds inside it; only such a
-// field can have them set).
+// field can have them set). `quote`: the field holds a double quote (only an unquoted one can:
+// a quoted field ends at its next double quote).
 struct FieldSpan {
     std::size_t from = 0;
     std::size_t to = 0;
     bool quoted = false;
     bool lineFeeds = false;
+    bool quote = false;
 };
 // Finds the field that starts at `pos` of readable data and moves `pos` past it and its
 // separator (a comma, or CR with the LF after it). False, with nothing consumed but spaces,
@@ -33,113 +33,60 @@ inline bool scanField(std::string_view data, std::size_t& pos, std::string& fiel
 
 namespace field_scan {
 
-inline void skipSpaces(const char* bytes, std::size_t size, std::size_t& pos) {
-    while (pos < size && bytes[pos] == ' ') ++pos;
+inline void skipSpaces(std::string_view data, std::size_t& pos) {
+    while (pos < data.size() && data[pos] == ' ') ++pos;
 }
 
 // After a field: a comma is consumed, or a carriage return with the line feed after it.
-inline void consumeSeparator(const char* bytes, std::size_t size, std::size_t& pos) {
-    if (pos >= size) return;
-    if (bytes[pos] == ',') {
+inline void consumeSeparator(std::string_view data, std::size_t& pos) {
+    if (pos >= data.size()) return;
+    if (data[pos] == ',') {
         ++pos;
-    } else if (bytes[pos] == '\r') {
+    } else if (data[pos] == '\r') {
         ++pos;
-        if (pos < size && bytes[pos] == '\n') ++pos;
+        if (pos < data.size() && data[pos] == '\n') ++pos;
     }
-}
-
-// A byte that an unquoted field stops at: a comma, a CR, or a line feed (which is dropped and
-// the field goes on).
-inline bool stopsUnquoted(char c) {
-    return c == ',' || c == '\r' || c == '\n';
-}
-
-// The searches below look at eight bytes at a time where eight remain: in a word, the bytes
-// equal to `c` are the zero bytes of word ^ (c in every byte), and (x - ones) & ~x & highs has
-// the high bit of the lowest zero byte of x set (and possibly of bytes above it, never below).
-inline constexpr std::uint64_t LowBits = 0x0101010101010101;
-inline constexpr std::uint64_t HighBits = 0x8080808080808080;
-
-inline std::uint64_t wordAt(const char* bytes) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    return word;
-}
-
-inline std::uint64_t zeroBytes(std::uint64_t x) {
-    return (x - LowBits) & ~x & HighBits;
-}
-
-// The first byte from `at` on that is `c`, or `size`.
-inline std::size_t findByte(const char* bytes, std::size_t at, std::size_t size, char c) {
-    if constexpr (std::endian::native == std::endian::little) {
-        const std::uint64_t pattern = LowBits * static_cast<unsigned char>(c);
-        for (; at + 8 <= size; at += 8) {
-            if (const std::uint64_t found = zeroBytes(wordAt(bytes + at) ^ pattern))
-                return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
-        }
-    }
-    while (at < size && bytes[at] != c) ++at;
-    return at;
-}
-
-// The first byte from `at` on that stops an unquoted field, or `size`.
-inline std::size_t findUnquotedStop(const char* bytes, std::size_t at, std::size_t size) {
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; at + 8 <= size; at += 8) {
-            const std::uint64_t word = wordAt(bytes + at);
-            const std::uint64_t found = zeroBytes(word ^ (LowBits * ',')) |
-                                        zeroBytes(word ^ (LowBits * '\r')) |
-                                        zeroBytes(word ^ (LowBits * '\n'));
-            if (found) return at + static_cast<std::size_t>(std::countr_zero(found) / 8);
-        }
-    }
-    while (at < size && !stopsUnquoted(bytes[at])) ++at;
-    return at;
 }
 
 }  // namespace field_scan
 
 inline bool findField(std::string_view data, std::size_t& pos, FieldSpan& span) {
-    const std::size_t size = data.size();
-    const char* bytes = data.data();
-    field_scan::skipSpaces(bytes, size, pos);
-    if (pos >= size) return false;
+    field_scan::skipSpaces(data, pos);
+    if (pos >= data.size()) return false;
     std::size_t at = pos;
-    if (bytes[at] == '"') {
+    if (data[at] == '"') {
         // Quoted: every byte up to the next double quote (or the end), exactly.
         span.from = at + 1;
-        at = field_scan::findByte(bytes, span.from, size, '"');
+        for (at = span.from; at < data.size() && data[at] != '"';) ++at;
         span.to = at;
         span.quoted = true;
         span.lineFeeds = false;
-        if (at < size) ++at;
-        field_scan::skipSpaces(bytes, size, at);
-        field_scan::consumeSeparator(bytes, size, at);
+        span.quote = false;
+        if (at < data.size()) ++at;
+        field_scan::skipSpaces(data, at);
+        field_scan::consumeSeparator(data, at);
         pos = at;
         return true;
     }
     // Unquoted: up to a comma, a CR or the end; tabs and line feeds at its start are removed, a
     // line feed later is dropped, and spaces at its end are removed.
-    while (at < size && (bytes[at] == '\t' || bytes[at] == '\n')) ++at;
+    while (at < data.size() && (data[at] == '\t' || data[at] == '\n')) ++at;
     span.from = at;
     span.quoted = false;
     bool lineFeeds = false;
-    for (;;) {
-        at = field_scan::findUnquotedStop(bytes, at, size);
-        if (at < size && bytes[at] == '\n') {
-            lineFeeds = true;
-            ++at;
-            continue;
-        }
-        break;
+    bool quote = false;
+    for (; at < data.size() && data[at] != ',' && data[at] != '\r'; ++at) {
+        if (data[at] == '\n') lineFeeds = true;
+        if (data[at] == '"') quote = true;
     }
     std::size_t to = at;
     // The spaces at the end, with the dropped line feeds among them.
-    while (to > span.from && (bytes[to - 1] == ' ' || bytes[to - 1] == '\n')) --to;
+    while (to > span.from && (data[to - 1] == ' ' || data[to - 1] == '\n')) --to;
     span.to = to;
-    span.lineFeeds = lineFeeds && std::memchr(bytes + span.from, '\n', to - span.from) != nullptr;
-    field_scan::consumeSeparator(bytes, size, at);
+    span.lineFeeds =
+        lineFeeds && std::memchr(data.data() + span.from, '\n', to - span.from) != nullptr;
+    span.quote = quote && std::memchr(data.data() + span.from, '"', to - span.from) != nullptr;
+    field_scan::consumeSeparator(data, at);
     pos = at;
     return true;
 }

@@ -39,6 +39,7 @@ struct RosterIndex {
     std::vector<std::uint32_t> starts;  // entry k (from 1) begins at starts[k - 1] of the text
     std::vector<std::uint8_t> shapes;   // 11 per entry, entry k's from 11 * (k - 1)
     std::vector<std::size_t> quoted;    // the entries (from 1) with a double quote in a field
+    BytesAfterEndMark afterMark;        // of the file's bytes
 };
 
 namespace {
@@ -82,53 +83,33 @@ const std::uint8_t* shapeOf(const RosterIndex& index, std::size_t k) {
     return index.shapes.data() + FieldsPerEntry * (k - 1);
 }
 
-// The sums over a plain entry's shape, eight of its bytes at a time: the lengths of its
-// fields, and how many of them are quoted.
+// The sums over a plain entry's shape: the lengths of its fields, and how many are quoted.
 struct ShapeTotals {
     std::size_t lengths = 0;
     std::size_t quoted = 0;
 };
 
 ShapeTotals totalsOf(const std::uint8_t* shape) {
-    constexpr std::uint64_t Lengths = 0x7F7F7F7F7F7F7F7F;
-    constexpr std::uint64_t Quotes = 0x8080808080808080;
-    constexpr std::uint64_t EvenBytes = 0x00FF00FF00FF00FF;
-    std::uint64_t first;
-    std::memcpy(&first, shape, sizeof first);
-    const std::uint64_t lengths = first & Lengths;
-    // Pairs of bytes into 16-bit lanes (at most 252 each), then the lanes summed.
-    const std::uint64_t pairs = (lengths & EvenBytes) + ((lengths >> 8) & EvenBytes);
     ShapeTotals totals;
-    totals.lengths = static_cast<std::size_t>((pairs * 0x0001000100010001) >> 48);
-    // The quote bits moved to the bottom of their bytes, then the bytes summed.
-    totals.quoted = static_cast<std::size_t>((((first & Quotes) >> 7) * 0x0101010101010101) >> 56);
-    for (std::size_t i = 8; i < FieldsPerEntry; ++i) {
+    for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
         totals.lengths += shape[i] & LengthBits;
         totals.quoted += (shape[i] & QuotedShape) != 0 ? 1 : 0;
     }
     return totals;
 }
 
-// Copies a run of bytes to `out` and returns its end: a short one (a field) without a call.
-inline char* copyRun(char* out, const char* from, std::size_t n) {
-    if (n > 32) {
-        std::memcpy(out, from, n);
-    } else if (n >= 16) {
-        std::memcpy(out, from, 16);
-        std::memcpy(out + n - 16, from + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(out, from, 8);
-        std::memcpy(out + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(out, from, 4);
-        std::memcpy(out + n - 4, from + n - 4, 4);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) out[i] = from[i];
-    }
-    return out + n;
+// Copies a run of bytes to `out` and returns its end.
+char* copyRun(char* out, const char* from, std::size_t n) {
+    return std::copy(from, from + n, out);
 }
 
 // ---- finding the entries ----
+
+// A byte that an unquoted field stops at: a comma, a CR, or a line feed (which is dropped and
+// the field goes on).
+inline bool stopsUnquoted(char c) {
+    return c == ',' || c == '\r' || c == '\n';
+}
 
 // What the search found of one entry.
 struct EntrySearch {
@@ -142,35 +123,6 @@ struct EntrySearch {
 std::size_t plainSeparator(const char* bytes, std::size_t size, std::size_t at, bool last) {
     if (!last) return at < size && bytes[at] == ',' ? 1 : 0;
     return at + 1 < size && bytes[at] == '\r' && bytes[at + 1] == '\n' ? 2 : 0;
-}
-
-// A field of the plain form with its separator after it (plainSeparator), as the field
-// reading would find it, found without that reading: its shape, and `pos` past the separator.
-// False, with nothing consumed, for any other field.
-bool plainField(std::string_view text, std::size_t& pos, bool last, std::uint8_t& shape,
-                bool& quote) {
-    const char* bytes = text.data();
-    const std::size_t size = text.size();
-    if (pos >= size) return false;
-    const char first = bytes[pos];
-    if (first == '"') {
-        const std::size_t close = field_scan::findByte(bytes, pos + 1, size, '"');
-        const std::size_t length = close - pos - 1;
-        const std::size_t separator = plainSeparator(bytes, size, close + 1, last);
-        if (separator == 0 || length > LongestPlainField) return false;
-        shape = static_cast<std::uint8_t>(length | QuotedShape);
-        pos = close + 1 + separator;
-        return true;
-    }
-    if (first == ' ' || first == '\t' || field_scan::stopsUnquoted(first)) return false;
-    const std::size_t stop = field_scan::findUnquotedStop(bytes, pos, size);
-    const std::size_t length = stop - pos;
-    const std::size_t separator = plainSeparator(bytes, size, stop, last);
-    if (separator == 0 || bytes[stop - 1] == ' ' || length > LongestPlainField) return false;
-    shape = static_cast<std::uint8_t>(length);
-    if (field_scan::findByte(bytes, pos, stop, '"') < stop) quote = true;
-    pos = stop + separator;
-    return true;
 }
 
 // ---- a whole entry of the plain form at once ----
@@ -222,7 +174,7 @@ LineMasks masksOf(const char* from, std::size_t size) {
     for (std::size_t at = 0; at < size; ++at) {
         const char c = from[at];
         if (c == '"') m.quote[at / 64] |= std::uint64_t{1} << (at % 64);
-        if (field_scan::stopsUnquoted(c)) m.stop[at / 64] |= std::uint64_t{1} << (at % 64);
+        if (stopsUnquoted(c)) m.stop[at / 64] |= std::uint64_t{1} << (at % 64);
     }
     return m;
 }
@@ -253,7 +205,7 @@ inline bool maskedField(const LineMasks& m, const char* from, std::size_t p, std
         length = close - p - 1;
         end = close + 1;
     } else {
-        if (first == ' ' || first == '\t' || field_scan::stopsUnquoted(first)) return false;
+        if (first == ' ' || first == '\t' || stopsUnquoted(first)) return false;
         end = nextSet(m.stop, m.size, p);
         if (end >= m.size || from[end - 1] == ' ') return false;
         length = end - p;
@@ -302,14 +254,14 @@ FieldFound anyField(std::string_view text, std::size_t& pos, std::size_t i, Entr
     if (span.lineFeeds) return FieldFound::LineFeedInside;
     const std::size_t quotes = span.quoted ? 1 : 0;
     const std::size_t length = span.to - span.from;
-    // Plain: nothing before the field, and (but for the last) one comma after it.
+    // Plain: nothing before the field, its closing quote when it is quoted (the data may end
+    // before it), and (but for the last) one comma after it.
     search.plain =
         search.plain && span.from == fieldStart + quotes && length <= LongestPlainField &&
+        (!span.quoted || span.to < text.size()) &&
         (i == FieldsPerEntry - 1 || (pos == span.to + quotes + 1 && text[pos - 1] == ','));
     search.shape[i] = static_cast<std::uint8_t>(length | (span.quoted ? QuotedShape : 0));
-    // A quoted field ends at its next double quote: only an unquoted one can hold one.
-    if (!span.quoted && field_scan::findByte(text.data(), span.from, span.to, '"') < span.to)
-        search.quote = true;
+    search.quote = search.quote || span.quote;
     return FieldFound::Yes;
 }
 
@@ -319,8 +271,6 @@ FieldFound findEntry(std::string_view text, std::size_t& pos, EntrySearch& searc
                      std::size_t& fields) {
     if (plainEntry(text, pos, search.shape, search.quote)) return FieldFound::Yes;
     for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
-        // First the fields of the plain form, as the game and this system write them.
-        if (plainField(text, pos, i + 1 == FieldsPerEntry, search.shape[i], search.quote)) continue;
         const FieldFound found = anyField(text, pos, i, search);
         if (found != FieldFound::Yes) {
             fields = i;
@@ -384,11 +334,27 @@ RosterParse parseSnapshot(FileSnapshot file) {
     RosterIndex& index = *roster.index;
     roster.file = std::move(file);
     std::string scratch;
-    std::string_view text = readableData(roster.file.bytes.view(), scratch);
-    if (text.data() != roster.file.bytes.data()) {
+    const std::string_view bytes = roster.file.bytes.view();
+    std::string_view text = readableData(bytes, scratch);
+    // The end mark is where the readable data stops short of the bytes; only when NUL bytes had
+    // to be dropped is it looked for again.
+    std::size_t mark = text.size();
+    if (text.data() != bytes.data()) {
+        const void* at = std::memchr(bytes.data(), EndOfData, bytes.size());
+        mark = at != nullptr ? static_cast<std::size_t>(static_cast<const char*>(at) - bytes.data())
+                             : bytes.size();
         index.cleaned = std::move(scratch);
         index.textCleaned = true;
         text = index.cleaned;
+    }
+    if (mark < bytes.size()) {
+        index.afterMark.offset = mark;
+        for (const char c : bytes.substr(mark + 1)) {
+            if (c != EndOfData && c != 0) {
+                index.afterMark.count = bytes.size() - mark - 1;
+                break;
+            }
+        }
     }
     index.textSize = text.size();
     if (findEntries(text, parse)) return parse;
@@ -411,30 +377,64 @@ FileSnapshot readRosterFile() {
 
 // The shape of entry k as the rewrite writes it: every field quoted.
 Shape writtenShape(const Roster& roster, std::size_t k, std::size_t& lineLength) {
-    std::array<std::size_t, FieldsPerEntry> lengths;
     const std::uint8_t* shape = shapeOf(*roster.index, k);
+    Shape written;
     if (shape[0] != NotPlain) {
         // The plain form keeps its lengths: only the quotes are new.
-        Shape written;
         for (std::size_t i = 0; i < FieldsPerEntry; ++i)
             written[i] = static_cast<std::uint8_t>(shape[i] | QuotedShape);
         lineLength = QuotingPerEntry + totalsOf(shape).lengths;
         return written;
     }
-    {
-        const std::array<std::string_view, FieldsPerEntry> fields = fieldsOf(entryAt(roster, k));
-        for (std::size_t i = 0; i < FieldsPerEntry; ++i) lengths[i] = fields[i].size();
-    }
-    Shape written;
+    const std::array<std::string_view, FieldsPerEntry> fields = fieldsOf(entryAt(roster, k));
     bool plain = true;
     lineLength = QuotingPerEntry;
     for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
-        lineLength += lengths[i];
-        plain = plain && lengths[i] <= LongestPlainField;
-        written[i] = static_cast<std::uint8_t>((lengths[i] & LengthBits) | QuotedShape);
+        lineLength += fields[i].size();
+        plain = plain && fields[i].size() <= LongestPlainField;
+        written[i] = static_cast<std::uint8_t>((fields[i].size() & LengthBits) | QuotedShape);
     }
     if (!plain) written[0] = NotPlain;
     return written;
+}
+
+// Appends entry k in the quoted record form, as appendQuotedRecord writes its fields.
+void appendEntry(ByteBuffer& out, const Roster& roster, std::size_t k) {
+    const std::uint8_t* shape = shapeOf(*roster.index, k);
+    if (shape[0] == NotPlain) {
+        const std::array<std::string_view, FieldsPerEntry> fields = fieldsOf(entryAt(roster, k));
+        appendQuotedRecord(out, fields);
+        return;
+    }
+    // A plain entry: its quoted fields are already in the written form, with the commas
+    // between them. The entry's bytes in the text, its fields with their quotes and commas:
+    const std::string_view text = rosterText(roster);
+    const std::size_t start = roster.index->starts[k - 1];
+    const ShapeTotals totals = totalsOf(shape);
+    const std::size_t inText = FieldsPerEntry - 1 + totals.lengths + 2 * totals.quoted;
+    const std::size_t bare = FieldsPerEntry - totals.quoted;
+    // Each run of quoted fields is copied at once, quotes put around the bare ones.
+    char* to = out.extend(inText + 2 * bare + 2);
+    const char* from = text.data() + start;
+    const char* run = from;  // the start of the run of quoted fields not yet copied
+    for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
+        const std::size_t length = shape[i] & LengthBits;
+        if ((shape[i] & QuotedShape) != 0) {
+            from += length + 3;  // quotes and comma
+            continue;
+        }
+        to = copyRun(to, run, static_cast<std::size_t>(from - run));
+        *to++ = '"';
+        to = copyRun(to, from, length);
+        *to++ = '"';
+        if (i + 1 < FieldsPerEntry) *to++ = ',';
+        from += length + 1;
+        run = from;
+    }
+    // The last field has no comma after it.
+    if (run < from - 1) to = copyRun(to, run, static_cast<std::size_t>(from - 1 - run));
+    *to++ = '\r';
+    *to = '\n';
 }
 
 }  // namespace
@@ -511,9 +511,36 @@ Roster readRoster() {
     return std::move(parse.roster);
 }
 
-Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer written) {
-    // The tables become those of `written` in place: entry k moves to k - 1 after `deleted`,
-    // every field quoted, each entry on a line of its own.
+BytesAfterEndMark bytesAfterEndMark(const Roster& roster) {
+    return roster.index->afterMark;
+}
+
+RosterRewrite rosterRewrite(const Roster& roster, std::size_t deleted) {
+    RosterRewrite rewrite;
+    if (const std::span<const std::size_t> quoted = entriesWithDoubleQuote(roster);
+        !quoted.empty()) {
+        rewrite.refusal = RosterRewrite::Refusal::DoubleQuote;
+        rewrite.quotedEntry = quoted.front();
+        return rewrite;
+    }
+    if (rewrite.afterMark = bytesAfterEndMark(roster); rewrite.afterMark.count > 0) {
+        rewrite.refusal = RosterRewrite::Refusal::BytesAfterEndMark;
+        return rewrite;
+    }
+    // At most the old text with every field quoted; in the form that the game and the editor
+    // write, about as long as the old text.
+    const std::size_t count = roster.count();
+    const std::size_t textSize = roster.index->textSize;
+    rewrite.bytes.reserve(textSize + QuotingPerEntry * count);
+    askForHugePages(rewrite.bytes.data(), textSize);
+    for (std::size_t k = 1; k <= count; ++k)
+        if (k != deleted) appendEntry(rewrite.bytes, roster, k);
+    return rewrite;
+}
+
+std::optional<Roster> rewrittenRoster(Roster roster, std::size_t deleted, ByteBuffer bytes) {
+    // The tables become those of the rewrite in place: entry k moves to k - 1 after
+    // `deleted`, every field quoted, each entry on a line of its own.
     RosterIndex& index = *roster.index;
     std::size_t kept = 0;
     std::size_t at = 0;
@@ -528,88 +555,46 @@ Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer wri
         at += line;
         ++kept;
     }
-    const bool matches = at == written.size();
+    if (at != bytes.size()) return std::nullopt;
     index.starts.resize(kept);
     index.shapes.resize(FieldsPerEntry * kept);
     index.quoted.clear();
+    index.afterMark = {};
     index.cleaned = std::string();
     index.textCleaned = false;
-    index.textSize = written.size();
-    roster.file.bytes = std::move(written);
+    index.textSize = bytes.size();
+    roster.file.bytes = std::move(bytes);
+    return roster;
+}
+
+Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer written) {
+    std::optional<Roster> rewritten =
+        rewrittenRoster(std::move(roster), deleted, std::move(written));
     // Read again: the file must be the one there now, holding exactly those bytes.
     struct stat now;
-    if (matches && ::stat(RosterFileName, &now) == 0) {
-        roster.file.device = now.st_dev;
-        roster.file.inode = now.st_ino;
+    if (rewritten && ::stat(RosterFileName, &now) == 0) {
+        rewritten->file.device = now.st_dev;
+        rewritten->file.inode = now.st_ino;
         bool same = false;
         // A read that fails is reported, as readRoster would report it: never tried again.
-        if (const FileFailure f = fileStillHolds(RosterFileName, roster.file, same); f.error != 0)
+        if (const FileFailure f = fileStillHolds(RosterFileName, rewritten->file, same);
+            f.error != 0)
             fail(f.error, f.place);
-        if (same) return roster;
+        if (same) return std::move(*rewritten);
     }
     // Something else is there now (or a failure, which the read reports).
-    roster = Roster{};
+    rewritten.reset();
     return readRoster();
 }
 
 namespace RosterOutput {
 
 RewriteOutcome openFor(RosterWriter& writer, const Roster& wasRead) {
-    const RewriteOutcome opened = openForRewriting(writer.out, RosterFileName, wasRead.file);
-    // The new roster is at most the old text with every field quoted, and in the form that
-    // the game and the editor write about as long as the old text.
-    if (opened == RewriteOutcome::Done) {
-        const std::size_t textSize = wasRead.index->textSize;
-        reserveOutput(writer.out, textSize + QuotingPerEntry * wasRead.count(), textSize);
-    }
-    return opened;
+    return openForRewriting(writer.out, RosterFileName, wasRead.file);
 }
 
-void writeEntry(RosterWriter& writer, const PlayerEntry& entry) {
-    const std::array<std::string_view, FieldsPerEntry> fields = fieldsOf(entry);
-    writeQuotedRecord(writer.out, fields);
-}
-
-void writeEntry(RosterWriter& writer, const Roster& roster, std::size_t k) {
-    const std::uint8_t* shape = shapeOf(*roster.index, k);
-    if (shape[0] == NotPlain) {
-        writeEntry(writer, entryAt(roster, k));
-        return;
-    }
-    // A plain entry: its quoted fields are already in the written form, with the commas
-    // between them. The entry's bytes in the text, its fields with their quotes and commas:
-    const std::string_view text = rosterText(roster);
-    const std::size_t start = roster.index->starts[k - 1];
-    const ShapeTotals totals = totalsOf(shape);
-    const std::size_t inText = FieldsPerEntry - 1 + totals.lengths + 2 * totals.quoted;
-    const std::size_t bare = FieldsPerEntry - totals.quoted;
-    // A line of one entry with every field quoted is copied whole, its line end with it.
-    if (bare == 0 && text.substr(start + inText, 2) == "\r\n") {
-        writeText(writer.out, text.substr(start, inText + 2));
-        return;
-    }
-    // Otherwise each run of quoted fields is copied at once, quotes put around the bare ones.
-    char* out = extendText(writer.out, inText + 2 * bare + 2);
-    const char* from = text.data() + start;
-    const char* run = from;  // the start of the run of quoted fields not yet copied
-    for (std::size_t i = 0; i < FieldsPerEntry; ++i) {
-        const std::size_t length = shape[i] & LengthBits;
-        if ((shape[i] & QuotedShape) != 0) {
-            from += length + 3;  // quotes and comma
-            continue;
-        }
-        out = copyRun(out, run, static_cast<std::size_t>(from - run));
-        *out++ = '"';
-        out = copyRun(out, from, length);
-        *out++ = '"';
-        if (i + 1 < FieldsPerEntry) *out++ = ',';
-        from += length + 1;
-        run = from;
-    }
-    // The last field has no comma after it.
-    if (run < from - 1) out = copyRun(out, run, static_cast<std::size_t>(from - 1 - run));
-    *out++ = '\r';
-    *out = '\n';
+void writeRewrite(RosterWriter& writer, RosterRewrite& rewrite) {
+    writeBytes(writer.out, std::move(rewrite.bytes));
 }
 
 RewriteOutcome close(RosterWriter& writer, ByteBuffer* written) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,7 +32,7 @@ struct RosterIndex;
 
 // A roster as read. The file's bytes are kept whole: the fields are read from them, and a
 // rewrite must still find them in the file. Entries are not copied out of them; the index
-// holds where each entry lies in the roster's text, the readable data of the bytes (field
+// holds where each entry begins in the roster's text, the readable data of the bytes (field
 // reading of the text files: quoted fields, NUL bytes dropped, a byte 26 ending the data).
 struct Roster {
     Roster();
@@ -54,6 +55,15 @@ std::string_view playerNameAt(const Roster& roster, std::size_t k);
 // the file cannot carry: written back, the field would split and shift every later field.
 std::span<const std::size_t> entriesWithDoubleQuote(const Roster& roster);
 
+// The bytes after a roster's end mark, the first byte 26 of the file, at `offset`: `count`
+// is how many bytes follow it when any of them is other than 26 or 0 (bytes the reading never
+// sees, which a rewrite would drop), and 0 otherwise (no mark, or only 26 and 0 after it).
+struct BytesAfterEndMark {
+    std::size_t offset = 0;
+    std::size_t count = 0;
+};
+BytesAfterEndMark bytesAfterEndMark(const Roster& roster);
+
 // The entries of a roster file's bytes. `complete` is false when the bytes end inside an
 // entry; the roster then holds the whole entries before it, and `fieldsOfLast` says how many
 // fields of that last entry were read (0: only spaces were left).
@@ -74,10 +84,32 @@ Roster readRoster();
 // fatal reports as readRoster.
 bool readRosterAndCompare(const FileSnapshot& wasRead);
 
-// Reads TAVOX.DAT again after `roster` was written back without its entry `deleted` (0: none)
-// as `written`, the bytes that RosterOutput::close gave back; `roster` is used up. When the
-// file holds exactly those bytes, its entries are the entries written, and their places come
-// from `roster` without reading the fields again; otherwise it is read as by readRoster.
+// What a deletion writes, decided from the roster read alone: the new roster's bytes, or why
+// none may be written.
+struct RosterRewrite {
+    enum class Refusal {
+        None,
+        DoubleQuote,        // `quotedEntry` is the first entry with a double quote in a field
+        BytesAfterEndMark,  // `afterMark` says where and how many
+    };
+    Refusal refusal = Refusal::None;
+    std::size_t quotedEntry = 0;
+    BytesAfterEndMark afterMark;
+    // None: every entry but the one deleted, in order, one line each, every field quoted (the
+    // quoted record form of the text files).
+    ByteBuffer bytes;
+};
+// The rewrite of `roster` without its entry `deleted` (0, or a number past the last: none).
+RosterRewrite rosterRewrite(const Roster& roster, std::size_t deleted);
+// The roster that `bytes`, the rewrite of `roster` without its entry `deleted`, hold: worked
+// out from where the entries of `roster` lay, without reading the fields again (`roster` is
+// used up), it is the roster that parseRoster finds in those bytes. Nothing when the bytes are
+// not as long as that rewrite.
+std::optional<Roster> rewrittenRoster(Roster roster, std::size_t deleted, ByteBuffer bytes);
+// Reads TAVOX.DAT again after `roster` was rewritten without its entry `deleted` and put in
+// place as `written` (the bytes that RosterOutput::close gave back). When the file holds
+// exactly the rewrite's bytes, the roster is rewrittenRoster's; otherwise (the game appended
+// lines meanwhile, or changed the file) it is read as by readRoster.
 Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer written);
 
 // The writing side while a roster is written back: a value the caller holds from open to
@@ -91,10 +123,8 @@ namespace RosterOutput {
 // Opens the writing side for a roster made from the roster read as `wasRead` (kept alive until
 // close): Changed, with nothing opened, when TAVOX.DAT is no longer the file that was read.
 RewriteOutcome openFor(RosterWriter& writer, const Roster& wasRead);
-// Appends the entry as one line: eleven quoted fields, commas between, CR LF.
-void writeEntry(RosterWriter& writer, const PlayerEntry& entry);
-// The same for entry k of the roster.
-void writeEntry(RosterWriter& writer, const Roster& roster, std::size_t k);
+// Takes the bytes of a rewrite (moved out of it, not copied) as everything written.
+void writeRewrite(RosterWriter& writer, RosterRewrite& rewrite);
 // Puts the new roster in place, only if TAVOX.DAT, under its lock, still is the file read
 // with its bytes (Changed otherwise), and InUse when another program held the lock for the
 // whole wait; nothing is written then. Done, with `written`: the bytes of the new roster are

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/files/field_scan.h"
 #include "common/files/file_lock.h"
@@ -96,6 +97,10 @@ void appendQuotedRecord(std::string& out, std::span<const std::string_view> fiel
     appendQuoted(out, fields);
 }
 
+void appendQuotedRecord(ByteBuffer& out, std::span<const std::string_view> fields) {
+    appendQuoted(out, fields);
+}
+
 std::string_view readableData(std::string_view bytes, std::string& scratch) {
     if (bytes.empty()) return bytes;
     if (const void* end = std::memchr(bytes.data(), EndOfData, bytes.size()))
@@ -160,14 +165,12 @@ void writeText(TextWriter& writer, std::string_view bytes) {
     contentsOf(writer).append(bytes);
 }
 
-char* extendText(TextWriter& writer, std::size_t count) {
-    return contentsOf(writer).extend(count);
-}
-
-void reserveOutput(TextWriter& writer, std::size_t bytes, std::size_t expected) {
+void writeBytes(TextWriter& writer, ByteBuffer bytes) {
     ByteBuffer& contents = contentsOf(writer);
-    contents.reserve(contents.size() + bytes);
-    populatePages(contents.data() + contents.size(), std::min(expected, bytes));
+    if (contents.empty())
+        contents = std::move(bytes);
+    else
+        contents.append(bytes.view());
 }
 
 bool isOpen(const TextWriter& writer) {

@@ -23,6 +23,7 @@ inline constexpr char EndOfData = 26;
 // CR LF after; the fields exactly as they are (no escaping).
 void appendQuotedRecord(std::string& out, std::span<const std::string> fields);
 void appendQuotedRecord(std::string& out, std::span<const std::string_view> fields);
+void appendQuotedRecord(ByteBuffer& out, std::span<const std::string_view> fields);
 
 // ---- reading ----
 
@@ -72,13 +73,9 @@ void writeQuotedRecord(TextWriter& writer, std::span<const std::string> fields);
 void writeQuotedRecord(TextWriter& writer, std::span<const std::string_view> fields);
 // Appends bytes as they are (records already in the quoted form).
 void writeText(TextWriter& writer, std::string_view bytes);
-// Appends `count` bytes for the caller to fill at once (records made in place); returns where
-// they begin, valid until the next write.
-char* extendText(TextWriter& writer, std::size_t count);
-// Makes room for `bytes` more bytes, so that a long file is not moved as it grows; the first
-// `expected` of them (the bytes the caller expects to write) are made present at once
-// (populatePages).
-void reserveOutput(TextWriter& writer, std::size_t bytes, std::size_t expected = 0);
+// Appends bytes made elsewhere (whole records in the quoted form): taken over without a copy
+// when nothing was written before.
+void writeBytes(TextWriter& writer, ByteBuffer bytes);
 // Takes the file's lock and, by rename, writes and flushes its new contents (complete here)
 // to the temporary file that close then puts in place: for a change of several files, so that
 // one whose contents cannot be written fails before any of them is changed or kept. Failures

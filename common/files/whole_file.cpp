@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <memory>
 
 #include "common/program_end/program_end.h"
 
@@ -24,18 +23,22 @@ constexpr FailurePlace NotReadable{0x1200, 0x0111};    // not a regular file, or
 constexpr FailurePlace ReadingDisk{0x1200, 0x0112};    // reading from the disk
 
 constexpr std::size_t ReadPiece = std::size_t{1} << 20;
-// Below this many bytes a buffer is left to fault its pages in one by one.
-constexpr std::size_t PopulateAtLeast = std::size_t{256} << 10;
 // The size of a huge page of x86-64 (and of most other systems with 4 KiB pages).
 constexpr std::size_t HugePage = std::size_t{2} << 20;
-constexpr std::size_t ComparePiece = std::size_t{512} << 10;
+// The piece that compares read at a time: one that stays in a core's cache beside the bytes it
+// is compared with (512 KiB took a tenth more of a 200,000-entry deletion's cpu time).
+constexpr std::size_t ComparePiece = std::size_t{64} << 10;
 // How often a partial last line is looked at again while it is waited for.
 constexpr int PartialLineLookMs = 10;
 
 // The buffer that compares read into, one for the program's life (never filled first).
 char* comparePiece() {
-    static const std::unique_ptr<char[]> piece(new char[ComparePiece]);
-    return piece.get();
+    static ByteBuffer piece = [] {
+        ByteBuffer made;
+        made.reserve(ComparePiece);
+        return made;
+    }();
+    return piece.data();
 }
 
 // Opens the file for reading through the door; the failure as the report gives it.
@@ -51,24 +54,14 @@ OpenedFile openToRead(std::string_view name, FileFailure& failed) {
 
 }  // namespace
 
-void populatePages(char* from, std::size_t size) {
-#ifdef MADV_POPULATE_WRITE
-    // Only hints: where the system refuses them, the pages come in as they are touched.
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    const auto address = reinterpret_cast<std::uintptr_t>(from);
-    // The whole pages inside the buffer: from its first page boundary to its last.
-    const std::size_t head = (page - address % page) % page;
-    const std::size_t tail = (address + size) % page;
-    if (size < head + tail + PopulateAtLeast) return;
+void askForHugePages(char* from, std::size_t size) {
 #ifdef MADV_HUGEPAGE
-    // Megabytes come in far faster as huge pages, where the system makes them on request:
-    // only those wholly inside the buffer, which it fills anyway, so it grows no larger.
-    const std::size_t hugeHead = (HugePage - address % HugePage) % HugePage;
-    const std::size_t hugeTail = (address + size) % HugePage;
-    if (size >= hugeHead + hugeTail + HugePage)
-        madvise(from + hugeHead, size - hugeHead - hugeTail, MADV_HUGEPAGE);
-#endif
-    madvise(from + head, size - head - tail, MADV_POPULATE_WRITE);
+    // Only those wholly inside the buffer, which it fills anyway, so it grows no larger. A
+    // hint: where the system refuses it, the pages come in one by one as they are touched.
+    const auto address = reinterpret_cast<std::uintptr_t>(from);
+    const std::size_t head = (HugePage - address % HugePage) % HugePage;
+    const std::size_t tail = (address + size) % HugePage;
+    if (size >= head + tail + HugePage) madvise(from + head, size - head - tail, MADV_HUGEPAGE);
 #else
     (void)from;
     (void)size;
@@ -83,35 +76,38 @@ FileFailure readWholeFile(std::string_view name, FileSnapshot& into) {
     if (length > WholeFileLimit) return {ErrPathFileAccess, NotReadable};
     into.device = file.identity.st_dev;
     into.inode = file.identity.st_ino;
-    ByteBuffer& bytes = into.bytes;
-    bytes.clear();
+    if (const int err = readOpenFile(file.fd.get(), length, WholeFileLimit, into.bytes); err != 0)
+        return {transferError(err), ReadingDisk};
+    if (into.bytes.size() > WholeFileLimit) {
+        into.bytes.clear();
+        return {ErrPathFileAccess, NotReadable};
+    }
+    return {};
+}
+
+int readOpenFile(int fd, std::size_t length, std::size_t limit, ByteBuffer& into) {
+    into.clear();
     // One byte more than the length, to see the end in the same pass; the file may have
     // grown since it was opened, and the limit holds for what is read. Nothing is filled
-    // before the read fills it, and its pages are made present at once, not by a fault per
-    // page as they are filled.
-    bytes.reserve(length + 1);
-    populatePages(bytes.data(), length + 1);
+    // before the read fills it.
+    into.reserve(length + 1);
+    askForHugePages(into.data(), length + 1);
     std::size_t done = 0;
-    for (;;) {
+    while (done <= limit) {
         const std::size_t room = done <= length ? length + 1 - done : ReadPiece;
-        if (done > WholeFileLimit) break;
         const std::size_t want = std::min(room, ReadPiece);
-        char* at = bytes.extend(want);
-        const Transfer t = readFully(file.fd.get(), at, want);
-        bytes.shrink(done + t.done);
+        char* at = into.extend(want);
+        const Transfer t = readFully(fd, at, want);
+        into.shrink(done + t.done);
         if (t.error != 0) {
-            bytes.clear();
-            return {transferError(t.error), ReadingDisk};
+            into.clear();
+            return t.error;
         }
         done += t.done;
         actOnPendingSignal();
         if (t.done < want) break;  // the end of the file
     }
-    if (done > WholeFileLimit) {
-        bytes.clear();
-        return {ErrPathFileAccess, NotReadable};
-    }
-    return {};
+    return 0;
 }
 
 int compareWithFile(int fd, std::string_view expected, bool& same) {

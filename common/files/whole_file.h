@@ -30,6 +30,12 @@ struct FileSnapshot {
 // with `into` filled.
 FileFailure readWholeFile(std::string_view name, FileSnapshot& into);
 
+// Reads an open file from its offset into `into`: its `length` (as it was when opened) and on
+// while it grows, until more than `limit` bytes are held or the end is seen, in pieces with
+// pending termination signals acted on between them. Returns 0, or the errno of a read that
+// failed (with `into` emptied).
+int readOpenFile(int fd, std::size_t length, std::size_t limit, ByteBuffer& into);
+
 // Whether the name still leads to the file of `read` and that file still holds its bytes
 // (compared piece by piece, nothing kept). Returns the failure of the open or the read (as
 // readWholeFile), or error 0 with `same` set.
@@ -66,9 +72,9 @@ int lookForAppend(int fd, std::string_view expected, std::string_view more, Hold
 // readWholeFile), or error 0 with `holds` set.
 FileFailure fileStillHoldsOrAppended(std::string_view name, const FileSnapshot& read, bool& holds);
 
-// Makes the whole pages of a large buffer about to be filled present in one system call
-// instead of one page fault each (a few microseconds apiece); small buffers are left alone.
-// Nothing in the buffer changes.
-void populatePages(char* from, std::size_t size);
+// Asks the system to back a large buffer about to be filled with huge pages (2 MiB), where it
+// makes them on request: megabytes of fresh memory come in far faster with one page fault and
+// one page taken per 2 MiB than per 4 KiB. Nothing in the buffer changes.
+void askForHugePages(char* from, std::size_t size);
 
 }  // namespace zelk

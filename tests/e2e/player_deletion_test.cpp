@@ -310,34 +310,52 @@ TEST(PlayerDeletion, OnlyEntryAndSameNames) {
     }
 }
 
-TEST(PlayerDeletion, DoubleQuoteInAFieldRefusesTheRewrite) {
-    TempFolder game;
-    const std::string bytes = rosterOf(2) + "\"Q\",\"01-01-92\",1,2,3,4,5,6,7,X\"Y,\"R\"\r\n";
-    game.write(Roster, bytes);
-    TerminalSession s(e2e::zelkonPath(), game.path);
-    enterPlayerDeletion(s);
-    ASSERT_TRUE(atDeleteScreen(s)) << s.screenText();
-    s.typeLine("1");
-    ASSERT_TRUE(s.waitForText("(Y OR N) ===>?")) << s.screenText();
-    s.typeLine("Y");
-    ASSERT_TRUE(s.waitForText("TAVOX.DAT WAS NOT CHANGED.")) << s.screenText();
-    const Lines refusal = {
-        "(Y OR N) ===>? Y",
-        "",
-        "CANNOT DELETE: ENTRY 3 OF TAVOX.DAT HOLDS A DOUBLE QUOTE (\") IN A FIELD,",
-        "WHICH THE FILE CANNOT CARRY. TAVOX.DAT WAS NOT CHANGED.",
-        "",
-        "PRESS <ENTER> TO CONTINUE!?",
+// A roster that a rewrite would spoil is not rewritten: after Y, two light-red lines say why,
+// then the pause, and the delete screen comes back with the roster as it was.
+TEST(PlayerDeletion, ARosterARewriteWouldSpoilIsRefused) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Lines refusal;  // the screen's rows from the row of the answer Y on
     };
-    ASSERT_TRUE(waitFor(s, [&] {
-        Lines shown = s.lines();
-        return Lines(shown.begin() + 11, shown.begin() + 11 + refusal.size()) == refusal;
-    })) << s.screenText();
-    EXPECT_EQ(s.foreground(13, 0), e2e::LightRed);
-    s.typeLine("");
-    EXPECT_TRUE(atDeleteScreen(s)) << s.screenText();
-    EXPECT_EQ(game.read(Roster), bytes);
-    EXPECT_EQ(game.names(), Lines{Roster});
+    const Case cases[] = {
+        {"a double quote in a field",
+         rosterOf(2) + "\"Q\",\"01-01-92\",1,2,3,4,5,6,7,X\"Y,\"R\"\r\n",
+         {"(Y OR N) ===>? Y", "",
+          "CANNOT DELETE: ENTRY 3 OF TAVOX.DAT HOLDS A DOUBLE QUOTE (\") IN A FIELD,",
+          "WHICH THE FILE CANNOT CARRY. TAVOX.DAT WAS NOT CHANGED.", "",
+          "PRESS <ENTER> TO CONTINUE!?"}},
+        // Bytes after a byte 26, which the reading never sees and a rewrite would drop. The
+        // first line is 82 characters: the terminal wraps it.
+        {"bytes after the end mark",
+         rosterOf(1) + "\x1a" + entryOf(2),
+         {"(Y OR N) ===>? Y", "",
+          "CANNOT DELETE: TAVOX.DAT HOLDS 65 BYTES AFTER ITS END MARK (BYTE 26) AT OFFSET 6", "5,",
+          "WHICH A REWRITE WOULD DROP. TAVOX.DAT WAS NOT CHANGED.", "",
+          "PRESS <ENTER> TO CONTINUE!?"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder game;
+        game.write(Roster, c.bytes);
+        TerminalSession s(e2e::zelkonPath(), game.path);
+        enterPlayerDeletion(s);
+        ASSERT_TRUE(atDeleteScreen(s)) << s.screenText();
+        s.typeLine("1");
+        ASSERT_TRUE(s.waitForText("(Y OR N) ===>?")) << s.screenText();
+        s.typeLine("Y");
+        ASSERT_TRUE(s.waitForText("TAVOX.DAT WAS NOT CHANGED.")) << s.screenText();
+        ASSERT_TRUE(waitFor(s, [&] {
+            Lines shown = s.lines();
+            return Lines(shown.begin() + 11, shown.begin() + 11 + c.refusal.size()) == c.refusal;
+        })) << s.screenText();
+        EXPECT_EQ(s.foreground(13, 0), e2e::LightRed);
+        EXPECT_EQ(s.foreground(static_cast<int>(11 + c.refusal.size() - 3), 0), e2e::LightRed);
+        s.typeLine("");
+        EXPECT_TRUE(atDeleteScreen(s)) << s.screenText();
+        EXPECT_EQ(game.read(Roster), c.bytes);
+        EXPECT_EQ(game.names(), Lines{Roster});
+    }
 }
 
 TEST(PlayerDeletion, SymbolicLinkKeepsTheLink) {

@@ -54,12 +54,14 @@ std::string entryLine(int k) {
     return line + ",\"REAL " + std::to_string(k) + "\"\r\n";
 }
 
-void writeBack(const Roster& roster) {
+// Writes the roster back as a deletion does, with `deleted` left out (0: none).
+void writeBack(const Roster& roster, std::size_t deleted = 0, ByteBuffer* written = nullptr) {
+    RosterRewrite rewrite = rosterRewrite(roster, deleted);
+    ASSERT_EQ(rewrite.refusal, RosterRewrite::Refusal::None);
     RosterWriter writer;
     ASSERT_EQ(RosterOutput::openFor(writer, roster), RewriteOutcome::Done);
-    for (std::size_t k = 1; k <= roster.count(); ++k)
-        RosterOutput::writeEntry(writer, entryAt(roster, k));
-    ASSERT_EQ(RosterOutput::close(writer), RewriteOutcome::Done);
+    RosterOutput::writeRewrite(writer, rewrite);
+    ASSERT_EQ(RosterOutput::close(writer, written), RewriteOutcome::Done);
 }
 
 TEST_F(RosterTest, EntriesAreReadWholeAndWrittenBackByteForByte) {
@@ -94,7 +96,7 @@ TEST_F(RosterTest, GameFormsAreWrittenBackQuoted) {
         {"\"A\",\"B\",\"1,2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"SMITH, JO\"\r\n",
          "\"A\",\"B\",\"1,2\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"SMITH, JO\"\r\n"},
         // An entry spread over lines; Ctrl-Z after the last entry ends the data.
-        {"\"A\",\"B\"\r\n1,2,3,4\r\n5,6,7,8,\"R\"\r\n\x1a\"X\",\"Y\"\r\n",
+        {"\"A\",\"B\"\r\n1,2,3,4\r\n5,6,7,8,\"R\"\r\n\x1a",
          "\"A\",\"B\",\"1\",\"2\",\"3\",\"4\",\"5\",\"6\",\"7\",\"8\",\"R\"\r\n"},
     };
     for (const Case& c : cases) {
@@ -142,12 +144,8 @@ TEST_F(RosterTest, TheRosterAfterARewriteIsTheRosterReadAgain) {
         SCOPED_TRACE(c.name);
         writeRoster(c.file);
         Roster roster = readRoster();
-        RosterWriter writer;
-        ASSERT_EQ(RosterOutput::openFor(writer, roster), RewriteOutcome::Done);
-        for (std::size_t k = 1; k <= roster.count(); ++k)
-            if (k != c.deleted) RosterOutput::writeEntry(writer, entryAt(roster, k));
         ByteBuffer written;
-        ASSERT_EQ(RosterOutput::close(writer, &written), RewriteOutcome::Done);
+        writeBack(roster, c.deleted, &written);
         EXPECT_EQ(written, readBytes());
         if (!c.changedTo.empty()) writeRoster(c.changedTo);
         const Roster after = readRosterAfterRewrite(std::move(roster), c.deleted, written);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -106,6 +107,27 @@ TEST(WriteQuotedRecord, OneRecordReplacesALongerFile) {
     writeQuotedRecord(file, fields);
     close(file);
     EXPECT_EQ(folder.read("F.TXT"), "\"ABCDEF\"\r\n");
+}
+
+// A whole file is read into, and written from, memory that starts on a page boundary, however
+// large the file and however the buffer grew.
+TEST(WholeFileBuffers, StartOnAPageBoundary) {
+    const auto onPage = [](const ByteBuffer& b) {
+        return reinterpret_cast<std::uintptr_t>(b.data()) % BufferAlignment == 0;
+    };
+    TempFolder folder;
+    for (const std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{5000}, std::size_t{300} << 10}) {
+        SCOPED_TRACE(size);
+        folder.write("F.TXT", std::string(size, 'x'));
+        FileSnapshot read;
+        ASSERT_EQ(readWholeFile(folder.file("F.TXT"), read).error, 0);
+        EXPECT_EQ(read.bytes.size(), size);
+        EXPECT_TRUE(onPage(read.bytes));
+        ByteBuffer grown;
+        for (std::size_t i = 0; i < size; i += 1000) grown.append(std::string(1000, 'y'));
+        EXPECT_TRUE(grown.data() == nullptr || onPage(grown));
+    }
 }
 
 TEST(OpenForWriting, KeepsModeAndFollowsSymbolicLinks) {
