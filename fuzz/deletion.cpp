@@ -48,7 +48,7 @@ struct ModelRoster {
 ModelRoster readModel() {
     ModelRoster model;
     zelk::TextReader file;
-    zelk::openForReading(file, zelk::RosterFileName);
+    check(!zelk::openForReading(file, zelk::RosterFileName));
     while (!zelk::atEnd(file)) {
         Fields fields;
         for (std::string& field : fields) {
@@ -56,7 +56,7 @@ ModelRoster readModel() {
                 model.complete = false;
                 return model;
             }
-            field = zelk::readField(file);
+            check(!zelk::readField(file, field));
         }
         model.entries.push_back(fields);
     }

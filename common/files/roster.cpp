@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,6 @@
 
 #include "common/files/field_scan.h"
 #include "common/files/text_file.h"
-#include "common/program_end/program_end.h"
 
 namespace zelk {
 
@@ -300,6 +300,7 @@ bool findEntries(std::string_view text, RosterParse& parse) {
         if (found == FieldFound::End) {
             parse.complete = false;
             parse.fieldsOfLast = fields;
+            parse.startOfLast = start;
             return true;
         }
         index.starts.push_back(static_cast<std::uint32_t>(start));
@@ -369,10 +370,12 @@ RosterParse parseSnapshot(FileSnapshot file) {
     return parse;
 }
 
-FileSnapshot readRosterFile() {
-    FileSnapshot file;
-    if (FileFailure f = readWholeFile(RosterFileName, file); f.error != 0) fail(f.error, f.place);
-    return file;
+// The roster that ends inside the entry after its `count` whole ones.
+FileFailure endsInsideEntry(std::size_t count) {
+    FileFailure failure = refusedFailure(ErrInputPastEnd, EndInsideEntry,
+                                         "it ends inside entry " + std::to_string(count + 1));
+    failure.file = RosterFileName;
+    return failure;
 }
 
 // The shape of entry k as the rewrite writes it: every field quoted.
@@ -484,6 +487,15 @@ std::string_view playerNameAt(const Roster& roster, std::size_t k) {
     return rosterText(roster).substr(roster.index->starts[k - 1] + quotes, first & LengthBits);
 }
 
+std::size_t lineAt(const Roster& roster, std::size_t offset) {
+    const std::string_view text = rosterText(roster).substr(0, offset);
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+std::size_t entryStart(const Roster& roster, std::size_t k) {
+    return roster.index->starts[k - 1];
+}
+
 std::span<const std::size_t> entriesWithDoubleQuote(const Roster& roster) {
     return roster.index->quoted;
 }
@@ -498,17 +510,17 @@ RosterParse parseRoster(std::string_view bytes) {
     return parseRoster(ByteBuffer(bytes));
 }
 
-bool readRosterAndCompare(const FileSnapshot& wasRead) {
-    bool holds = false;
-    if (FileFailure f = fileStillHoldsOrAppended(RosterFileName, wasRead, holds); f.error != 0)
-        fail(f.error, f.place);
-    return holds;
+FileFailure readRosterAndCompare(const FileSnapshot& wasRead, bool& holds) {
+    return fileStillHoldsOrAppended(RosterFileName, wasRead, holds);
 }
 
-Roster readRoster() {
-    RosterParse parse = parseSnapshot(readRosterFile());
-    if (!parse.complete) fail(ErrInputPastEnd, EndInsideEntry);
-    return std::move(parse.roster);
+FileFailure readRoster(Roster& into) {
+    FileSnapshot file;
+    if (FileFailure f = readWholeFile(RosterFileName, file)) return f;
+    RosterParse parse = parseSnapshot(std::move(file));
+    if (!parse.complete) return endsInsideEntry(parse.roster.count());
+    into = std::move(parse.roster);
+    return {};
 }
 
 BytesAfterEndMark bytesAfterEndMark(const Roster& roster) {
@@ -567,37 +579,38 @@ std::optional<Roster> rewrittenRoster(Roster roster, std::size_t deleted, ByteBu
     return roster;
 }
 
-Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer written) {
+FileFailure readRosterAfterRewrite(Roster& roster, std::size_t deleted, ByteBuffer written) {
     std::optional<Roster> rewritten =
         rewrittenRoster(std::move(roster), deleted, std::move(written));
+    roster = Roster{};
     // Read again: the file must be the one there now, holding exactly those bytes.
     struct stat now;
     if (rewritten && ::stat(RosterFileName, &now) == 0) {
-        rewritten->file.device = now.st_dev;
-        rewritten->file.inode = now.st_ino;
+        rewritten->file.identity = identityOf(now);
         bool same = false;
-        // A read that fails is reported, as readRoster would report it: never tried again.
-        if (const FileFailure f = fileStillHolds(RosterFileName, rewritten->file, same);
-            f.error != 0)
-            fail(f.error, f.place);
-        if (same) return std::move(*rewritten);
+        // A read that fails is answered, as readRoster would answer it: never tried again.
+        if (FileFailure f = fileStillHolds(RosterFileName, rewritten->file, same)) return f;
+        if (same) {
+            roster = std::move(*rewritten);
+            return {};
+        }
     }
-    // Something else is there now (or a failure, which the read reports).
+    // Something else is there now (or a failure, which the read answers).
     rewritten.reset();
-    return readRoster();
+    return readRoster(roster);
 }
 
 namespace RosterOutput {
 
-RewriteOutcome openFor(RosterWriter& writer, const Roster& wasRead) {
-    return openForRewriting(writer.out, RosterFileName, wasRead.file);
+RewriteResult openFor(RosterWriter& writer, const Roster& wasRead, FileRun& run) {
+    return openForRewriting(writer.out, RosterFileName, wasRead.file, run);
 }
 
 void writeRewrite(RosterWriter& writer, RosterRewrite& rewrite) {
     writeBytes(writer.out, std::move(rewrite.bytes));
 }
 
-RewriteOutcome close(RosterWriter& writer, ByteBuffer* written) {
+RewriteResult close(RosterWriter& writer, ByteBuffer* written) {
     return closeRewriting(writer.out, written);
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/program_end/changed_files.h"
+
 namespace zelk {
 
 enum ErrorNumber : int {
@@ -44,10 +46,14 @@ struct FailurePlace {
 // Exit statuses of both programs.
 enum ExitStatus : int { ExitOrderly = 0, ExitFatal = 255 };
 
-// Called once at start-up, before any output: records the 8-character module name
-// ("ZELKON  ", "ZELKFIX ") and sets up the console (terminal or redirected, raw mode,
-// signal handling).
-void startProgram(std::string_view moduleName8);
+// The program's module name as the fatal report shows it: its name in capitals, padded with
+// spaces to 8 characters ("zelkfix" gives "ZELKFIX ").
+std::string moduleNameOf(std::string_view programName);
+
+// Called once at start-up, before any output: records the program's name ("zelkon") and the
+// record of what the run changes, which the program holds for the whole run and the way out
+// reads, and sets up the console (terminal or redirected, raw mode, signal handling).
+void startProgram(std::string_view programName, const ChangedFiles& changes);
 
 // The fixed text of an error number; "Unprintable error" for one without a text.
 std::string_view errorText(int errorNumber);
@@ -56,9 +62,25 @@ std::string_view errorText(int errorNumber);
 // startProgram takes it. The one form of the report, also for zelkfix --check.
 std::string fatalReportLine(int errorNumber, FailurePlace place, std::string_view moduleName8);
 
-// Fatal report, closes every open file, ends with ExitFatal. Never returns.
+// What a fatal error concerns, in words, for the line beside the report on standard error:
+// "PROGRAM: SUBJECT: REASON (no file was changed)", or "(changed: NAME, its old bytes in
+// NAME.bak)" where the run changed a file before the failure. The subject is a file's name or
+// "standard input".
+struct FailureCause {
+    std::string subject;
+    std::string reason;
+    // A termination signal cut the failing step short: the program ends by that signal instead.
+    bool interrupted = false;
+};
+
+// Fatal report, every temporary file removed, ends with ExitFatal. Never returns.
 [[noreturn]] void fail(int errorNumber, FailurePlace place);
-// Orderly end: closes every open file, exit code 0. Prints nothing.
+// The same, and the line on standard error that names the cause: on a terminal after the key
+// that ends the report (the terminal restored, so the report's screen is as it always was),
+// redirected at once.
+[[noreturn]] void fail(int errorNumber, FailurePlace place, const FailureCause& cause);
+// Orderly end: exit code 0. Prints nothing on standard output; a file changed without a backup
+// is named on standard error (also at the other ends).
 [[noreturn]] void endProgram();
 // Ends the program as an interruption does when a termination signal (SIGTERM, SIGHUP,
 // SIGQUIT, SIGINT from outside) has arrived since the last call; the signal is then raised
@@ -68,29 +90,16 @@ std::string fatalReportLine(int errorNumber, FailurePlace place, std::string_vie
 // that a signal never cuts a record in half.
 void actOnPendingSignal();
 // The part of actOnPendingSignal for termination signals alone: ends the program by the
-// signal that has arrived, with every file closed or abandoned, dropping the output not yet
-// written (the way out never waits on output nobody reads). Called by every read and write of
-// the descriptor kit that a signal cut short, and by waits.
+// signal that has arrived, with every temporary file removed, dropping the output not yet
+// written (the way out never waits on output nobody reads). Called by waits, and by the programs
+// when a step of the files layer was cut short by the signal.
 void actOnPendingTermination();
 // Acts on pending signals as actOnPendingSignal does, and carries out a pending stop (the
 // terminal restored, the program stopped until SIGCONT, raw mode back). True when the program
 // was stopped: a caller that counts time leaves the time stopped out. For waits outside the
 // console's reads, such as a lock wait.
 bool actOnPendingSignalsWhileWaiting();
-// Interruption by the operator (Ctrl-C): notice, files closed, pause, exit code 0.
+// Interruption by the operator (Ctrl-C): notice, pause, exit code 0.
 [[noreturn]] void interruptProgram();
-
-// ---- the files to close on every way out ----
-
-// An open file (or the one file of a kind) registers how it is closed at every way out: a
-// file being written is abandoned then, the old file left as it was. `file` names the
-// registration and is handed back to `close`; registering it again changes nothing. The
-// program ends through std::exit, which runs no destructor of a caller's file: this is how
-// such a file is still closed.
-void registerOpenFile(void* file, void (*close)(void* file));
-// Takes a file closed by its owner off the list.
-void unregisterOpenFile(void* file);
-// Closes every registered file: on the way back to a menu, and at every end of the program.
-void closeAll();
 
 }  // namespace zelk

@@ -245,7 +245,9 @@ TEST(CellMap, AMissingCellFileIsFileNotFoundAndNothingIsCreated) {
     const PipeResult r = runMap(folder.path);
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "\nFile not found in module ZELKFIX  at address 4500:0041\n");
+    EXPECT_EQ(r.err,
+              "\nFile not found in module ZELKFIX  at address 4500:0041\n"
+              "zelkfix: ZELK.DAT: No such file or directory (no file was changed)\n");
     EXPECT_TRUE(folder.names().empty());
 }
 
@@ -258,7 +260,10 @@ TEST(CellMap, ALockHeldForTheWholeWaitIsPermissionDenied) {
     held.release();
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "\nPermission denied in module ZELKFIX  at address 4500:0021\n");
+    EXPECT_EQ(r.err,
+              "\nPermission denied in module ZELKFIX  at address 4500:0021\n"
+              "zelkfix: ZELK.DAT: its lock held by another program for the whole wait (no file "
+              "was changed)\n");
     EXPECT_EQ(entriesOf(folder), before);
 }
 
