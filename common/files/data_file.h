@@ -26,7 +26,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/program_end/program_end.h"
+#include "common/program_end/failure.h"
 #include "common/system/descriptor.h"
 
 namespace zelk {

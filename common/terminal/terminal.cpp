@@ -180,7 +180,7 @@ void setUpTerminal() {
     chooseCharacterSets(nullptr);
 
     // A closed reader of our output must not kill the program: writes fail instead.
-    install(SIGPIPE, SIG_IGN, 0);
+    choosePipeSignal(PipeSignal::Ignored);
     // A file-size limit must not kill the program half-way through a write either: the
     // write then fails with EFBIG and is reported as a full disk, the files left whole.
     install(SIGXFSZ, SIG_IGN, 0);
@@ -227,6 +227,15 @@ void setUpTerminal() {
     install(SIGTSTP, onStop, 0);
     std::atexit(restoreAtExit);
     enterRaw();
+}
+
+void choosePipeSignal(PipeSignal how) {
+    install(SIGPIPE, how == PipeSignal::Ends ? SIG_DFL : SIG_IGN, 0);
+    if (how == PipeSignal::Ignored) return;
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
 }
 
 void chooseCharacterSets(const Codeset* given) {
