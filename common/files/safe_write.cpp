@@ -479,6 +479,46 @@ ReplaceResult notPutBack(Replacement& target, int err, FailurePlace step) {
     return {ReplaceOutcome::Failed, failure};
 }
 
+// In place, the new contents written over the old bytes, once the first byte is written not to
+// be cut short (Cut::Never): the contents from the first byte, what the game appended since the
+// bytes were read (with `lookAgain`) and `tail` after them, the file cut to its length and
+// flushed. The errno of the step that failed and its place, or 0.
+struct InPlaceStep {
+    int err = 0;
+    FailurePlace place = InPlaceWriting;
+};
+InPlaceStep writeOverOldBytes(int fd, const ByteBuffer& contents, std::string& tail,
+                              std::size_t oldSize, bool lookAgain) {
+    if (const int err = writeFullyAt(fd, contents.view(), 0, Cut::Never).error; err != 0)
+        return {err};
+    if (lookAgain) {
+        // The last look: what the game appended since the bytes were read goes at the end too.
+        std::string since;
+        if (const int err = appendedSinceTheWrite(fd, std::max(oldSize, contents.size()), since);
+            err != 0)
+            return {err};
+        tail += since;
+    }
+    const auto end = static_cast<off_t>(contents.size() + tail.size());
+    if (!tail.empty()) {
+        if (!fitsSizeLimit(contents.size() + tail.size())) return {EFBIG};
+        const auto at = static_cast<off_t>(contents.size());
+        if (const int err = writeFullyAt(fd, tail, at, Cut::Never).error; err != 0) return {err};
+    }
+    if (ftruncate(fd, end) != 0 || ::fsync(fd) != 0) return {errno, InPlaceCutting};
+    return {};
+}
+
+// Reserves the file's new length where it grows, so that a full disk fails before the first
+// byte is written; the errno of a refusal, or 0 (also where the file system cannot reserve).
+int reserveLength(int fd, std::size_t newSize, std::size_t oldSize) {
+    if (newSize <= oldSize) return 0;
+    const int err = posix_fallocate(fd, 0, static_cast<off_t>(newSize));
+    return err == EOPNOTSUPP || err == EINVAL ? 0 : err;
+}
+
+// In place: the last look, the backup (a copy), the old bytes kept, the new length reserved, the
+// new contents written over the old ones, and on a failure the old bytes put back.
 ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
                              const FileSnapshot* expected) {
     // The last look at the old file, as before a rename.
@@ -495,54 +535,29 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
     }
     // The old file, as it was, copied to NAME.bak before the first byte is written over it.
     if (ReplaceResult r = keepOldFile(target); r.outcome != ReplaceOutcome::Done) return r;
-    // Once the first byte is written, nothing may cut the steps short (Cut::Never): a
-    // termination signal is acted on after the file is whole again, new or old.
     const int fd = target.file.get();
     // The old bytes, to put back after a failure; with `expected`, those past the last look
     // are the game's, kept at the end of the new contents.
     std::string old;
     if (const int err = bytesFrom(fd, 0, old, Cut::ByTermination); err != 0)
         return backupTakenBack(target, failedBy(err, FileStep::Transferring, InPlaceOldBytes));
-    const std::size_t oldSize = old.size();
     std::string tail;
-    if (expected != nullptr && oldSize > looked) tail.assign(old, looked);
-    const std::size_t newSize = contents.size() + tail.size();
-    if (newSize > oldSize) {
-        // Fails up front on a full disk; it lengthens the file, which is cut back below.
-        const int err = posix_fallocate(fd, 0, static_cast<off_t>(newSize));
-        if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
-            if (ftruncate(fd, static_cast<off_t>(oldSize)) != 0)
-                return notPutBack(target, err, InPlaceReserving);
-            return backupTakenBack(target, failedBy(err, FileStep::Transferring, InPlaceReserving));
-        }
+    if (expected != nullptr && old.size() > looked) tail.assign(old, looked);
+    if (const int err = reserveLength(fd, contents.size() + tail.size(), old.size()); err != 0) {
+        // The reservation lengthened the file: it is cut back.
+        if (ftruncate(fd, static_cast<off_t>(old.size())) != 0)
+            return notPutBack(target, err, InPlaceReserving);
+        return backupTakenBack(target, failedBy(err, FileStep::Transferring, InPlaceReserving));
     }
-    Transfer written = writeFullyAt(fd, contents.view(), 0, Cut::Never);
-    int err = written.error;
-    FailurePlace step = InPlaceWriting;
-    if (err == 0 && expected != nullptr) {
-        // The last look: what the game appended since the bytes were read goes at the end too.
-        std::string since;
-        err = appendedSinceTheWrite(fd, std::max(oldSize, contents.size()), since);
-        tail += since;
-    }
-    if (err == 0 && !tail.empty()) {
-        if (!fitsSizeLimit(contents.size() + tail.size())) err = EFBIG;
-        if (err == 0)
-            err = writeFullyAt(fd, tail, static_cast<off_t>(contents.size()), Cut::Never).error;
-    }
-    if (err == 0) {
-        step = InPlaceCutting;
-        if (ftruncate(fd, static_cast<off_t>(contents.size() + tail.size())) != 0 ||
-            ::fsync(fd) != 0)
-            err = errno;
-    }
-    if (err == 0) {
+    const InPlaceStep written =
+        writeOverOldBytes(fd, contents, tail, old.size(), expected != nullptr);
+    if (written.err == 0) {
         contents.append(tail);
         backupStays(target);
         return {};
     }
-    if (!putBack(fd, old)) return notPutBack(target, err, step);
-    return backupTakenBack(target, failedBy(err, FileStep::Transferring, step));
+    if (!putBack(fd, old)) return notPutBack(target, written.err, written.place);
+    return backupTakenBack(target, failedBy(written.err, FileStep::Transferring, written.place));
 }
 
 // The lock, the checks, and by rename the new contents written and flushed to a temporary
