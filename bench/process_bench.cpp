@@ -68,8 +68,8 @@ Run measure(const std::vector<std::string>& command, const std::string& input) {
 constexpr double StartTimeLimit = 1.15;
 constexpr double StartMemoryLimit = 1.3;
 constexpr double DeletionTimeLimit = 2.0;
-constexpr double DeletionMemoryLimit = 3.0;  // times the roster file's size
-constexpr double CheckTimeLimit = 2.0;
+constexpr double DeletionMemoryLimit = 3.0;   // times the roster file's size
+constexpr double CheckRosterTimeLimit = 2.0;  // with a 200,000-entry roster
 constexpr double InstructionsLimit = 15.0;
 constexpr double MapTimeLimit = 2.0;
 constexpr double MapMemoryLimit = 1.5;  // times the growth of the text
@@ -322,11 +322,12 @@ void BM_CheckLargeRoster(benchmark::State& state) {
         if (!ok) return;
         const std::string name =
             "zelkfix --check with a roster of " + sizeName(count) + " entries, whole process";
-        report(state, "process.check.roster", name, "bare read of the roster", c, CheckTimeLimit);
+        report(state, "process.check.roster", name, "bare read of the roster", c,
+               CheckRosterTimeLimit);
         zelkbench::recordBudget(
             "process.check.roster.cpu", name + ", median cpu time vs bare read of the roster",
-            median(field(c.program, &Run::cpu)) / median(field(c.floor, &Run::cpu)), CheckTimeLimit,
-            "x");
+            median(field(c.program, &Run::cpu)) / median(field(c.floor, &Run::cpu)),
+            CheckRosterTimeLimit, "x");
     }
 }
 
