@@ -10,12 +10,13 @@
 //   each at most 2 times the floor's at 1,000, 50,000 and 200,000 entries (at 51 the ratios are
 //   figures), and at 50,000 and 200,000 entries peak memory at most 3 times the roster file's
 //   size.
-// - The map of the cell block: `zelkfix --map` of a 1000-cell ZELK.DAT like a game's (its
-//   output to /dev/null, as every run's) against a C program that reads the same 1000
-//   records bare in the same pieces (bench/floor_cells.c). Budgets: median wall time and
-//   median cpu time each at most 2 times the floor's; the growth of the peak memory from a
-//   map of 1 cell to one of 1000 at most 1.5 times the growth of the map's text (the text is
-//   held until the file is closed; nothing else may grow with the cells but their paths).
+// - The map of the cell block: `zelkfix --map` of a 500-cell and a 1000-cell ZELK.DAT like a
+//   game's (its output to /dev/null, as every run's) against a C program that reads the same
+//   records bare in the same pieces into a page-aligned buffer (bench/floor_cells.c).
+//   Budgets: median wall time and median cpu time each at most 2 times the floor's; the
+//   growth of the peak memory from a map of 1 cell to one of 1000 at most 1.5 times the growth
+//   of the map's text (the text is held until the file is closed; nothing else may grow with
+//   the cells but their paths).
 // - Instructions per roster byte: zelkon's deletion of player 1 of 50,000 under callgrind,
 //   collecting only inside the roster's readers (the first read, the check after Y that the
 //   game did not write the file meanwhile, and the read after the rewrite), divided by the
@@ -414,12 +415,13 @@ std::string mapText() {
 std::string exitedWithZero(bool programTurn, const Run& run) {
     if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
         return programTurn ? "zelkfix --map did not end with exit code 0"
-                           : "the floor program did not read 1000 records";
+                           : "the floor program did not read the records";
     return "";
 }
 
 void BM_CellMap(benchmark::State& state) {
-    const int pairs = static_cast<int>(state.range(0));
+    const int cells = static_cast<int>(state.range(0));
+    const int pairs = static_cast<int>(state.range(1));
     zelkbench::BenchFolder folder;
     for (auto _ : state) {
         // The peak memory of a map of one cell, and the text of that map.
@@ -435,34 +437,38 @@ void BM_CellMap(benchmark::State& state) {
             }
         }
 
-        writeCells(cellBlock(1000));
+        writeCells(cellBlock(cells));
         const std::string text = mapText();
         Comparison c;
         if (!compare(
                 state, c, pairs, {ZELKFIX_PATH, "--map"}, {FLOOR_CELLS_PATH}, "", [] {},
                 exitedWithZero))
             return;
-        const std::string name = "zelkfix --map of 1000 cells (" +
+        const std::string count = std::to_string(cells);
+        const std::string name = "zelkfix --map of " + count + " cells (" +
                                  zelkbench::grouped(static_cast<long long>(text.size())) +
                                  " bytes of DOT), whole process";
-        report(state, "process.map", name, "bare read of the records", c, MapTimeLimit);
+        const std::string key = "process.map." + count;
+        report(state, key, name, "bare read of the records", c, MapTimeLimit);
         zelkbench::recordBudget(
-            "process.map.cpu", name + ", median cpu time vs bare read of the records",
+            key + ".cpu", name + ", median cpu time vs bare read of the records",
             median(field(c.program, &Run::cpu)) / median(field(c.floor, &Run::cpu)), MapTimeLimit,
             "x");
         const double grown = (median(peaks(c.program)) - median(peaks(one))) * 1024;
         const double textGrown = static_cast<double>(text.size() - oneText.size());
         zelkbench::recordFigure(
-            "process.map.memory.figure",
+            key + ".memory.figure",
             "zelkfix --map peak memory: " + zelkbench::fixed(median(peaks(one)) / 1024, 2) +
                 " MiB for 1 cell, " + zelkbench::fixed(median(peaks(c.program)) / 1024, 2) +
-                " MiB for 1000 cells: " + zelkbench::fixed(grown / 999, 0) +
-                " bytes per cell, the text " + zelkbench::fixed(textGrown / 999, 0) +
+                " MiB for " + count + " cells: " + zelkbench::fixed(grown / (cells - 1), 0) +
+                " bytes per cell, the text " + zelkbench::fixed(textGrown / (cells - 1), 0) +
                 " bytes per cell");
-        zelkbench::recordBudget("process.map.memory",
-                                "zelkfix --map, peak memory growth from 1 to 1000 cells vs the "
-                                "growth of its text",
-                                grown / textGrown, MapMemoryLimit, "x");
+        // At 500 cells the growth is a few pages, within the noise of the peak: a figure.
+        if (cells == 1000)
+            zelkbench::recordBudget(key + ".memory",
+                                    "zelkfix --map, peak memory growth from 1 to 1000 cells vs "
+                                    "the growth of its text",
+                                    grown / textGrown, MapMemoryLimit, "x");
     }
 }
 
@@ -537,7 +543,13 @@ BENCHMARK(BM_PlayerDeletion)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CellMap)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CellMap)
+    ->ArgNames({"cells", "pairs"})
+    ->Args({500, 200})
+    ->Args({1000, 200})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RosterReadInstructions)
     ->Arg(50000)
     ->Iterations(1)
