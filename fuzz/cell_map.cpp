@@ -32,19 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] == 0xFF && file.size() < 501 * RecordSize) file.resize(501 * RecordSize);
     const std::size_t cells = std::min<std::size_t>(file.size() / RecordSize, 1000);
 
-    const std::string dot = zelk::cellMapOf(file);
+    const std::string dot = *zelk::cellMapOf(file);
     const dotcheck::Reading reading = dotcheck::readDot(dot);
     check(reading.ok);
     const dotcheck::Graph& g = reading.graph;
     for (std::size_t cell = 1; cell <= cells; ++cell) {
         const std::string name = std::to_string(cell);
         const auto node = g.nodes.find(name);
-        check(node != g.nodes.end() && g.nodeSubgraph.at(name).empty());
+        check(node != g.nodes.end());
         check(dotcheck::unescaped(node->second.at("tooltip")).rfind("CELL " + name, 0) == 0);
     }
     std::map<std::string, int> paths;
     for (const dotcheck::Edge& edge : g.edges) {
-        if (!edge.subgraph.empty()) continue;
         const int from = std::atoi(edge.from.c_str());
         check(from >= 1 && static_cast<std::size_t>(from) <= cells);
         check(++paths[edge.from] <= 4);
@@ -54,6 +53,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zelk::CellMap map = zelk::startCellMap();
     zelk::addCellMapBytes(map, std::string_view(file).substr(0, cut));
     zelk::addCellMapBytes(map, std::string_view(file).substr(cut));
-    check(zelk::finishCellMap(map) == dot);
+    check(*zelk::finishCellMap(map) == dot);
     return 0;
 }

@@ -46,7 +46,7 @@ int runCellMap(const ProgramCommandLine& program) {
         writeFully(STDERR_FILENO, "\n" + fatalReportLine(error, place, ModuleName) + "\n");
         return ExitFatal;
     }
-    return printOptionOutput(program, finishCellMap(map), ExitOrderly);
+    return printOptionOutput(program, *finishCellMap(map), ExitOrderly);
 }
 
 }  // namespace zelk
