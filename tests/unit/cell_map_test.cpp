@@ -394,9 +394,10 @@ TEST(CellMap, TheSameTextWhateverPiecesTheFileComesIn) {
 
 // ---- the map around one cell ----
 
-// 1 - 2 - 3 - 4 - 5 - 6 both ways, 7 -> 3 one way, 3 -> 9999 outside, 8 on its own, 2 -> 2.
+// 1 - 2 - 3 - 4 - 5 - 6 both ways, 7 -> 3 and 1 -> 5 one way, 3 -> 9999 outside, 8 on its
+// own, 2 -> 2.
 std::string aroundFixture() {
-    return pathRecord(1, {2}) + pathRecord(2, {1, 2, 3}) + pathRecord(3, {2, 4, 9999}) +
+    return pathRecord(1, {2, 5}) + pathRecord(2, {1, 2, 3}) + pathRecord(3, {2, 4, 9999}) +
            pathRecord(4, {3, 5}) + pathRecord(5, {4, 6}) + pathRecord(6, {5}) + pathRecord(7, {3}) +
            pathRecord(8, {});
 }
@@ -408,6 +409,7 @@ TEST(CellMap, AroundACellTheCellsWithinItsDepthAndThoseOnePathFurtherAsStubs) {
         Names full, stubs, paths;
         const char* label;
     } rows[] = {
+        // 1 and 5 are stubs: the path between them is not drawn.
         {{3, 1},
          {"2", "3", "4", "7"},
          {"1", "5"},
@@ -419,14 +421,16 @@ TEST(CellMap, AroundACellTheCellsWithinItsDepthAndThoseOnePathFurtherAsStubs) {
          {"2 -> 3", "3 -> 4", "3 -> 9999", "7 -> 3"},
          "the cells within 0 paths of cell 3 (1 of 8 cells of a 500-cell game)"},
         {{1, 2},
-         {"1", "2", "3"},
-         {"4", "7"},
-         {"1 -> 2", "2 -> 2", "2 -> 3", "3 -> 4", "3 -> 9999", "7 -> 3"},
-         "the cells within 2 paths of cell 1 (3 of 8 cells of a 500-cell game)"},
+         {"1", "2", "3", "4", "5", "6"},
+         {"7"},
+         {"1 -> 2", "1 -> 5", "2 -> 2", "2 -> 3", "3 -> 4", "3 -> 9999", "4 -> 5", "5 -> 6",
+          "7 -> 3"},
+         "the cells within 2 paths of cell 1 (6 of 8 cells of a 500-cell game)"},
         {{6, 1000},
          {"1", "2", "3", "4", "5", "6", "7"},
          {},
-         {"1 -> 2", "2 -> 2", "2 -> 3", "3 -> 4", "3 -> 9999", "4 -> 5", "5 -> 6", "7 -> 3"},
+         {"1 -> 2", "1 -> 5", "2 -> 2", "2 -> 3", "3 -> 4", "3 -> 9999", "4 -> 5", "5 -> 6",
+          "7 -> 3"},
          "the cells within 1000 paths of cell 6 (7 of 8 cells of a 500-cell game)"},
         {{8, 2},
          {"8"},

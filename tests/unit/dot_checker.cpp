@@ -150,9 +150,10 @@ struct HtmlReader {
         while (at < text.size()) {
             if (startsWith("</")) {
                 if (parent.tag.empty()) return fail("a closing tag without its opening one");
-                const std::string closing = "</" + parent.tag + ">";
-                if (!startsWith(closing)) return fail("expected " + closing);
-                at += closing.size();
+                if (text.substr(at + 2, parent.tag.size()) != parent.tag ||
+                    text.substr(at + 2 + parent.tag.size(), 1) != ">")
+                    return fail("expected </" + parent.tag + ">");
+                at += parent.tag.size() + 3;
                 return true;
             }
             if (text[at] == '<') {
@@ -167,6 +168,16 @@ struct HtmlReader {
                 continue;
             }
             if (text[at] == '>' || text[at] == '&') return fail("a bare '>' or '&'");
+            // A run of plain ASCII at once.
+            std::size_t run = at;
+            while (run < text.size() && text[run] >= ' ' && text[run] < 0x7F && text[run] != '<' &&
+                   text[run] != '>' && text[run] != '&')
+                ++run;
+            if (run > at) {
+                parent.text.append(text.substr(at, run - at));
+                at = run;
+                continue;
+            }
             const std::size_t length = characterLength(text.substr(at));
             if (length == 0) return fail("a control byte or broken UTF-8");
             parent.text += text.substr(at, length);
@@ -191,7 +202,7 @@ struct HtmlReader {
             while (end < text.size() && (isLetter(text[end]) || text[end] == '-')) ++end;
             const std::string name(text.substr(at, end - at));
             if (!tag->attributes.count(name)) return fail("the attribute " + name + " of " + e.tag);
-            if (e.attributes.count(name)) return fail("the attribute " + name + " twice");
+            if (!attributeOf(e, name).empty()) return fail("the attribute " + name + " twice");
             at = end;
             if (!startsWith("=\"")) return fail("expected =\" after " + name);
             at += 2;
@@ -200,7 +211,7 @@ struct HtmlReader {
             const std::string_view value = text.substr(at, end - at);
             if (value.empty() || value.find_first_of("<>&\n") != std::string_view::npos)
                 return fail("the value of " + name);
-            e.attributes[name] = std::string(value);
+            e.attributes.emplace_back(name, value);
             at = end + 1;
         }
         if (tag->empty) {
@@ -223,6 +234,7 @@ struct Reader {
     std::size_t at = 0;
     std::string error;
     Graph graph;
+    HtmlElement lastHtml;  // the last HTML-like label read
 
     bool fail(const std::string& what) {
         if (error.empty()) error = where(text, at) + ": " + what;
@@ -285,8 +297,9 @@ struct Reader {
         if (at >= text.size()) return fail("an HTML-like label without its closing '>'");
         ++at;
         value = std::string(text.substr(start, at - start));
-        const HtmlReading reading = readHtml(value);
+        HtmlReading reading = readHtml(value);
         if (!reading.ok) return fail(reading.error);
+        lastHtml = std::move(reading.root);
         return true;
     }
 
@@ -335,26 +348,27 @@ struct Reader {
                 if (kind == IdKind::Bare) return fail("a label neither quoted nor HTML-like");
                 break;
         }
-        if (into.count(name)) return fail("the attribute '" + name + "' twice in one list");
-        into[name] = std::move(v);
+        into.insert_or_assign(name, std::move(v));
         return true;
     }
 
-    // " [a=b, c=d]"
+    // " [a=b, c=d]": each name once in a list; a later list of the same node overrides.
     bool list(Place place, Attributes& into) {
         if (!literal(" [")) return false;
-        Attributes seen;
+        std::vector<std::string> seen;
         while (true) {
             std::string name;
             IdKind kind = IdKind::Bare;
             if (!id(name, kind)) return false;
             if (kind != IdKind::Bare) return fail("a quoted attribute name");
-            if (!literal("=") || !value(place, name, seen)) return false;
+            if (std::find(seen.begin(), seen.end(), name) != seen.end())
+                return fail("the attribute '" + name + "' twice in one list");
+            if (!literal("=") || !value(place, name, into)) return false;
+            seen.push_back(std::move(name));
             if (startsWith("]")) break;
             if (!literal(", ")) return false;
         }
         ++at;
-        for (auto& [name, v] : seen) into[name] = std::move(v);
         return true;
     }
 
@@ -401,7 +415,9 @@ struct Reader {
         }
         const auto [node, added] = graph.nodes.try_emplace(from);
         if (added) graph.nodeOrder.push_back(from);
+        lastHtml = {};
         if (startsWith(" [") && !list(Place::Node, node->second)) return false;
+        if (!lastHtml.children.empty()) graph.labels[from] = std::move(lastHtml);
         return literal(";\n");
     }
 
@@ -452,6 +468,12 @@ std::string unescaped(std::string_view value) {
     return out;
 }
 
+std::string_view attributeOf(const HtmlElement& element, std::string_view name) {
+    for (const auto& [n, value] : element.attributes)
+        if (n == name) return value;
+    return {};
+}
+
 HtmlReading readHtml(std::string_view label) {
     HtmlReading reading;
     if (label.size() < 2 || label.front() != '<' || label.back() != '>') {
@@ -478,15 +500,11 @@ Attributes sampleLook(const HtmlElement& cell, bool& loop, std::string& error) {
             return look;
         }
         shown = &table.children[0].children[0];
-        if (!table.attributes.count("BORDER") || !shown->attributes.count("BORDER") ||
-            table.attributes.at("BORDER") != shown->attributes.at("BORDER"))
+        if (attributeOf(table, "BORDER").empty() ||
+            attributeOf(table, "BORDER") != attributeOf(*shown, "BORDER"))
             error = "two outlines of different widths";
     }
-    const Attributes& a = shown->attributes;
-    const auto take = [&a](const char* name) {
-        const auto found = a.find(name);
-        return found == a.end() ? std::string() : found->second;
-    };
+    const auto take = [shown](const char* name) { return std::string(attributeOf(*shown, name)); };
     if (!take("BORDER").empty() && take("BORDER") != "1") look["penwidth"] = take("BORDER");
     if (!take("COLOR").empty()) look["color"] = take("COLOR");
     if (!take("STYLE").empty()) look["style"] = take("STYLE");
@@ -497,8 +515,8 @@ Attributes sampleLook(const HtmlElement& cell, bool& loop, std::string& error) {
     const bool path = take("FIXEDSIZE").empty();
     for (const HtmlElement& font : shown->children) {
         if (font.tag != "FONT") continue;
-        if (font.attributes.count("COLOR"))
-            look[path ? "color" : "fontcolor"] = font.attributes.at("COLOR");
+        if (!attributeOf(font, "COLOR").empty())
+            look[path ? "color" : "fontcolor"] = attributeOf(font, "COLOR");
         if (path && font.text == "\u2014") look["dir"] = "none";
         loop = font.text == "\u21bb";
     }
@@ -515,24 +533,24 @@ std::string wordsOf(std::string text) {
 
 Legend legendOf(const Graph& graph) {
     Legend legend;
-    const auto node = graph.nodes.find("legend");
-    if (node == graph.nodes.end() || !node->second.count("label")) {
+    const auto label = graph.labels.find("legend");
+    if (label == graph.labels.end()) {
         legend.error = "no legend";
         return legend;
     }
-    const HtmlReading html = readHtml(node->second.at("label"));
-    if (!html.ok || html.root.children.size() != 1 || html.root.children[0].tag != "TABLE" ||
-        html.root.children[0].attributes.count("BORDER") == 0 ||
-        html.root.children[0].attributes.at("BORDER") == "0") {
-        legend.error = html.ok ? "a legend that is not one framed table" : html.error;
+    const HtmlElement& root = label->second;
+    if (root.children.size() != 1 || root.children[0].tag != "TABLE" ||
+        attributeOf(root.children[0], "BORDER").empty() ||
+        attributeOf(root.children[0], "BORDER") == "0") {
+        legend.error = "a legend that is not one framed table";
         return legend;
     }
-    for (const HtmlElement& row : html.root.children[0].children) {
+    for (const HtmlElement& row : root.children[0].children) {
         // Samples and their words, two by two; the heading and the empty places span two
         // columns.
         std::vector<const HtmlElement*> cells;
         for (const HtmlElement& cell : row.children)
-            if (!cell.attributes.count("COLSPAN")) cells.push_back(&cell);
+            if (attributeOf(cell, "COLSPAN").empty()) cells.push_back(&cell);
         if (cells.size() % 2 != 0) {
             legend.error = "a sample without its words";
             return legend;
@@ -550,17 +568,25 @@ Legend legendOf(const Graph& graph) {
     return legend;
 }
 
+namespace {
+// What says what a node is or where it goes, not how it looks.
+bool notALook(std::string_view name) {
+    return name == "tooltip" || name == "label" || name == "fixedsize";
+}
+}  // namespace
+
 Attributes lookOf(Attributes attributes) {
-    for (const char* name : {"tooltip", "label", "fixedsize"}) attributes.erase(name);
+    std::erase_if(attributes, [](const auto& pair) { return notALook(pair.first); });
     return attributes;
 }
 
-std::string unexplained(const Legend& legend, const Attributes& look) {
-    const auto holds = [&look](const std::pair<const std::string, std::string>& pair) {
-        const auto found = look.find(pair.first);
-        return found != look.end() && found->second == pair.second;
+std::string unexplained(const Legend& legend, const Attributes& attributes) {
+    const auto holds = [&attributes](const std::pair<const std::string, std::string>& pair) {
+        const auto found = attributes.find(pair.first);
+        return found != attributes.end() && found->second == pair.second;
     };
-    for (const auto& pair : look) {
+    for (const auto& pair : attributes) {
+        if (notALook(pair.first)) continue;
         const bool explained =
             std::any_of(legend.rows.begin(), legend.rows.end(), [&](const LegendRow& row) {
                 const auto found = row.look.find(pair.first);

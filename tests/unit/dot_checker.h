@@ -37,12 +37,21 @@ struct Edge {
     Attributes attributes;
 };
 
+// An HTML-like label as a tree. The root has no tag: its children are the label's top elements.
+struct HtmlElement {
+    std::string tag;
+    std::vector<std::pair<std::string, std::string>> attributes;  // in order, each name once
+    std::vector<HtmlElement> children;
+    std::string text;  // the text directly inside it, its pieces joined, a <BR/> as a line end
+};
+
 struct Graph {
     std::string name;
     Attributes attributes;                    // of the graph itself
     std::map<std::string, Attributes> nodes;  // each node's attributes, later ones overriding
     std::vector<std::string> nodeOrder;       // first statements, in order
     std::vector<Edge> edges;
+    std::map<std::string, HtmlElement> labels;  // the HTML-like labels of nodes, read
 };
 
 struct Reading {
@@ -57,15 +66,11 @@ Reading readDot(std::string_view text);
 // &amp;).
 std::string unescaped(std::string_view value);
 
-// An HTML-like label (a value written between '<' and '>', which the reading keeps with them)
-// as a tree. The root has no tag: its children are the label's top elements.
-struct HtmlElement {
-    std::string tag;
-    Attributes attributes;
-    std::vector<HtmlElement> children;
-    std::string text;  // the text directly inside it, its pieces joined, a <BR/> as a line end
-};
+// The value of an element's attribute, or "" when it has none.
+std::string_view attributeOf(const HtmlElement& element, std::string_view name);
 
+// An HTML-like label (a value written between '<' and '>', which the reading keeps with them)
+// read as a tree.
 struct HtmlReading {
     bool ok = false;
     std::string error;
@@ -95,8 +100,9 @@ Legend legendOf(const Graph& graph);
 // label, fixedsize).
 Attributes lookOf(Attributes attributes);
 
-// The first of the look's attributes ("name=value") that no row of the legend explains (a row
-// explains it when it holds it and the look holds all of the row's), or "".
-std::string unexplained(const Legend& legend, const Attributes& look);
+// The first of the attributes of a node or an edge ("name=value") that no row of the legend
+// explains (a row explains it when it holds it and the node or edge has all of the row's), or
+// "". What lookOf leaves out needs no explaining.
+std::string unexplained(const Legend& legend, const Attributes& attributes);
 
 }  // namespace dotcheck
