@@ -93,10 +93,17 @@ std::string_view textOf(const std::array<char, N>& field) {
 }
 
 // A text field without its trailing spaces and zero bytes; empty when it holds nothing else.
-// Most fields are mostly spaces: they are passed over eight at a time.
+// Most fields are mostly spaces (zero bytes in a record never written): they are passed over
+// eight at a time.
 std::string_view trimmed(std::string_view field) {
+    constexpr std::uint64_t Spaces = 0x2020202020202020;
     std::size_t length = field.size();
-    while (length >= 8 && std::memcmp(field.data() + length - 8, "        ", 8) == 0) length -= 8;
+    while (length >= 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, field.data() + length - 8, 8);
+        if (eight != Spaces && eight != 0) break;
+        length -= 8;
+    }
     while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\0')) --length;
     return field.substr(0, length);
 }
@@ -451,7 +458,11 @@ std::optional<MapArea> parseMapArea(std::string_view value) {
 CellMap startCellMap(std::optional<MapArea> area) {
     CellMap map;
     map.area = area;
-    if (area) return map;
+    if (area) {
+        // The records are kept until it is known which of them the map draws.
+        map.records.reserve(std::size_t{LargeGameSize} * CellRecordSize);
+        return map;
+    }
     // Room for a block of 1000 cells as a game has them (about 180 bytes each), so that the
     // text is not copied as it grows; pages that are not written take no memory.
     map.dot.reserve(std::size_t{256} * 1024);
@@ -492,12 +503,9 @@ std::optional<std::string> finishCellMap(CellMap& map) {
     for (const CellPath& path : block.paths)
         if (drawn.path(path, gameSize)) addPath(map.dot, block, path);
     addLateNodes(map.dot, block, drawn);
-    if (!area) {
-        static const std::string legend = legendText(false);
-        map.dot += legend;
-    } else {
-        map.dot += legendText(true);
-    }
+    static const std::string legend = legendText(false);
+    static const std::string legendWithStubs = legendText(true);
+    map.dot += area ? legendWithStubs : legend;
     addLabel(map.dot, block, area, count);
     return std::move(map.dot);
 }
