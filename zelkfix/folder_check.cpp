@@ -66,6 +66,7 @@ FileState stateOfRefusal(Refusal refusal) {
         case Refusal::DanglingLink:
             return FileState::DanglingLink;
         case Refusal::ForeignLink:
+        case Refusal::Swapped:  // a link put in the name's place as it was opened
             return FileState::ForeignLink;
         case Refusal::NotRegular:
         case Refusal::SystemError:
@@ -120,11 +121,17 @@ std::int64_t readPieces(int fd, std::uint64_t limit,
     return static_cast<std::int64_t>(total);
 }
 
-// What has the name of the backup `base`.bak in `folder`, looked at without following a link.
-BackupFinding backupIn(int folder, const std::string& base) {
+// What has the name of the backup `base`.bak in `folder`, looked at without following a link;
+// `file`, when known, is the data file itself.
+BackupFinding backupIn(int folder, const std::string& base, const struct stat* file = nullptr) {
     BackupFinding found;
     struct stat st {};
     if (fstatat(folder, backupNameOf(base).c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return found;
+    if (file != nullptr && S_ISREG(st.st_mode) && st.st_dev == file->st_dev &&
+        st.st_ino == file->st_ino) {
+        found.kind = BackupFinding::Kind::TheFile;
+        return found;
+    }
     if (S_ISREG(st.st_mode)) {
         found.kind = BackupFinding::Kind::Regular;
         found.size = static_cast<std::uint64_t>(st.st_size);
@@ -147,7 +154,7 @@ BackupFinding backupOf(const DataFile& file, const Descriptor& fd) {
     Descriptor folder;
     std::string base;
     if (fd.isOpen() && fstat(fd.get(), &st) == 0 && locateFile(file.name, st, folder, base))
-        return backupIn(folder.get(), base);
+        return backupIn(folder.get(), base, &st);
     return backupIn(AT_FDCWD, file.name);
 }
 
@@ -231,7 +238,7 @@ CellFileReading readCellFile(std::uint16_t segment,
     return reading;
 }
 
-int runFolderCheck(const ProgramCommandLine& program) {
+int runFolderCheck(const CommandLine& commandLine) {
     Fatal fatal;
     CellBlock paths;
     const FolderFindings findings = examineFolder(paths, fatal);
@@ -249,7 +256,7 @@ int runFolderCheck(const ProgramCommandLine& program) {
             for (const std::string& line : pathNotes(paths)) text += line + "\n";
         status = report.defects.empty() ? ExitOrderly : ExitDefectFound;
     }
-    return printOptionOutput(program, text, status);
+    return printOptionOutput(*commandLine.program, text, status);
 }
 
 }  // namespace zelk

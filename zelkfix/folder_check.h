@@ -23,7 +23,7 @@ namespace zelk {
 inline constexpr int ExitDefectFound = 1;
 
 // The option's action in zelkfix's table of options.
-int runFolderCheck(const ProgramCommandLine& program);
+int runFolderCheck(const CommandLine& commandLine);
 
 // How a read of ZELK.DAT as the check reads it went: the door's refusal (nothing was read), or
 // a fatal error, its number (0: none) and its place.

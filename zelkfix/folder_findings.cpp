@@ -11,8 +11,8 @@
 #include "common/files/headed_text_file.h"
 #include "common/files/roster.h"
 #include "common/files/text_file.h"
-#include "common/terminal/glyphs.h"
 #include "common/terminal/codeset.h"
+#include "common/terminal/glyphs.h"
 #include "common/terminal/terminal.h"
 
 namespace zelk {
@@ -303,6 +303,8 @@ std::string backupLine(std::string_view file, const BackupFinding& b) {
             return line + "none";
         case BackupFinding::Kind::Regular:
             return line + byteCount(b.size) + ", made " + utcTime(b.changed);
+        case BackupFinding::Kind::TheFile:
+            return line + "the file itself (a second name of " + std::string(file) + "), no backup";
         case BackupFinding::Kind::NotRegular:
             break;
     }
@@ -438,8 +440,11 @@ FolderReport folderReport(const FolderFindings& f) {
     if (cellsRead(f) && f.cells.misnumbered.count > 0)
         report.defects.push_back("ZELK.DAT cell numbers");
     addRosterLines(f, report);
-    for (std::size_t i = 0; i < std::size(BackedUpFiles); ++i)
+    for (std::size_t i = 0; i < std::size(BackedUpFiles); ++i) {
         report.lines.push_back(backupLine(BackedUpFiles[i], f.backups[i]));
+        if (f.backups[i].kind == BackupFinding::Kind::TheFile)
+            report.defects.push_back(std::string(BackedUpFiles[i]) + ".bak is the file itself");
+    }
     if (report.defects.empty()) {
         report.lines.push_back("defects: none");
     } else {

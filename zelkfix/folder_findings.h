@@ -127,6 +127,7 @@ struct BackupFinding {
         None,        // no such name
         Regular,     // a regular file: a backup
         NotRegular,  // anything else: not a backup of ours, not followed
+        TheFile,     // a second name of the data file itself: no backup at all (a defect)
     };
     Kind kind = Kind::None;
     std::uint64_t size = 0;
@@ -158,7 +159,7 @@ struct FolderReport {
     std::vector<std::string> defects;  // the short names of the defects found
 };
 // The report: ZELK.DAT, repairs 1 to 4, TAVOX.DAT, the backups, then "defects: none" or the
-// defects (a backup is never one).
+// defects (a backup is never one; a NAME.bak that is the file itself is).
 // Text from the files is shown as the screens show it (shownText).
 FolderReport folderReport(const FolderFindings& findings);
 

@@ -3,7 +3,6 @@
 // editor waits for.
 #include "zelkfix/map_command.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -28,7 +27,7 @@ constexpr const char* ModuleName = "ZELKFIX ";
 
 }  // namespace
 
-int runCellMap(const ProgramCommandLine& program) {
+int runCellMap(const CommandLine& commandLine) {
     CellMap map = startCellMap();
     const CellFileReading reading =
         readCellFile(MapSegment, [&map](std::string_view bytes) { addCellMapBytes(map, bytes); });
@@ -42,11 +41,10 @@ int runCellMap(const ProgramCommandLine& program) {
     }
     if (error != 0) {
         // The fatal report as the programs print it when output is redirected.
-        signal(SIGPIPE, SIG_IGN);
         writeFully(STDERR_FILENO, "\n" + fatalReportLine(error, place, ModuleName) + "\n");
         return ExitFatal;
     }
-    return printOptionOutput(program, *finishCellMap(map), ExitOrderly);
+    return printOptionOutput(*commandLine.program, *finishCellMap(map), ExitOrderly);
 }
 
 }  // namespace zelk

@@ -11,6 +11,6 @@
 namespace zelk {
 
 // The option's action in zelkfix's table of options.
-int runCellMap(const ProgramCommandLine& program);
+int runCellMap(const CommandLine& commandLine);
 
 }  // namespace zelk

@@ -24,10 +24,13 @@ constexpr FailurePlace CopyReading{0x2300, 0x0021};     // reading the file for 
 constexpr FailurePlace CopyWriting{0x2300, 0x0022};     // writing the copy
 constexpr FailurePlace CopyFlushing{0x2300, 0x0023};    // flushing the copy to the disk
 constexpr FailurePlace RenamingBackup{0x2300, 0x0030};  // renaming it over NAME.bak
+constexpr FailurePlace BackupAside{0x2300, 0x0031};     // the previous NAME.bak kept aside
 
 constexpr std::string_view TemporaryInfix = ".new-";
 constexpr std::size_t TemporaryLetters = 6;
 constexpr std::size_t CopyPiece = std::size_t{1} << 20;
+// What one copy_file_range is asked to move (it may move less).
+constexpr std::size_t CopyRange = std::size_t{1} << 30;
 
 bool sameInode(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -81,18 +84,111 @@ std::vector<std::string> namesIn(int folder, Wanted wanted) {
     return names;
 }
 
-// Renames the temporary `from` over NAME.bak and flushes the folder; the temporary is removed
-// on failure. A sticky folder refuses the rename over another user's NAME.bak to an operator
-// who is not root: "Permission denied", and no change is made.
-FileFailure renameOverBackup(int folder, const std::string& from, const std::string& backup) {
+// Why a previous NAME.bak could not be linked aside but may still be moved aside by rename: a
+// link the system does not allow (another user's file where hard links are protected, a
+// symbolic link on a file system without links to them).
+bool linkRefused(int err) {
+    return err == EPERM || err == EACCES || err == EMLINK || err == EXDEV || err == EOPNOTSUPP;
+}
+
+// The report for a rename or link of a backup that the system refused: a sticky folder refuses
+// it over another user's NAME.bak to an operator who is not root ("Permission denied").
+FileFailure backupRefused(int err, FailurePlace place) {
+    if (err == EPERM || err == EACCES) return {ErrPermissionDenied, place};
+    return {openError(err), place};
+}
+
+// Puts the temporary `from` (the new backup, complete and on the disk) in place as NAME.bak,
+// the previous NAME.bak kept aside under a temporary name until the change it stands for is
+// made (confirmBackup) or not (undoBackup). On failure the temporary is removed and the
+// previous NAME.bak is as it was.
+FileFailure placeBackup(int folder, const std::string& from, const std::string& backup,
+                        PlacedBackup& placed) {
+    placed = PlacedBackup{};
+    const auto failed = [&](FileFailure f) {
+        unlinkat(folder, from.c_str(), 0);
+        placed = PlacedBackup{};
+        return f;
+    };
+    struct stat previous;
+    if (fstatat(folder, backup.c_str(), &previous, AT_SYMLINK_NOFOLLOW) == 0) {
+        placed.hadPrevious = true;
+        for (int attempt = 0; placed.aside.empty() && attempt < 100; ++attempt) {
+            std::string aside = temporaryNameFor(backup);
+            // A link of the entry itself (a symbolic link stays one), so that NAME.bak is
+            // there all the time; where no such link may be made, the entry is moved aside.
+            if (linkat(folder, backup.c_str(), folder, aside.c_str(), 0) == 0) {
+                placed.aside = std::move(aside);
+                break;
+            }
+            const int err = errno;
+            if (err == EEXIST) continue;
+            if (!linkRefused(err)) return failed(backupRefused(err, BackupAside));
+            if (renameat(folder, backup.c_str(), folder, aside.c_str()) != 0)
+                return failed(backupRefused(errno, BackupAside));
+            placed.aside = std::move(aside);
+            placed.movedAside = true;
+        }
+        if (placed.aside.empty()) return failed({ErrTooManyFiles, BackupAside});
+    }
     if (renameat(folder, from.c_str(), folder, backup.c_str()) != 0) {
         const int err = errno;
-        unlinkat(folder, from.c_str(), 0);
-        if (err == EPERM || err == EACCES) return {ErrPermissionDenied, RenamingBackup};
-        return {openError(err), RenamingBackup};
+        if (placed.movedAside) {
+            renameat(folder, placed.aside.c_str(), folder, backup.c_str());
+        } else if (!placed.aside.empty()) {
+            unlinkat(folder, placed.aside.c_str(), 0);
+        }
+        return failed(backupRefused(err, RenamingBackup));
     }
     ::fsync(folder);
+    placed.placed = true;
     return {};
+}
+
+// Keeps the file's old times on its copy, as the link of the file itself keeps them.
+void keepTimes(int fd, const struct stat& file) {
+    const timespec times[2] = {file.st_atim, file.st_mtim};
+    futimens(fd, times);
+}
+
+// Whether copy_file_range is refused for these files as such (another file system, a kernel
+// or a file system without it), so that a plain copy does the same.
+bool kernelCopyRefused(int err) {
+    return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF ||
+           err == ETXTBSY || err == EPERM;
+}
+
+// Copies the file `fd` from `at` on to the end into `copy` by a read and a write per piece.
+FileFailure copyByPieces(int fd, int copy, off_t at) {
+    std::unique_ptr<char[]> piece(new char[CopyPiece]);
+    for (;;) {
+        const Transfer read = readFullyAt(fd, piece.get(), CopyPiece, at);
+        if (read.error != 0) return {transferError(read.error), CopyReading};
+        const Transfer written = writeFullyAt(copy, std::string_view(piece.get(), read.done), at);
+        if (written.error != 0) return {transferError(written.error), CopyWriting};
+        at += static_cast<off_t>(read.done);
+        if (read.done < CopyPiece) return {};
+    }
+}
+
+// Copies the whole file `fd` into the new file `copy`: by the kernel (copy_file_range), which
+// moves the bytes without bringing them through the program; by pieces where it is refused.
+FileFailure copyWhole(int fd, int copy) {
+    off_t at = 0;
+    for (;;) {
+        off_t from = at;
+        off_t to = at;
+        const ssize_t n = copy_file_range(fd, &from, copy, &to, CopyRange, 0);
+        if (n == 0) return {};
+        if (n > 0) {
+            at += n;
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (kernelCopyRefused(errno)) return copyByPieces(fd, copy, at);
+        return {transferError(errno),
+                errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? CopyWriting : CopyReading};
+    }
 }
 
 // What keeps the names of the files kept in this run.
@@ -152,23 +248,27 @@ void removeStaleTemporaries(int folder, const std::string& base) {
     }
 }
 
-void giveAttributes(int fd, const struct stat* old) {
-    if (old == nullptr) {
-        fchmod(fd, defaultCreationMode());
-        return;
-    }
+int giveAttributes(int fd, const struct stat* old) {
+    if (old == nullptr) return fchmod(fd, defaultCreationMode()) == 0 ? 0 : errno;
     // Owner first: changing it can clear the set-id bits that fchmod then sets. Where the
     // system refuses the owner (an operator who is not root), the group alone may still be
-    // kept; where it refuses both, the new file is the operator's.
-    const bool ownerKept = fchown(fd, old->st_uid, old->st_gid) == 0;
-    const bool groupKept = ownerKept || fchown(fd, static_cast<uid_t>(-1), old->st_gid) == 0;
+    // kept; where it refuses both, the new file is the operator's. Any other failure is the
+    // disk's, and fails the new file.
+    const auto refused = [](int err) { return err == EPERM || err == EINVAL; };
+    bool ownerKept = fchown(fd, old->st_uid, old->st_gid) == 0;
+    if (!ownerKept && !refused(errno)) return errno;
+    bool groupKept = ownerKept;
+    if (!groupKept) {
+        groupKept = fchown(fd, static_cast<uid_t>(-1), old->st_gid) == 0;
+        if (!groupKept && !refused(errno)) return errno;
+    }
     mode_t mode = old->st_mode & 07777;
     // A set-id bit is kept only for the old owner and group: never handed to the operator.
     struct stat now;
     if (!ownerKept || !groupKept || fstat(fd, &now) != 0 || now.st_uid != old->st_uid ||
         now.st_gid != old->st_gid)
         mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
-    fchmod(fd, mode);
+    return fchmod(fd, mode) == 0 ? 0 : errno;
 }
 
 std::string backupNameOf(std::string_view base) {
@@ -183,8 +283,12 @@ void markKeptThisRun(std::string_view name) {
     keptNames().emplace(name);
 }
 
+void unmarkKeptThisRun(std::string_view name) {
+    if (const auto at = keptNames().find(name); at != keptNames().end()) keptNames().erase(at);
+}
+
 FileFailure keepByLink(int folder, const std::string& base, int fd, const struct stat& file,
-                       Kept& kept) {
+                       Kept& kept, PlacedBackup& placed) {
     kept = Kept::Made;
     const std::string backup = backupNameOf(base);
     removeStaleTemporaries(folder, backup);
@@ -195,7 +299,7 @@ FileFailure keepByLink(int folder, const std::string& base, int fd, const struct
             // A link the system does not allow (another user's file where hard links are
             // protected, a file system without them): a copy does the same.
             if (errno == EPERM || errno == EACCES || errno == EMLINK || errno == EXDEV)
-                return keepByCopy(folder, base, fd, file, kept);
+                return keepByCopy(folder, base, fd, file, kept, placed);
             return {openError(errno), LinkNotKept};
         }
         // The name led to the file when the link was made: else the link is not the backup.
@@ -205,14 +309,15 @@ FileFailure keepByLink(int folder, const std::string& base, int fd, const struct
             unlinkat(folder, temporary.c_str(), 0);
             return {ErrPathFileAccess, LinkNotKept};
         }
-        return renameOverBackup(folder, temporary, backup);
+        return placeBackup(folder, temporary, backup, placed);
     }
     return {ErrTooManyFiles, LinkNotKept};
 }
 
 FileFailure keepByCopy(int folder, const std::string& base, int fd, const struct stat& file,
-                       Kept& kept) {
+                       Kept& kept, PlacedBackup& placed) {
     kept = Kept::Made;
+    placed = PlacedBackup{};
     const std::string backup = backupNameOf(base);
     removeStaleTemporaries(folder, backup);
     std::string temporary;
@@ -226,25 +331,36 @@ FileFailure keepByCopy(int folder, const std::string& base, int fd, const struct
         }
         return {openError(err), CopyCreating};
     }
-    giveAttributes(copy.get(), &file);
     const auto failed = [&](FileFailure f) {
         copy.close();
         unlinkat(folder, temporary.c_str(), 0);
         return f;
     };
-    std::unique_ptr<char[]> piece(new char[CopyPiece]);
-    for (off_t at = 0;;) {
-        const Transfer read = readFullyAt(fd, piece.get(), CopyPiece, at);
-        if (read.error != 0) return failed({transferError(read.error), CopyReading});
-        const Transfer written = writeFully(copy.get(), std::string_view(piece.get(), read.done));
-        if (written.error != 0) return failed({transferError(written.error), CopyWriting});
-        at += static_cast<off_t>(read.done);
-        if (read.done < CopyPiece) break;
-    }
+    if (const int err = giveAttributes(copy.get(), &file); err != 0)
+        return failed({transferError(err), CopyCreating});
+    if (const FileFailure f = copyWhole(fd, copy.get()); f.error != 0) return failed(f);
+    keepTimes(copy.get(), file);
     if (::fsync(copy.get()) != 0) return failed({transferError(errno), CopyFlushing});
     if (const int err = copy.close(); err != 0 && err != EINTR)
         return failed({transferError(err), CopyFlushing});
-    return renameOverBackup(folder, temporary, backup);
+    return placeBackup(folder, temporary, backup, placed);
+}
+
+void confirmBackup(int folder, PlacedBackup& placed) {
+    if (placed.placed && !placed.aside.empty()) unlinkat(folder, placed.aside.c_str(), 0);
+    placed = PlacedBackup{};
+}
+
+void undoBackup(int folder, const std::string& base, PlacedBackup& placed) {
+    if (!placed.placed) return;
+    const std::string backup = backupNameOf(base);
+    if (placed.hadPrevious) {
+        renameat(folder, placed.aside.c_str(), folder, backup.c_str());
+    } else {
+        unlinkat(folder, backup.c_str(), 0);
+    }
+    ::fsync(folder);
+    placed = PlacedBackup{};
 }
 
 nlink_t linksWithoutOurs(int folder, const std::string& base, const struct stat& file) {

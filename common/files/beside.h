@@ -39,8 +39,10 @@ void removeStaleTemporaries(int folder, const std::string& base);
 // Gives a new file the owner, group and permission bits of the file it replaces (`old`) where
 // the system allows it, or a new file's (0666 less the umask) when there is none. An operator
 // who may not give a file away becomes its owner; the group is kept where the operator belongs
-// to it; the set-id bits are then dropped (they would now speak for another user).
-void giveAttributes(int fd, const struct stat* old);
+// to it; the set-id bits are then dropped (they would now speak for another user). Returns 0,
+// or the errno of a change the disk refused (the permission bits, or the owner for another
+// reason than the operator's rights).
+int giveAttributes(int fd, const struct stat* old);
 
 // ---- backups ----
 
@@ -51,6 +53,8 @@ std::string backupNameOf(std::string_view base);
 // run already; a run keeps each file once, before its first change.
 bool keptThisRun(std::string_view name);
 void markKeptThisRun(std::string_view name);
+// The backup was taken back (the change it stood for was not made): a later change keeps anew.
+void unmarkKeptThisRun(std::string_view name);
 
 // How a backup was made.
 enum class Kept {
@@ -58,16 +62,34 @@ enum class Kept {
     Skipped,  // the folder may not be written (a file may be): no backup can be made there
 };
 
+// A new NAME.bak in place whose change is not made yet: the previous NAME.bak (when there was
+// one) is kept aside under a temporary name of ours until the change is made (confirmBackup
+// lets it go) or fails before it changes the file (undoBackup puts it back). So a run that
+// fails or is refused before it changes a file leaves that file's NAME.bak as it was.
+struct PlacedBackup {
+    bool placed = false;       // NAME.bak is the new backup
+    bool hadPrevious = false;  // there was a NAME.bak before, now named `aside`
+    bool movedAside = false;   // it was moved aside, not linked (the system allowed no link)
+    std::string aside;
+};
+
 // Keeps the file `base` of `folder` (the name must lead to `file`, open as `fd`) as NAME.bak by
 // a hard link of the file itself, made under a temporary name and renamed over NAME.bak: for a
 // file about to be replaced by rename (it costs no copy); by a copy where the system allows no
-// such link. The failure as the report gives it, or error 0.
+// such link. The failure as the report gives it (the previous NAME.bak then as it was), or
+// error 0 with the backup placed.
 FileFailure keepByLink(int folder, const std::string& base, int fd, const struct stat& file,
-                       Kept& kept);
+                       Kept& kept, PlacedBackup& placed);
 // Keeps the open file `fd` (`file`) as NAME.bak by a copy: for a file about to be changed in
-// place. Read from its first byte, written to a temporary file, flushed, renamed over NAME.bak.
+// place. Copied from its first byte by the kernel (a plain copy where the system refuses that),
+// with the file's times, to a temporary file, flushed, renamed over NAME.bak.
 FileFailure keepByCopy(int folder, const std::string& base, int fd, const struct stat& file,
-                       Kept& kept);
+                       Kept& kept, PlacedBackup& placed);
+// The change is made: the previous NAME.bak, kept aside, is let go.
+void confirmBackup(int folder, PlacedBackup& placed);
+// The change was not made (the file holds its old bytes): the previous NAME.bak is put back,
+// or the new one removed where there was none.
+void undoBackup(int folder, const std::string& base, PlacedBackup& placed);
 
 // Removes the names of ours beside `base` that are links to `file` itself (NAME.bak, or a
 // temporary name of it, left by a run killed between the link and the rename); returns the

@@ -53,6 +53,30 @@ struct LastRead {
 };
 LastRead lastRead;
 
+// ZELK.DAT.bak put in place before the run's first change of the file, until that change is
+// made: the folder it is in and the previous backup kept aside (beside.h).
+struct CellBackup {
+    Descriptor folder;
+    std::string base;
+    PlacedBackup placed;
+};
+CellBackup cellBackup;
+
+// The first change is made: the backup stays.
+void backupStays() {
+    if (!cellBackup.placed.placed) return;
+    confirmBackup(cellBackup.folder.get(), cellBackup.placed);
+    cellBackup.folder.close();
+}
+
+// No change was made: the backup before this run's is back.
+void backupTakenBack() {
+    if (!cellBackup.placed.placed) return;
+    undoBackup(cellBackup.folder.get(), cellBackup.base, cellBackup.placed);
+    cellBackup.folder.close();
+    unmarkKeptThisRun(CellFileName);
+}
+
 bool accessRefused(const OpenedFile& file) {
     return file.refusal == Refusal::SystemError &&
            (file.error == EACCES || file.error == EPERM || file.error == EROFS);
@@ -113,8 +137,10 @@ off_t lengthAfterShortRead(off_t start, std::size_t done) {
 
 // A write of record n stopped after `done` of its bytes (the disk took no more): puts back
 // what the record held when it was read, so that no record is left half old and half new.
-void undoPartialWrite(std::int32_t n, off_t start, std::size_t done) {
-    if (done == 0 || lastRead.number != n) return;
+// False when the file may now hold other bytes than before the write.
+bool undoPartialWrite(std::int32_t n, off_t start, std::size_t done) {
+    if (done == 0) return true;
+    if (lastRead.number != n) return false;
     std::size_t restore = done;
     if (lastRead.fileLength >= 0) {
         const off_t inside = lastRead.fileLength > start ? lastRead.fileLength - start : 0;
@@ -122,11 +148,12 @@ void undoPartialWrite(std::int32_t n, off_t start, std::size_t done) {
         // The write made the file longer: cut it back to where it ended.
         struct stat info;
         if (fstat(openFile.get(), &info) == 0 && info.st_size == start + static_cast<off_t>(done)) {
-            if (ftruncate(openFile.get(), lastRead.fileLength) != 0) return;
+            if (ftruncate(openFile.get(), lastRead.fileLength) != 0) return false;
         }
     }
     // Nothing more can be done when this fails too; the report follows.
-    writeFullyAt(openFile.get(), bytesOf(lastRead.bytes).substr(0, restore), start);
+    return writeFullyAt(openFile.get(), bytesOf(lastRead.bytes).substr(0, restore), start).error ==
+           0;
 }
 
 // Keeps ZELK.DAT as it is as ZELK.DAT.bak, by a copy beside the file actually opened: before
@@ -136,12 +163,12 @@ void undoPartialWrite(std::int32_t n, off_t start, std::size_t done) {
 void keepBeforeFirstWrite() {
     if (keptThisRun(CellFileName)) return;
     if ((fcntl(openFile.get(), F_GETFL) & O_ACCMODE) == O_RDONLY) return;
-    Descriptor folder;
-    std::string base;
-    if (!locateFile(CellFileName, openIdentity, folder, base))
+    CellBackup& b = cellBackup;
+    if (!locateFile(CellFileName, openIdentity, b.folder, b.base))
         failTransfer(ErrPathFileAccess, BackupFolder);
     Kept kept = Kept::Made;
-    if (const FileFailure f = keepByCopy(folder.get(), base, openFile.get(), openIdentity, kept);
+    if (const FileFailure f =
+            keepByCopy(b.folder.get(), b.base, openFile.get(), openIdentity, kept, b.placed);
         f.error != 0)
         failTransfer(f.error, f.place);
     markKeptThisRun(CellFileName);
@@ -204,23 +231,31 @@ void writeRecord(std::int32_t n, const CellRecord& record) {
     if (n <= 0) fail(ErrBadRecordNumber, WriteBadNumber);
     if (!openFile.isOpen()) fail(ErrBadFileNameOrNumber, WriteNotOpen);
     const CellRecordBytes bytes = encodeCellRecord(record);
-    // A write that puts back what the file holds changes nothing, and keeps nothing.
-    const bool unchanged =
-        lastRead.number == n && lastRead.fileLength < 0 && lastRead.bytes == bytes;
-    if (!unchanged) keepBeforeFirstWrite();
+    // A write that would put back what the file holds changes nothing: it is not made, so that
+    // the file (its time too) stays as it is, and nothing is kept.
+    if (lastRead.number == n && lastRead.fileLength < 0 && lastRead.bytes == bytes) return;
+    keepBeforeFirstWrite();
     const off_t start = recordOffset(n);
     // A record is written whole or undone before a termination signal is acted on.
     const SignalsDeferred deferred;
     const Transfer t = writeFullyAt(openFile.get(), bytesOf(bytes), start);
     if (t.error != 0) {
-        undoPartialWrite(n, start, t.done);
+        // A file left as it was keeps the backup it had; one changed, the new one.
+        if (undoPartialWrite(n, start, t.done)) {
+            backupTakenBack();
+        } else {
+            backupStays();
+        }
         failTransfer(transferError(t.error), WriteFailed);
     }
+    backupStays();
     const off_t end = start + static_cast<off_t>(bytes.size());
     if (knownLength >= 0) knownLength = std::max(knownLength, end);
 }
 
 void close() {
+    // A backup made for a write that never came is taken back.
+    backupTakenBack();
     lastRead.number = 0;
     knownLength = -1;
     unregisterOpenFile(&openFile);

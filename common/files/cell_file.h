@@ -16,7 +16,8 @@ namespace CellFile {
 void open();
 // Reads record n; bytes beyond the end of the file read as zero bytes.
 CellRecord readRecord(std::int32_t n);
-// Writes the 313 bytes of the record as record n, straight to the file.
+// Writes the 313 bytes of the record as record n, straight to the file; nothing when the
+// record was just read with exactly those bytes (the file, its times too, stays as it is).
 void writeRecord(std::int32_t n, const CellRecord& record);
 // Takes the advisory lock on ZELK.DAT (the bounded wait of lockFile), so that a read and the
 // write that follows it, or a whole repair pass, are not interleaved with another of our

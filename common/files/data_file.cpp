@@ -27,25 +27,34 @@ void clearNonBlocking(int fd) {
     if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
-// The first link met on the way from the name, if any.
-struct FirstLink {
-    bool present = false;
-    struct stat link {};
+// What the look at a name found before it was opened: the first link on the way (if any) and
+// the file at the end of the way (if any), each as lstat saw it.
+struct Look {
+    bool linked = false;  // the name itself is a symbolic link
+    struct stat link {};  // that link
+    bool found = false;   // the way ends at an entry that is no link
+    struct stat end {};   // that entry: the file the open must give
 };
 
 // Applies the rule of protected symbolic links to every link on the way from `name` (the
 // kernel applies it too where it is switched on): in a folder that is sticky and may be
 // written by others, a link is followed only when its owner is the operator or the folder's
 // owner. False when a link is refused. Links are only looked at here, never opened.
-bool linksMayBeFollowed(const std::string& name, FirstLink& first) {
+bool linksMayBeFollowed(const std::string& name, Look& look) {
+    look = Look{};
     std::string path = name;
     std::vector<char> to(PATH_MAX + 1);
     for (int depth = 0; depth < MaxLinkDepth; ++depth) {
         struct stat st;
-        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+        if (lstat(path.c_str(), &st) != 0) return true;
+        if (!S_ISLNK(st.st_mode)) {
+            look.found = true;
+            look.end = st;
+            return true;
+        }
         if (depth == 0) {
-            first.present = true;
-            first.link = st;
+            look.linked = true;
+            look.link = st;
         }
         struct stat folder;
         if (stat(folderOf(path).c_str(), &folder) != 0) return false;
@@ -59,13 +68,16 @@ bool linksMayBeFollowed(const std::string& name, FirstLink& first) {
     return true;  // the kernel ends a longer chain with ELOOP
 }
 
-// The first link of the name is still the one that was checked (a link swapped in between
-// would have escaped the check).
-bool sameFirstLink(const std::string& name, const FirstLink& first) {
-    struct stat st;
-    const bool isLink = lstat(name.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-    if (isLink != first.present) return false;
-    return !isLink || sameInode(st, first.link);
+// The file opened is the one looked at: the end of the way as it was seen, and, through links,
+// the way looked at once more now leads there by the same first link. Whatever changed in
+// between (a name swapped for a link, a link for another) refuses the file; it is never opened
+// again by the new way.
+bool openedWhatWasLookedAt(const std::string& name, const Look& look, const struct stat& opened) {
+    if (look.found && !sameInode(look.end, opened)) return false;
+    if (!look.linked) return true;
+    Look again;
+    return linksMayBeFollowed(name, again) && again.linked && sameInode(again.link, look.link) &&
+           again.found && sameInode(again.end, opened);
 }
 
 bool isDanglingLink(const std::string& name) {
@@ -115,19 +127,28 @@ bool folderExists(const std::string& name) {
 OpenedFile openDataFile(std::string_view fileName, int access) {
     const std::string name(fileName);
     OpenedFile result;
-    FirstLink first;
-    if (!linksMayBeFollowed(name, first)) {
+    Look look;
+    if (!linksMayBeFollowed(name, look)) {
         result.refusal = Refusal::ForeignLink;
         return result;
     }
-    const int fd = ::open(name.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A name that was no link when looked at is opened as no link: one that has become a link
+    // since is refused by the system (ELOOP), never followed.
+    const int noFollow = look.linked ? 0 : O_NOFOLLOW;
+    const int fd = ::open(name.c_str(), access | noFollow | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        refused(name, errno, result);
+        const int err = errno;
+        if (err == ELOOP && !look.linked) {
+            result.refusal = Refusal::Swapped;
+            return result;
+        }
+        refused(name, err, result);
         return result;
     }
-    if (!sameFirstLink(name, first)) {
+    struct stat opened;
+    if (fstat(fd, &opened) == 0 && !openedWhatWasLookedAt(name, look, opened)) {
         ::close(fd);
-        result.refusal = Refusal::ForeignLink;
+        result.refusal = Refusal::Swapped;
         return result;
     }
     adopt(fd, result);
@@ -168,6 +189,7 @@ int refusalError(const OpenedFile& refused, std::string_view name, bool mustExis
         case Refusal::DanglingLink:
             return mustExist ? ErrFileNotFound : ErrPathFileAccess;
         case Refusal::ForeignLink:
+        case Refusal::Swapped:
         case Refusal::NotRegular:
             return ErrPathFileAccess;
         case Refusal::SystemError:

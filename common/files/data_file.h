@@ -12,6 +12,10 @@
 //     anything else;
 //   - a file is created only as a new name in its folder (O_CREAT | O_EXCL), never through a
 //     link, so a link that leads nowhere creates nothing anywhere;
+//   - the door opens what it looked at: a name that is no link is opened with O_NOFOLLOW and
+//     must give the file seen; through links, the file opened must be the end of the way as
+//     seen, and the way is looked at again after the open. Any difference (a name swapped for
+//     a link meanwhile) refuses the file, never a second open by the new way;
 //   - what was opened is kept (device and inode) for the later checks that the name still
 //     leads to it.
 #pragma once
@@ -32,6 +36,7 @@ enum class Refusal {
     Missing,       // no file of that name
     DanglingLink,  // the name is a symbolic link that leads to no file
     ForeignLink,   // a link owned by another user in a shared sticky folder: not followed
+    Swapped,       // the name led elsewhere when opened than when it was looked at
     NotRegular,    // a folder, a FIFO, a device or a socket (`identity` says which)
     SystemError,   // the system refused the open (`error`)
 };

@@ -33,8 +33,8 @@ void resetHeadedTextFiles(std::string_view newsFile, std::string_view mailFile) 
     openForWriting(mail, mailFile);
     writeText(news, headingRecords(NewsTitle));
     writeText(mail, headingRecords(MailTitle));
-    keepBackup(news);
-    keepBackup(mail);
+    prepareWriting(news);
+    prepareWriting(mail);
     close(news);
     // Between the two files, so that a termination signal never cuts one in half.
     actOnPendingSignal();

@@ -17,9 +17,11 @@ inline constexpr std::string_view MailTitle = "USER MAIL";
 std::string headingRecords(std::string_view title);
 
 // Writes ZELK.TXT and MAIL.TXT anew (the files of the current folder, or those named) with their
-// two heading records. Both are opened and kept as their backups first (beside.h), so that a
-// file refused on opening leaves both as they were; then the news is written, then the mail,
-// so that a failure on the mail file leaves the news reset (and kept). Failures are fatal.
+// two heading records. Both are opened, locked and their new contents written and flushed
+// beside them first, so that a file refused on opening or a disk without room for either
+// leaves both as they were, backups included; then the news takes its place (and is kept as its
+// backup right before), then the mail, so that a failure on the mail file leaves the news reset
+// (and kept). Failures are fatal.
 void resetHeadedTextFiles(std::string_view newsFile = NewsFileName,
                           std::string_view mailFile = MailFileName);
 

@@ -499,10 +499,10 @@ RosterParse parseRoster(std::string_view bytes) {
 }
 
 bool readRosterAndCompare(const FileSnapshot& wasRead) {
-    bool same = false;
-    if (FileFailure f = fileStillHolds(RosterFileName, wasRead, same); f.error != 0)
+    bool holds = false;
+    if (FileFailure f = fileStillHoldsOrAppended(RosterFileName, wasRead, holds); f.error != 0)
         fail(f.error, f.place);
-    return same;
+    return holds;
 }
 
 Roster readRoster() {
@@ -542,7 +542,10 @@ Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer wri
         roster.file.device = now.st_dev;
         roster.file.inode = now.st_ino;
         bool same = false;
-        if (fileStillHolds(RosterFileName, roster.file, same).error == 0 && same) return roster;
+        // A read that fails is reported, as readRoster would report it: never tried again.
+        if (const FileFailure f = fileStillHolds(RosterFileName, roster.file, same); f.error != 0)
+            fail(f.error, f.place);
+        if (same) return roster;
     }
     // Something else is there now (or a failure, which the read reports).
     roster = Roster{};

@@ -69,7 +69,9 @@ RosterParse parseRoster(std::string_view bytes);
 // WholeFileLimit: "Path/File access error"; ends inside an entry: "Input past end of file").
 Roster readRoster();
 // Reads TAVOX.DAT again and compares it with the read `wasRead`: true when it is still that
-// file with those bytes. The same fatal reports as readRoster.
+// file with those bytes, or with whole lines appended after them (players the game added,
+// which a rewrite carries over; a line still being written is waited for a moment). The same
+// fatal reports as readRoster.
 bool readRosterAndCompare(const FileSnapshot& wasRead);
 
 // Reads TAVOX.DAT again after `roster` was written back without its entry `deleted` (0: none)

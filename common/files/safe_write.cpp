@@ -9,23 +9,28 @@
 // file's lock (flock, see file_lock.h), with the name checked to still lead to the file:
 //   - Rename: stale temporary files of ours beside the file are removed; a temporary file is
 //     created (O_EXCL), given the file's owner, group and permission bits where the system
-//     allows it, written, flushed and renamed over the name; the folder is flushed then.
-//     A kill at any moment leaves the old file or the new one, whole.
-//   - In place (the file has other hard links, or the folder may not be written): the new
-//     length is checked against the file-size limit and reserved (posix_fallocate); the old
-//     bytes about to be overwritten are kept in memory; every write's count is checked; the
-//     file is cut to the new length and flushed. On any failure the kept bytes and the old
-//     length are put back. A kill part-way can leave a mixed file: only the rename is atomic.
+//     allows it, written and flushed; then the last look at the old file, the backup (the old
+//     file linked as NAME.bak, the previous NAME.bak kept aside), the rename over the name and
+//     the flush of the folder. A failure before the rename puts the previous NAME.bak back. A
+//     kill at any moment leaves the old file or the new one, whole.
+//   - In place (the file has other hard links, or the folder may not be written): the last
+//     look, the backup (a copy), the new length checked against the file-size limit and
+//     reserved (posix_fallocate); the old bytes are kept in memory; every write's count is
+//     checked; a last look at what the game appended meanwhile, kept at the end; the file is
+//     cut to its length and flushed. On any failure the old bytes and length are put back, and
+//     the previous NAME.bak. A kill part-way can leave a mixed file: only the rename is atomic.
 #include "common/files/safe_write.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -126,6 +131,7 @@ FileFailure openTarget(Replacement& target) {
         case Refusal::Missing:
             return beginMissing(target);
         case Refusal::ForeignLink:
+        case Refusal::Swapped:
             return {ErrPathFileAccess, LinkRefused};
         case Refusal::NotRegular:
             return {ErrPathFileAccess, NotWritable};
@@ -171,15 +177,19 @@ bool sameAsRead(const Replacement& target, const FileSnapshot& expected) {
 }
 
 // The last look at the old file: it must hold the bytes read, and `carried` (whole lines
-// already carried over), and whole lines more may follow, which go into `appended`.
+// already carried over), and whole lines more may follow, which go into `appended`. A last
+// line still being written is waited for; one that stays partial is a change.
 ReplaceResult lastLook(const Replacement& target, const FileSnapshot& expected,
                        std::string_view carried, std::string& appended, FailurePlace place) {
     Holding holding = Holding::Changed;
     if (const int err =
-            compareForAppend(target.file.get(), expected.bytes.view(), carried, holding, appended);
+            lookForAppend(target.file.get(), expected.bytes.view(), carried, holding, appended);
         err != 0)
         return failed(transferError(err), place);
-    if (holding == Holding::Changed) return {ReplaceOutcome::Changed, {}};
+    if (holding == Holding::Changed || holding == Holding::Partial) {
+        appended.clear();
+        return {ReplaceOutcome::Changed, {}};
+    }
     return {};
 }
 
@@ -197,17 +207,33 @@ void reviewStrategy(Replacement& target) {
 
 // Keeps the file as it is now as NAME.bak, once per run and name, before its first change: by
 // a hard link of the file itself where it is replaced by rename, by a copy where it is changed
-// in place. A missing file has none; a folder that may hold no new file has none either.
+// in place. A missing file has none; a folder that may hold no new file has none either. The
+// backup stays unconfirmed (the previous one aside) until the change is made.
 ReplaceResult keepOldFile(Replacement& target) {
     if (!target.file.isOpen() || keptThisRun(target.name)) return {};
     Kept kept = Kept::Made;
-    const FileFailure f =
-        target.strategy == WriteStrategy::Rename
-            ? keepByLink(target.folder.get(), target.base, target.file.get(), target.opened, kept)
-            : keepByCopy(target.folder.get(), target.base, target.file.get(), target.opened, kept);
+    const FileFailure f = target.strategy == WriteStrategy::Rename
+                              ? keepByLink(target.folder.get(), target.base, target.file.get(),
+                                           target.opened, kept, target.backup)
+                              : keepByCopy(target.folder.get(), target.base, target.file.get(),
+                                           target.opened, kept, target.backup);
     if (f.error != 0) return {ReplaceOutcome::Failed, f};
     markKeptThisRun(target.name);
     return {};
+}
+
+// The change was made: the backup put in place for it stays, the one before it goes.
+void backupStays(Replacement& target) {
+    confirmBackup(target.folder.get(), target.backup);
+}
+
+// The change was not made: the NAME.bak before it is back, and a later change keeps anew.
+ReplaceResult backupTakenBack(Replacement& target, ReplaceResult result) {
+    if (target.backup.placed) {
+        undoBackup(target.folder.get(), target.base, target.backup);
+        unmarkKeptThisRun(target.name);
+    }
+    return result;
 }
 
 // ---- by rename ----
@@ -241,7 +267,9 @@ ReplaceResult writeTemporary(Replacement& target, std::string_view bytes, Descri
         if (refused) return {};
         return failed(openError(err), CreatingTemporary);
     }
-    giveAttributes(fd.get(), target.file.isOpen() ? &target.opened : nullptr);
+    if (const int err = giveAttributes(fd.get(), target.file.isOpen() ? &target.opened : nullptr);
+        err != 0)
+        return failed(transferError(err), CreatingTemporary);
     if (const Transfer t = writeFully(fd.get(), bytes); t.error != 0)
         return failed(transferError(t.error), WritingTemporary);
     if (::fsync(fd.get()) != 0) return failed(transferError(errno), FlushingTemporary);
@@ -332,16 +360,14 @@ ReplaceResult putOldFileBack(Replacement& target) {
     return {ReplaceOutcome::Changed, {}};
 }
 
-// Writes the contents to a new temporary file and renames it over the name; with `expected`,
-// the old file is looked at last just before the rename and once more after it. `refused`:
-// the folder does not allow it, and nothing was put in place.
+// Puts the new file, written and flushed in `target.prepared`, in place of the name; with
+// `expected`, the old file is looked at last just before the rename and once more after it.
+// The backup is made between the last look and the rename, and taken back when the rename
+// does not happen. `refused`: the folder does not allow it, and nothing was put in place.
 ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
                               const FileSnapshot* expected, bool& refused) {
-    if (target.file.isOpen()) removeStaleTemporaries(target.folder.get(), target.base);
-    Descriptor fd;
-    if (ReplaceResult r = writeTemporary(target, contents.view(), fd, refused);
-        refused || r.outcome != ReplaceOutcome::Done)
-        return r;
+    refused = false;
+    Descriptor fd = std::move(target.prepared);
     std::string appended;
     const std::size_t read = contents.size();
     if (expected != nullptr) {
@@ -352,13 +378,16 @@ ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
             r.outcome != ReplaceOutcome::Done)
             return r;
     }
-    // The old file, as it was, kept before the change: the file itself, linked as NAME.bak.
+    // The old file, as it was, kept right before the change: the file itself, linked as
+    // NAME.bak.
     if (ReplaceResult r = keepOldFile(target); r.outcome != ReplaceOutcome::Done) return r;
     // Locked before it takes the name, so that the lock stays on the name.
-    if (!lockNewFile(fd.get())) return failed(ErrPermissionDenied, TakingLock);
+    if (!lockNewFile(fd.get()))
+        return backupTakenBack(target, failed(ErrPermissionDenied, TakingLock));
     if (ReplaceResult r = renameIntoPlace(target, refused);
         refused || r.outcome != ReplaceOutcome::Done)
-        return r;
+        return backupTakenBack(target, r);
+    backupStays(target);
     target.written = std::move(fd);
     if (expected == nullptr) return {};
     // Once more: lines the game appended to the old file up to the rename.
@@ -373,16 +402,45 @@ ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
 
 // ---- in place ----
 
-// Puts back the kept old bytes over what was written, and the old length; false when the
-// disk refuses that too.
-bool putBack(int fd, std::string_view kept, std::size_t written, std::size_t oldSize) {
-    return writeFullyAt(fd, kept.substr(0, std::min(written, kept.size())), 0).error == 0 &&
-           ftruncate(fd, static_cast<off_t>(oldSize)) == 0 && ::fsync(fd) == 0;
+// Puts back the old bytes over what was written, and the old length; false when the disk
+// refuses that too.
+bool putBack(int fd, std::string_view old) {
+    return writeFullyAt(fd, old, 0).error == 0 &&
+           ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
+}
+
+// The bytes of the open file from `from` to its end now (none when it is no longer); the
+// errno of a read that failed, or 0.
+int bytesFrom(int fd, std::size_t from, std::string& into) {
+    into.clear();
+    struct stat now;
+    if (fstat(fd, &now) != 0) return errno;
+    const auto size = static_cast<std::size_t>(now.st_size);
+    if (size <= from) return 0;
+    if (size - from > WholeFileLimit) return EFBIG;
+    into.resize(size - from);
+    const Transfer t = readFullyAt(fd, into.data(), into.size(), static_cast<off_t>(from));
+    into.resize(t.done);
+    return t.error;
+}
+
+// In place, right before the file is given its final length: what the game appended past
+// `looked` (the bytes the last look saw, whole, and those read before the write) since. A last
+// line still being written is waited for a moment; the bytes are kept in any case, at the end.
+int appendedSinceTheWrite(int fd, std::size_t from, std::string& into) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(PartialLineWaitMs);
+    for (;;) {
+        if (const int err = bytesFrom(fd, from, into); err != 0) return err;
+        if (into.empty() || into.ends_with("\r\n") || Clock::now() >= deadline) return 0;
+        poll(nullptr, 0, 10);
+    }
 }
 
 ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
                              const FileSnapshot* expected) {
     // The last look at the old file, as before a rename.
+    std::size_t looked = 0;  // the old file's bytes that the new contents stand for
     if (expected != nullptr) {
         std::string appended;
         if (ReplaceResult r = lastLook(target, *expected, {}, appended, InPlaceOldBytes);
@@ -391,6 +449,7 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
         if (!fitsSizeLimit(contents.size() + appended.size()))
             return failed(ErrDiskFull, SizeLimit);
         contents.append(appended);
+        looked = expected->bytes.size() + appended.size();
     }
     // The old file, as it was, copied to NAME.bak before the first byte is written over it.
     if (ReplaceResult r = keepOldFile(target); r.outcome != ReplaceOutcome::Done) return r;
@@ -398,34 +457,81 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
     // acted on after the file is whole again, new or old.
     const SignalsDeferred deferred;
     const int fd = target.file.get();
-    struct stat now;
-    if (fstat(fd, &now) != 0) return failed(ErrDeviceIo, InPlaceOldBytes);
-    const auto oldSize = static_cast<std::size_t>(now.st_size);
-    // The old bytes that the new ones will cover, to put back after a failure.
-    std::string kept(std::min(oldSize, contents.size()), '\0');
-    const Transfer read = readFullyAt(fd, kept.data(), kept.size(), 0);
-    if (read.error != 0) return failed(transferError(read.error), InPlaceOldBytes);
-    kept.resize(read.done);
-    if (contents.size() > oldSize) {
+    // The old bytes, to put back after a failure; with `expected`, those past the last look
+    // are the game's, kept at the end of the new contents.
+    std::string old;
+    if (const int err = bytesFrom(fd, 0, old); err != 0)
+        return backupTakenBack(target, failed(transferError(err), InPlaceOldBytes));
+    const std::size_t oldSize = old.size();
+    std::string tail;
+    if (expected != nullptr && oldSize > looked) tail.assign(old, looked);
+    const std::size_t newSize = contents.size() + tail.size();
+    if (newSize > oldSize) {
         // Fails up front on a full disk; it lengthens the file, which is cut back below.
-        const int err = posix_fallocate(fd, 0, static_cast<off_t>(contents.size()));
+        const int err = posix_fallocate(fd, 0, static_cast<off_t>(newSize));
         if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
             if (ftruncate(fd, static_cast<off_t>(oldSize)) != 0)
                 return failed(ErrDiskFull, InPlaceReserving);
-            return failed(transferError(err), InPlaceReserving);
+            return backupTakenBack(target, failed(transferError(err), InPlaceReserving));
         }
     }
-    const Transfer written = writeFullyAt(fd, contents.view(), 0);
+    Transfer written = writeFullyAt(fd, contents.view(), 0);
     int err = written.error;
     FailurePlace step = InPlaceWriting;
+    if (err == 0 && expected != nullptr) {
+        // The last look: what the game appended since the bytes were read goes at the end too.
+        std::string since;
+        err = appendedSinceTheWrite(fd, std::max(oldSize, contents.size()), since);
+        tail += since;
+    }
+    if (err == 0 && !tail.empty()) {
+        if (!fitsSizeLimit(contents.size() + tail.size())) err = EFBIG;
+        if (err == 0) err = writeFullyAt(fd, tail, static_cast<off_t>(contents.size())).error;
+    }
     if (err == 0) {
         step = InPlaceCutting;
-        if (ftruncate(fd, static_cast<off_t>(contents.size())) != 0 || ::fsync(fd) != 0)
+        if (ftruncate(fd, static_cast<off_t>(contents.size() + tail.size())) != 0 ||
+            ::fsync(fd) != 0)
             err = errno;
     }
-    if (err == 0) return {};
-    if (!putBack(fd, kept, written.done, oldSize)) return failed(ErrDiskFull, step);
-    return failed(transferError(err), step);
+    if (err == 0) {
+        contents.append(tail);
+        backupStays(target);
+        return {};
+    }
+    if (!putBack(fd, old)) {
+        // The file is neither old nor new: its backup holds the old bytes.
+        backupStays(target);
+        return failed(ErrDiskFull, step);
+    }
+    return backupTakenBack(target, failed(transferError(err), step));
+}
+
+// The lock, the checks, and by rename the new contents written and flushed to a temporary
+// file; in place where the folder refuses a new file.
+ReplaceResult prepare(Replacement& target, const ByteBuffer& contents,
+                      const FileSnapshot* expected) {
+    if (target.ready) return {};
+    if (!fitsSizeLimit(contents.size())) return failed(ErrDiskFull, SizeLimit);
+    if (ReplaceResult locked = lockTarget(target, expected); locked.outcome != ReplaceOutcome::Done)
+        return locked;
+    if (expected != nullptr && !sameAsRead(target, *expected)) return {ReplaceOutcome::Changed, {}};
+    reviewStrategy(target);
+    if (target.strategy == WriteStrategy::Rename) {
+        if (target.file.isOpen()) removeStaleTemporaries(target.folder.get(), target.base);
+        bool refused = false;
+        if (ReplaceResult r = writeTemporary(target, contents.view(), target.prepared, refused);
+            r.outcome != ReplaceOutcome::Done)
+            return r;
+        if (refused) {
+            removeTemporary(target);
+            target.prepared.close();
+            target.strategy = WriteStrategy::InPlace;
+        }
+    }
+    target.preparedSize = contents.size();
+    target.ready = true;
+    return {};
 }
 
 // The new contents put in place by the strategy chosen, in place where the folder refuses the
@@ -459,26 +565,31 @@ FileFailure beginReplacement(std::string_view fileName, Replacement& into) {
 
 ReplaceResult finishReplacement(Replacement& target, ByteBuffer& contents,
                                 const FileSnapshot* expected) {
-    if (!fitsSizeLimit(contents.size())) return failed(ErrDiskFull, SizeLimit);
-    if (ReplaceResult locked = lockTarget(target, expected); locked.outcome != ReplaceOutcome::Done)
-        return locked;
-    if (expected != nullptr && !sameAsRead(target, *expected)) return {ReplaceOutcome::Changed, {}};
-    reviewStrategy(target);
+    // Prepared with other contents (never by our callers): made again.
+    if (target.ready && target.preparedSize != contents.size()) {
+        removeTemporary(target);
+        target.prepared.close();
+        target.ready = false;
+    }
+    if (ReplaceResult r = prepare(target, contents, expected); r.outcome != ReplaceOutcome::Done)
+        return r;
     return putInPlace(target, contents, expected);
 }
 
-ReplaceResult keepBackup(Replacement& target, std::size_t newSize) {
-    if (!fitsSizeLimit(newSize)) return failed(ErrDiskFull, SizeLimit);
-    if (ReplaceResult locked = lockTarget(target, nullptr); locked.outcome != ReplaceOutcome::Done)
-        return locked;
-    reviewStrategy(target);
-    return keepOldFile(target);
+ReplaceResult prepareReplacement(Replacement& target, const ByteBuffer& contents) {
+    return prepare(target, contents, nullptr);
 }
 
 void releaseReplacement(Replacement& target) {
     unregisterOpenFile(&target);
     target.open = false;
+    // A backup whose change was never made (a failure, a termination signal) is taken back.
+    if (target.backup.placed && target.folder.isOpen()) backupTakenBack(target, {});
+    target.backup = PlacedBackup{};
     removeTemporary(target);
+    target.prepared.close();
+    target.preparedSize = 0;
+    target.ready = false;
     target.written.close();
     target.file.close();  // releases the lock too
     target.folder.close();

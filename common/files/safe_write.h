@@ -41,8 +41,12 @@ struct Replacement {
     std::string base;       // that name inside `folder`
     WriteStrategy strategy = WriteStrategy::Rename;
     bool folderWritable = false;
-    std::string temporary;  // the temporary file inside `folder` while it has that name
-    Descriptor written;     // the new file, open and locked until the release
+    std::string temporary;         // the temporary file inside `folder` while it has that name
+    Descriptor prepared;           // that file, written and flushed, until it takes the name
+    std::size_t preparedSize = 0;  // the bytes it holds
+    bool ready = false;            // locked, and (by rename) the new contents in `prepared`
+    PlacedBackup backup;           // NAME.bak put in place for this change, until it is made
+    Descriptor written;            // the new file, open and locked until the release
 };
 
 // Opens `name` for replacement through the door: an existing file must be a regular file that
@@ -63,27 +67,31 @@ struct ReplaceResult {
 };
 
 // Puts `contents` in place under the file's lock, in steps: the lock, the new contents
-// written, the last look at the old file, the new contents put in place. Without `expected`,
-// a file renamed over by another of our programs meanwhile is opened again and locked anew.
-// With `expected`, the name must still lead to that file, and at the last look, just before
-// the new file takes the name, and once more just after, the old file must still hold its
+// written, the last look at the old file, the backup (beside.h), the new contents put in place.
+// The backup takes its name only after the new contents are written and flushed, right before
+// they take the file's place; the NAME.bak before it is put back on any failure before that.
+// Without `expected`, a file renamed over by another of our programs meanwhile is opened again and
+// locked anew. With `expected`, the name must still lead to that file, and at the last look, just
+// before the new file takes the name, and once more just after, the old file must still hold its
 // bytes: where it holds them followed by whole lines (the game has appended players), those
-// lines are carried over to the end of the new file and of `contents`; any other change is
+// lines are carried over to the end of the new file and of `contents` (a last line still being
+// written is waited for a moment, and never carried in part); any other change is
 // Changed: before the rename nothing is put in place, after it the old file's bytes as they
 // now are are put back under the name.
+// In place, the last look comes right before the file is given its final length: bytes the
+// game appended past what was looked at before are kept at the end.
 // Every outcome but Done leaves the file as it was (or, after the rename, as the old file
-// then was), except one: in place, when the disk refuses even the putting back of the old
-// bytes (reported as "Disk full").
+// then was) and its NAME.bak as it was, except one: in place, when the disk refuses even the
+// putting back of the old bytes (reported as "Disk full"; NAME.bak then holds them).
 ReplaceResult finishReplacement(Replacement& target, ByteBuffer& contents,
                                 const FileSnapshot* expected);
 
-// Takes the file's lock and keeps the file as it is now as NAME.bak (beside.h), before any
-// change: for a change of several files whose backups must all be made before its first
-// write. `newSize`, the length the file is to have, is checked against the file-size limit
-// first, so that a change sure to fail keeps nothing. finishReplacement makes the backup itself
-// otherwise (once per run and name, a missing file none). The failure, or error 0 (InUse and
-// Changed as finishReplacement has them).
-ReplaceResult keepBackup(Replacement& target, std::size_t newSize);
+// The first steps of finishReplacement, for a change of several files: the lock taken and,
+// by rename, the new contents written to the temporary file and flushed, so that a file whose
+// new contents cannot be written (a full disk) fails before any file of the change is touched
+// and before any backup is made. finishReplacement then goes on from there with the same
+// contents. The failure, or error 0 (InUse and Changed as finishReplacement has them).
+ReplaceResult prepareReplacement(Replacement& target, const ByteBuffer& contents);
 
 // Closes what the replacement holds and removes its temporary file; the target stays as it
 // is. Leaves `target` empty; releasing an empty one does nothing.

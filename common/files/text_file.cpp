@@ -183,11 +183,10 @@ void failReplacement(TextWriter& writer, const ReplaceResult& result) {
     failWith(result.failure);
 }
 
-void keepBackup(TextWriter& writer) {
-    const std::size_t newSize = contentsOf(writer).size();
-    if (const ReplaceResult kept = keepBackup(writer.target, newSize);
-        kept.outcome != ReplaceOutcome::Done)
-        failReplacement(writer, kept);
+void prepareWriting(TextWriter& writer) {
+    if (const ReplaceResult ready = prepareReplacement(writer.target, contentsOf(writer));
+        ready.outcome != ReplaceOutcome::Done)
+        failReplacement(writer, ready);
 }
 
 void close(TextWriter& writer) {

@@ -79,10 +79,11 @@ char* extendText(TextWriter& writer, std::size_t count);
 // `expected` of them (the bytes the caller expects to write) are made present at once
 // (populatePages).
 void reserveOutput(TextWriter& writer, std::size_t bytes, std::size_t expected = 0);
-// Takes the file's lock and keeps the file as it is as NAME.bak before its change (for a change
-// of several files, whose backups must all be made before its first write), once its new
-// contents are written here; close makes it otherwise. Failures are fatal, as for close.
-void keepBackup(TextWriter& writer);
+// Takes the file's lock and, by rename, writes and flushes its new contents (complete here)
+// to the temporary file that close then puts in place: for a change of several files, so that
+// one whose contents cannot be written fails before any of them is changed or kept. Failures
+// are fatal, as for close.
+void prepareWriting(TextWriter& writer);
 // Completes the file: put in place under the file's lock (see safe_write.h); a writer that is
 // not open is ignored. A lock held elsewhere for the whole wait ends with "Permission
 // denied"; a file swapped for another meanwhile with "Path/File access error".

@@ -2,10 +2,12 @@
 #include "common/files/whole_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -27,6 +29,8 @@ constexpr std::size_t PopulateAtLeast = std::size_t{256} << 10;
 // The size of a huge page of x86-64 (and of most other systems with 4 KiB pages).
 constexpr std::size_t HugePage = std::size_t{2} << 20;
 constexpr std::size_t ComparePiece = std::size_t{512} << 10;
+// How often a partial last line is looked at again while it is waited for.
+constexpr int PartialLineLookMs = 10;
 
 // The buffer that compares read into, one for the program's life (never filled first).
 char* comparePiece() {
@@ -188,14 +192,47 @@ int compareForAppend(int fd, std::string_view expected, std::string_view more, H
         actOnPendingSignal();
         if (t.done < ComparePiece) break;
     }
-    const bool appendedLines =
-        want.endAtALine() && appended.size() >= 2 && appended.ends_with("\r\n");
-    if (done < want.size() || (!appended.empty() && !appendedLines)) {
+    if (done < want.size() || (!appended.empty() && !want.endAtALine())) {
         appended.clear();
         return 0;
     }
-    holding = appended.empty() ? Holding::Same : Holding::Appended;
+    if (appended.empty()) {
+        holding = Holding::Same;
+    } else {
+        holding = appended.ends_with("\r\n") ? Holding::Appended : Holding::Partial;
+    }
     return 0;
+}
+
+int lookForAppend(int fd, std::string_view expected, std::string_view more, Holding& holding,
+                  std::string& appended) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(PartialLineWaitMs);
+    for (;;) {
+        if (const int err = compareForAppend(fd, expected, more, holding, appended); err != 0)
+            return err;
+        if (holding != Holding::Partial || Clock::now() >= deadline) return 0;
+        // poll without descriptors is a sleep that a signal cuts short.
+        poll(nullptr, 0, PartialLineLookMs);
+        actOnPendingSignal();
+    }
+}
+
+FileFailure fileStillHoldsOrAppended(std::string_view name, const FileSnapshot& read, bool& holds) {
+    holds = false;
+    FileFailure failed;
+    const OpenedFile file = openToRead(name, failed);
+    if (!file.opened()) return failed;
+    if (file.identity.st_dev != read.device || file.identity.st_ino != read.inode ||
+        static_cast<std::size_t>(file.identity.st_size) < read.bytes.size())
+        return {};
+    Holding holding = Holding::Changed;
+    std::string appended;
+    if (const int err = lookForAppend(file.fd.get(), read.bytes.view(), {}, holding, appended);
+        err != 0)
+        return {transferError(err), ReadingDisk};
+    holds = holding == Holding::Same || holding == Holding::Appended;
+    return {};
 }
 
 FileFailure fileStillHolds(std::string_view name, const FileSnapshot& read, bool& same) {

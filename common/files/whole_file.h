@@ -43,14 +43,28 @@ int compareWithFile(int fd, std::string_view expected, bool& same);
 enum class Holding {
     Same,      // exactly those bytes
     Appended,  // those bytes, then whole lines: what a game that appends players has added
+    Partial,   // those bytes, then more that do not end with a line end (yet)
     Changed,   // anything else
 };
 // Compares the open file, from its first byte, with `expected` followed by `more`. Appended
 // when the file holds them and then more, those bytes expected being empty or ending with CR
-// LF and the rest ending with CR LF (whole lines); the rest is then in `appended`. Returns 0,
-// or the errno of a read that failed.
+// LF and the rest ending with CR LF (whole lines); the rest is then in `appended` (for Partial
+// too). Returns 0, or the errno of a read that failed.
 int compareForAppend(int fd, std::string_view expected, std::string_view more, Holding& holding,
                      std::string& appended);
+
+// How long a line that the game is still writing (Partial) is waited for.
+inline constexpr int PartialLineWaitMs = 1000;
+// compareForAppend, looked at again every few milliseconds while the file holds a partial last
+// line, for at most PartialLineWaitMs: a line the game writes in more than one write is then
+// seen whole. Still partial after the wait: Partial.
+int lookForAppend(int fd, std::string_view expected, std::string_view more, Holding& holding,
+                  std::string& appended);
+
+// Whether the name still leads to the file of `read` and that file holds its bytes, or them and
+// whole lines appended since (lookForAppend). The failure of the open or the read (as
+// readWholeFile), or error 0 with `holds` set.
+FileFailure fileStillHoldsOrAppended(std::string_view name, const FileSnapshot& read, bool& holds);
 
 // Makes the whole pages of a large buffer about to be filled present in one system call
 // instead of one page fault each (a few microseconds apiece); small buffers are left alone.

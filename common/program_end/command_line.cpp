@@ -1,19 +1,19 @@
-// The command line: a table of options, carried out before the program starts, and the
-// character set setting that may stand alone or beside an option that allows it.
+// The command line: a table of options read by getopt_long, carried out before the program
+// starts, and the character set setting that may stand alone or beside a command that allows it.
 #include "common/program_end/command_line.h"
 
+#include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "common/program_end/program_end.h"
+#include "common/system/descriptor.h"
 #include "common/terminal/codeset.h"
 #include "common/terminal/terminal.h"
-#include "common/system/descriptor.h"
 
 #ifndef ZELK_VERSION
 #error "ZELK_VERSION (the project's version) is set by the build"
@@ -28,11 +28,12 @@ bool writeAll(int fd, std::string_view text) {
     return writeFully(fd, text).error == 0;
 }
 
-int showHelp(const ProgramCommandLine& program) {
-    return printOptionOutput(program, helpText(program), ExitOrderly);
+int showHelp(const CommandLine& commandLine) {
+    return printOptionOutput(*commandLine.program, helpText(*commandLine.program), ExitOrderly);
 }
 
-int showVersion(const ProgramCommandLine& program) {
+int showVersion(const CommandLine& commandLine) {
+    const ProgramCommandLine& program = *commandLine.program;
     return printOptionOutput(program, std::string(program.name) + " " + ZELK_VERSION + "\n",
                              ExitOrderly);
 }
@@ -42,18 +43,125 @@ const CommandLineOption standardOptions[] = {
     {"--version", "show the version and exit", showVersion},
 };
 
-constexpr std::string_view CharsetOption = "--charset";
-constexpr std::string_view CharsetSummary =
-    "the terminal's character set in place of the locale's: UTF-8 or\n"
-    "a single-byte one such as CP437 or ISO-8859-1; redirected input\n"
-    "and output are then in it too (otherwise they are UTF-8)";
+const CommandLineOption charsetOption = {
+    .name = "--charset",
+    .summary =
+        "the terminal's character set in place of the locale's: UTF-8 or\n"
+        "a single-byte one such as CP437 or ISO-8859-1; redirected input\n"
+        "and output are then in it too (otherwise they are UTF-8)",
+    .value = OptionValue::Required,
+    .valueName = "NAME",
+    .valueMeaning = "the name of a character set",
+};
 
-const CommandLineOption* findOption(const ProgramCommandLine& program, std::string_view name) {
-    for (const CommandLineOption& option : standardOptions)
-        if (option.name == name) return &option;
-    for (const CommandLineOption& option : program.options)
-        if (option.name == name) return &option;
-    return nullptr;
+// Every option of the program: the standard ones, --charset, then the program's own.
+std::vector<const CommandLineOption*> allOptions(const ProgramCommandLine& program) {
+    std::vector<const CommandLineOption*> options;
+    for (const CommandLineOption& option : standardOptions) options.push_back(&option);
+    options.push_back(&charsetOption);
+    for (const CommandLineOption& option : program.options) options.push_back(&option);
+    return options;
+}
+
+// `what` and the argument, shown as escapedArgument shows it, between quotes.
+std::string naming(std::string_view what, std::string_view argument) {
+    return std::string(what) + " '" + escapedArgument(argument) + "'";
+}
+
+// The option as the help shows it: "--map[=CELL]", "--set=N".
+std::string shownName(const CommandLineOption& option) {
+    std::string shown(option.name);
+    if (option.value == OptionValue::Required) shown += "=" + std::string(option.valueName);
+    if (option.value == OptionValue::Optional) shown += "[=" + std::string(option.valueName) + "]";
+    return shown;
+}
+
+// "'--charset' needs the name of a character set".
+std::string valueNeeded(const CommandLineOption& option) {
+    return "'" + std::string(option.name) + "' needs " +
+           std::string(option.valueMeaning.empty() ? "a value" : option.valueMeaning);
+}
+
+bool takesSetting(const CommandLineOption& command, std::string_view setting) {
+    return std::ranges::find(command.settings, setting) != command.settings.end();
+}
+
+// "'--dry-run' goes only with --set or --import".
+std::string misplacedSetting(const ProgramCommandLine& program, const CommandLineOption& setting) {
+    std::string commands;
+    for (const CommandLineOption* option : allOptions(program)) {
+        if (option->run == nullptr || !takesSetting(*option, setting.name)) continue;
+        commands += commands.empty() ? "" : " or ";
+        commands += option->name;
+    }
+    if (commands.empty()) return naming("unexpected argument", setting.name);
+    return "'" + std::string(setting.name) + "' goes only with " + commands;
+}
+
+// The command line taken so far, and what may still follow.
+struct Reading {
+    CommandLine line;
+    const ProgramCommandLine& program;
+
+    // An argument that is not one more item here is "unknown" where more could stand, and
+    // "unexpected" where the command line is complete.
+    bool roomForMore() const {
+        const CommandLineOption* command = line.command.option;
+        return command == nullptr || (command->withCharset && !line.charset) ||
+               !command->settings.empty() || !command->operands.empty();
+    }
+
+    std::string notTaken(std::string_view argument) const {
+        return naming(roomForMore() ? "unknown argument" : "unexpected second argument", argument);
+    }
+
+    // The option typed as `argument`, with its value if any; empty when it is taken.
+    std::string take(const CommandLineOption& option, std::string_view argument,
+                     std::optional<std::string_view> value) {
+        const CommandLineOption* command = line.command.option;
+        const std::string second = naming("unexpected second argument", argument);
+        if (&option == &charsetOption) {
+            if (line.charset || (command != nullptr && !command->withCharset)) return second;
+            if (value.value_or("").empty()) return valueNeeded(option);
+            line.charset = value;
+        } else if (option.run != nullptr) {
+            if (command != nullptr || (line.charset && !option.withCharset)) return second;
+            for (const GivenOption& setting : line.settings)
+                if (!takesSetting(option, setting.option->name))
+                    return misplacedSetting(program, *setting.option);
+            line.command = {&option, value};
+        } else {
+            if (givenSetting(line, option.name) != nullptr) return second;
+            if (command != nullptr && !takesSetting(*command, option.name))
+                return misplacedSetting(program, option);
+            line.settings.push_back({&option, value});
+        }
+        return "";
+    }
+
+    std::string takeOperand(std::string_view operand) {
+        const CommandLineOption* command = line.command.option;
+        if (command == nullptr || command->operands.empty()) return notTaken(operand);
+        line.operands.push_back(operand);
+        return "";
+    }
+
+    // After the last argument.
+    std::string finish() const {
+        if (line.command.option == nullptr && !line.settings.empty())
+            return misplacedSetting(program, *line.settings.front().option);
+        return "";
+    }
+};
+
+// The value of getopt_long's `val` for the option at index i of allOptions; above every byte,
+// so that no short option is ever mistaken for one.
+constexpr int OptionValueBase = 0x100;
+
+// The typed argument names the option in full: "--name" or "--name=...".
+bool typedInFull(std::string_view argument, std::string_view name) {
+    return argument == name || (argument.starts_with(name) && argument.size() > name.size() &&
+                                argument[name.size()] == '=');
 }
 
 // One line on standard error, "<program>: <message>; try '<program> --help'", and exit 2.
@@ -61,11 +169,6 @@ const CommandLineOption* findOption(const ProgramCommandLine& program, std::stri
     const std::string name(program.name);
     writeAll(STDERR_FILENO, name + ": " + message + "; try '" + name + " --help'\n");
     std::exit(ExitUsage);
-}
-
-// `what` and the argument, shown as escapedArgument shows it, between quotes.
-std::string naming(std::string_view what, std::string_view argument) {
-    return std::string(what) + " '" + escapedArgument(argument) + "'";
 }
 
 // `text` with each line after the first indented by `indent` spaces.
@@ -96,8 +199,69 @@ void chooseNamedCharset(const ProgramCommandLine& program, std::string_view name
 
 }  // namespace
 
+const GivenOption* givenSetting(const CommandLine& commandLine, std::string_view name) {
+    for (const GivenOption& setting : commandLine.settings)
+        if (setting.option->name == name) return &setting;
+    return nullptr;
+}
+
+ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
+                                   const ProgramCommandLine& program) {
+    const std::vector<const CommandLineOption*> options = allOptions(program);
+    std::vector<std::string> names;  // without the leading "--", as getopt_long wants them
+    names.reserve(options.size());
+    std::vector<option> table;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        names.emplace_back(options[i]->name.substr(2));
+        const int hasArgument = options[i]->value == OptionValue::Required   ? required_argument
+                                : options[i]->value == OptionValue::Optional ? optional_argument
+                                                                             : no_argument;
+        table.push_back(
+            {names.back().c_str(), hasArgument, nullptr, OptionValueBase + static_cast<int>(i)});
+    }
+    table.push_back({nullptr, 0, nullptr, 0});
+
+    Reading reading{{&program, {}, {}, {}, {}}, program};
+    std::string refusal;
+    // "-": every operand comes back in its place, whatever POSIXLY_CORRECT says; ":": a missing
+    // value is told apart from an unknown option.
+    const char* const getoptFlags = "-:";
+    opterr = 0;
+    optind = 0;  // glibc starts afresh
+    // getopt_long moves no argument in the order asked for above.
+    char* const* arguments = const_cast<char* const*>(argv);
+    for (;;) {
+        const int at = std::max(optind, 1);
+        const int got = getopt_long(argc, arguments, getoptFlags, table.data(), nullptr);
+        if (got == -1) break;
+        const std::string_view argument = argv[at];
+        // The option that getopt_long found, by its name or by an abbreviation of it (a
+        // missing value tells it in optopt).
+        const int found = got == ':' ? optopt : got;
+        const CommandLineOption* option =
+            found >= OptionValueBase ? options.at(found - OptionValueBase) : nullptr;
+        if (got == 1) {
+            refusal = reading.takeOperand(optarg);
+        } else if (option == nullptr || !typedInFull(argument, option->name)) {
+            refusal = reading.notTaken(argument);  // unknown, or an abbreviation
+        } else if (got == ':') {
+            refusal = reading.take(*option, argument, std::nullopt);
+            if (refusal.empty()) refusal = valueNeeded(*option);
+        } else {
+            const std::optional<std::string_view> value =
+                optarg == nullptr ? std::nullopt : std::optional<std::string_view>(optarg);
+            refusal = reading.take(*option, argument, value);
+        }
+        if (!refusal.empty()) return {reading.line, refusal};
+    }
+    for (int i = std::max(optind, 1); i < argc; ++i) {  // after "--"
+        refusal = reading.takeOperand(argv[i]);
+        if (!refusal.empty()) return {reading.line, refusal};
+    }
+    return {reading.line, reading.finish()};
+}
+
 int printOptionOutput(const ProgramCommandLine& program, std::string_view text, int status) {
-    signal(SIGPIPE, SIG_IGN);
     const Transfer written = writeFully(STDOUT_FILENO, text);
     if (written.error == 0) return status;
     const std::string report = std::string(program.name) + ": cannot write to standard output: " +
@@ -126,53 +290,46 @@ std::string escapedArgument(std::string_view argument) {
 
 std::string helpText(const ProgramCommandLine& program) {
     const std::string name(program.name);
-    const std::string charsetUsage = " [" + std::string(CharsetOption) + " NAME]";
+    const std::string charsetUsage = " [" + std::string(charsetOption.name) + " NAME]";
     std::string text = "Usage: " + name + charsetUsage + "\n";
-    std::string beside;  // the options that --charset may stand beside, for its heading
+    std::string beside;  // the commands that --charset may stand beside, for its heading
     for (const CommandLineOption& option : program.options) {
         if (!option.withCharset) continue;
-        text += "       ";
-        text += name;
-        text += charsetUsage;
-        text += ' ';
-        text += option.name;
-        text += '\n';
+        text += "       " + name + charsetUsage + " " + shownName(option) + "\n";
         beside += beside.empty() ? " or with " : " or ";
         beside += option.name;
     }
     text += "       " + name;
     const char* separator = " ";
     for (const CommandLineOption& option : standardOptions) {
-        text += separator;
-        text += option.name;
+        text += separator + shownName(option);
         separator = " | ";
     }
     for (const CommandLineOption& option : program.options) {
-        if (option.withCharset) continue;
-        text += separator;
-        text += option.name;
+        if (option.withCharset || option.run == nullptr) continue;
+        text += separator + shownName(option);
     }
     text += "\n\n";
     text += program.about;
     text += "\n\nOptions (one at a time):\n";
     std::size_t width = 0;
     for (const CommandLineOption& option : standardOptions)
-        width = std::max(width, option.name.size());
+        width = std::max(width, shownName(option).size());
     for (const CommandLineOption& option : program.options)
-        width = std::max(width, option.name.size());
+        width = std::max(width, shownName(option).size());
     const std::size_t column = 2 + width + 2;  // where the summaries begin
     const auto addOption = [&](const CommandLineOption& option) {
-        text += "  ";
-        text += option.name;
-        text += std::string(width - option.name.size() + 2, ' ');
+        const std::string shown = shownName(option);
+        text += "  " + shown + std::string(width - shown.size() + 2, ' ');
         text += indentedLines(option.summary, column);
         text += "\n";
     };
     for (const CommandLineOption& option : standardOptions) addOption(option);
     for (const CommandLineOption& option : program.options) addOption(option);
-    text += "\nCharacter set, for the menus" + beside + ":\n  " + std::string(CharsetOption) +
-            " NAME, " + std::string(CharsetOption) + "=NAME\n" + std::string(column, ' ') +
-            indentedLines(CharsetSummary, column) + "\n";
+    const std::string charset(charsetOption.name);
+    text += "\nCharacter set, for the menus" + beside + ":\n  " + charset + " NAME, " + charset +
+            "=NAME\n" + std::string(column, ' ') + indentedLines(charsetOption.summary, column) +
+            "\n";
     text +=
         "\nExit status:\n"
         "  0    orderly end, also after Ctrl-C\n"
@@ -185,43 +342,22 @@ std::string helpText(const ProgramCommandLine& program) {
 
 void handleCommandLine(int argc, const char* const* argv, const ProgramCommandLine& program) {
     if (argc <= 1) return;
-    const CommandLineOption* action = nullptr;
-    bool charsetGiven = false;
-    std::string_view charset;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        // What has come so far leaves room for a second item: --charset beside an option that
-        // allows it.
-        const bool roomForCharset = action == nullptr || action->withCharset;
-        const bool roomForOption = action == nullptr;
-        const bool first = action == nullptr && !charsetGiven;
-        if (argument == CharsetOption || argument.starts_with(std::string(CharsetOption) + "=")) {
-            if (charsetGiven || !roomForCharset)
-                refuse(program, naming("unexpected second argument", argument));
-            charsetGiven = true;
-            if (argument == CharsetOption) {
-                if (i + 1 < argc) charset = argv[++i];
-            } else {
-                charset = argument.substr(CharsetOption.size() + 1);
-            }
-            if (charset.empty()) {
-                refuse(program,
-                       "'" + std::string(CharsetOption) + "' needs the name of a character set");
-            }
-            continue;
-        }
-        const CommandLineOption* option = findOption(program, argument);
-        const bool room = first || (roomForOption && option != nullptr && option->withCharset);
-        if (option == nullptr && (first || (charsetGiven ? roomForOption : roomForCharset)))
-            refuse(program, naming("unknown argument", argument));
-        if (!room) refuse(program, naming("unexpected second argument", argument));
-        action = option;
-    }
-    if (charsetGiven) chooseNamedCharset(program, charset);
-    if (action == nullptr) return;  // --charset alone: the menus follow
-    // The option shows text from the files in the locale's character set when none was given.
-    if (action->withCharset) chooseCharacterSets(nullptr);
-    std::exit(action->run(program));
+    const ParsedCommandLine parsed = parseCommandLine(argc, argv, program);
+    if (!parsed.refusal.empty()) refuse(program, parsed.refusal);
+    const CommandLine& commandLine = parsed.commandLine;
+    if (commandLine.charset) chooseNamedCharset(program, *commandLine.charset);
+    const CommandLineOption* command = commandLine.command.option;
+    if (command == nullptr) return;  // --charset alone, or "--": the menus follow
+    // The command shows text from the files in the locale's character set when none was given.
+    if (command->withCharset && !commandLine.charset) chooseCharacterSets(nullptr);
+    // A reader of the output that goes away ends the command as it ends cat, by SIGPIPE and
+    // without a word, also when the parent left SIGPIPE ignored or blocked.
+    signal(SIGPIPE, SIG_DFL);
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+    std::exit(command->run(commandLine));
 }
 
 }  // namespace zelk

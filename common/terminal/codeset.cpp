@@ -121,6 +121,9 @@ const Codeset& utf8Codeset() {
 }
 
 CodesetSearch findCodeset(std::string_view name, Codeset& codeset) {
+    // iconv takes what follows "//" as conversion flags (CP437//TRANSLIT, UTF-8//IGNORE), not
+    // as part of the name; no single-byte character set has a '/' in its name.
+    if (name.find('/') != std::string_view::npos) return CodesetSearch::Unknown;
     const std::string plain = plainName(name);
     if (namesUtf8(name) || plain == "C" || plain == "POSIX") {
         codeset = utf8Codeset();

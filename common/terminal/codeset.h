@@ -43,6 +43,7 @@ enum class CodesetSearch {
 // The codeset called `name`: UTF-8 by any of its spellings (UTF-8, utf8, ...); "C" and "POSIX",
 // the C locale's, as UTF-8 too (see localeCodeset); any other name as iconv knows it, taken when
 // it is single-byte: each of the 256 bytes converts on its own, to one character or to none.
+// A name with a '/' in it (iconv's suffixes such as //TRANSLIT) is unknown.
 CodesetSearch findCodeset(std::string_view name, Codeset& codeset);
 
 // The codeset of the locale that LC_ALL, LC_CTYPE and LANG choose (setlocale(LC_CTYPE, "") and

@@ -3,6 +3,7 @@
 // backup alone; a backup takes its name by rename (another user's link of that name is
 // replaced, never followed); where it cannot be made, the change is not made, but for a folder
 // that may not be written, where the change goes ahead without one.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -251,6 +252,18 @@ TEST(Backups, ABackupThatIsTheFileItselfDoesNotTurnTheRewriteInPlace) {
     ASSERT_EQ(link(game.file("TAVOX.DAT").c_str(), game.file("TAVOX.DAT.bak").c_str()), 0);
     const std::string old = game.read("TAVOX.DAT");
     const ino_t inode = statOf(game.file("TAVOX.DAT")).st_ino;
+    // --check tells it for what it is: no backup at all, a defect.
+    e2e::RunOptions check;
+    check.arguments = {"--check"};
+    const PipeResult checked = e2e::runPiped(e2e::zelkfixPath(), game.path, "", check);
+    EXPECT_EQ(checked.exitCode, 1) << checked.out << checked.err;
+    EXPECT_NE(checked.out.find("\nTAVOX.DAT.bak: the file itself (a second name of TAVOX.DAT), "
+                               "no backup\n"),
+              std::string::npos)
+        << checked.out;
+    EXPECT_NE(checked.out.find("\ndefects: 1 (TAVOX.DAT.bak is the file itself)\n"),
+              std::string::npos)
+        << checked.out;
     const PipeResult r = e2e::runPiped(e2e::zelkonPath(), game.path, "\n2\n1\nY\n\nE\n3\n");
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_EQ(game.read("TAVOX.DAT"),
@@ -260,6 +273,90 @@ TEST(Backups, ABackupThatIsTheFileItselfDoesNotTurnTheRewriteInPlace) {
     EXPECT_EQ(roster.st_nlink, 1u);
     EXPECT_EQ(game.read("TAVOX.DAT.bak"), old);
     EXPECT_EQ(statOf(game.file("TAVOX.DAT.bak")).st_ino, inode);
+    const PipeResult after = e2e::runPiped(e2e::zelkfixPath(), game.path, "", check);
+    EXPECT_EQ(after.exitCode, 0) << after.out << after.err;
+    EXPECT_NE(after.out.find("\ndefects: none\n"), std::string::npos) << after.out;
+}
+
+// Every backup keeps the old file's times, the copies too (the cell file, a roster with a
+// second link, and a cell file copied by reads and writes where the system refuses the kernel's
+// copy); a run whose change would alter no byte writes nothing, keeps nothing, and leaves the
+// file's times.
+TEST(Backups, KeepTheOldTimesAndAChangeOfNoByteWritesNothing) {
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001-09-09
+    const auto timeOf = [](const std::string& path) { return statOf(path).st_mtim.tv_sec; };
+    const struct {
+        const char* name;
+        bool zelkon;
+        std::string input;
+        std::string file;
+        bool hardLinked = false;
+        bool kernelCopyRefused = false;
+    } kept[] = {
+        {"a field", true, "\n1\n\n1\n2\n3\n5\n250\nN\n3\n", "ZELK.DAT"},
+        {"a field, the kernel's copy refused", true, "\n1\n\n1\n2\n3\n5\n250\nN\n3\n", "ZELK.DAT",
+         false, true},
+        {"renumbering", false, "4\n1\n", "ZELK.DAT"},
+        {"a deletion", true, "\n2\n1\nY\n\nE\n3\n", "TAVOX.DAT"},
+        {"a deletion in place", true, "\n2\n1\nY\n\nE\n3\n", "TAVOX.DAT", true},
+        {"the news and mail reset", false, "3\nY\n", "ZELK.TXT"},
+    };
+    for (const auto& c : kept) {
+        SCOPED_TRACE(c.name);
+        TempFolder game;
+        TempFolder links;
+        writeFiles(game, gameFiles());
+        if (c.hardLinked) {
+            ASSERT_EQ(link(game.file(c.file).c_str(), links.file(c.file).c_str()), 0);
+        }
+        for (const std::string& name : game.names())
+            ASSERT_EQ(utimensat(AT_FDCWD, game.file(name).c_str(), old, 0), 0);
+        const std::string before = game.read(c.file);
+        e2e::RunOptions options;
+        if (c.kernelCopyRefused)
+            options.environment =
+                e2e::preloading(CALL_FAULTS_PATH, {"ZELK_TEST_REFUSE=copy_file_range,18"});
+        const PipeResult r = e2e::runPiped(c.zelkon ? e2e::zelkonPath() : e2e::zelkfixPath(),
+                                           game.path, c.input, options);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_TRUE(game.read(c.file + ".bak") == before);
+        EXPECT_EQ(timeOf(game.file(c.file + ".bak")), old[1].tv_sec);
+        EXPECT_NE(timeOf(game.file(c.file)), old[1].tv_sec);
+    }
+    // Nothing to change: the cell file as a repair or a field written with its own value
+    // leaves it.
+    const struct {
+        const char* name;
+        bool zelkon;
+        std::string input;
+        std::string shown;
+    } unchanged[] = {
+        {"clearing cells that hold nobody else", false, "1\nY\n", "ZELK FIX IS COMPLETE!!!!"},
+        {"renumbering cells numbered right", false, "4\n2\n", "CELLS HAVE BEEN RENUMBERED!"},
+        {"a field written with its own value", true, "\n1\n\n1\n2\n3\n5\n0\nN\n3\n",
+         "DO YOU WISH TO EDIT MORE"},
+    };
+    for (const auto& c : unchanged) {
+        SCOPED_TRACE(c.name);
+        TempFolder game;
+        std::string cells;
+        for (int n = 1; n <= 500; ++n) {
+            std::string record = e2e::personRecord(n);
+            for (const auto f : {e2e::cellLayout::OtherPerson1, e2e::cellLayout::OtherPerson2,
+                                 e2e::cellLayout::OtherPerson3})
+                e2e::cellLayout::putText(record, f, "");
+            cells += record;
+        }
+        game.write("ZELK.DAT", cells);
+        ASSERT_EQ(utimensat(AT_FDCWD, game.file("ZELK.DAT").c_str(), old, 0), 0);
+        const PipeResult r =
+            e2e::runPiped(c.zelkon ? e2e::zelkonPath() : e2e::zelkfixPath(), game.path, c.input);
+        EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+        EXPECT_TRUE(game.read("ZELK.DAT") == cells);
+        EXPECT_EQ(timeOf(game.file("ZELK.DAT")), old[1].tv_sec);
+        EXPECT_EQ(game.names(), Lines{"ZELK.DAT"});
+    }
 }
 
 // Every change of every data file is undone by copying its backup back, as the README and the

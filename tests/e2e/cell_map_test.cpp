@@ -301,7 +301,7 @@ TEST(CellMap, AReadOnlyFolderAsAnUnprivilegedUser) {
     chmod(folder.path.c_str(), 0755);  // for the clean-up
 }
 
-TEST(CellMap, AClosedPipeIsReportedOnStandardError) {
+TEST(CellMap, AClosedPipeEndsItBySigpipeWithoutAWord) {
     TempFolder folder;
     writeFixtureGame(folder);
     RunOptions closed;
@@ -312,8 +312,8 @@ TEST(CellMap, AClosedPipeIsReportedOnStandardError) {
         dup2(pipeEnds[1], STDOUT_FILENO);
     };
     const PipeResult r = runMap(folder.path, closed);
-    EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.err, "zelkfix: cannot write to standard output: Broken pipe\n");
+    EXPECT_EQ(r.exitCode, 141);  // 128 + SIGPIPE: ended as cat ends, by the signal
+    EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The command line of both programs: --help and --version print to standard output and end
-// with 0, anything else is refused on standard error with 2; in every case before any data
-// file is opened or any terminal setting changed.
+// with 0, "--" alone is no argument, anything else is refused on standard error with 2; in
+// every case before any data file is opened or any terminal setting changed. A command whose
+// reader goes away ends by SIGPIPE.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -149,9 +151,15 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithExitTwo) {
     } rows[] = {
         {{"help"}, "unknown argument 'help'"},
         {{"-h"}, "unknown argument '-h'"},
-        {{"--"}, "unknown argument '--'"},
+        {{"--", "--help"}, "unknown argument '--help'"},  // "--" ends the options
         {{"--HELP"}, "unknown argument '--HELP'"},
         {{"--help="}, "unknown argument '--help='"},
+        {{"--map=1"}, "unknown argument '--map=1'"},
+        // No abbreviation, not even one that names a single option.
+        {{"--hel"}, "unknown argument '--hel'"},
+        {{"--vers"}, "unknown argument '--vers'"},
+        {{"--chec"}, "unknown argument '--chec'"},
+        {{"--c"}, "unknown argument '--c'"},
         {{""}, "unknown argument ''"},
         {{"--help", "x"}, "unexpected second argument 'x'"},
         {{"--version", "--help"}, "unexpected second argument '--help'"},
@@ -174,6 +182,82 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithExitTwo) {
                       program.name + ": " + row.report + "; try '" + program.name + " --help'\n");
             game.expectUntouched();
         }
+    }
+}
+
+TEST(CommandLine, DoubleDashAloneIsNoArgument) {
+    for (const Program& program : programs()) {
+        SCOPED_TRACE(program.name);
+        GameFolder plain;
+        const PipeResult without = runPiped(program.path, plain.folder.path, "\n3\n5\n");
+        GameFolder dashed;
+        RunOptions options;
+        options.arguments = {"--"};
+        const PipeResult with = runPiped(program.path, dashed.folder.path, "\n3\n5\n", options);
+        EXPECT_EQ(with.exitCode, without.exitCode);
+        EXPECT_EQ(with.out, without.out);
+        EXPECT_EQ(with.err, without.err);
+        EXPECT_NE(with.out.find("ZELK"), std::string::npos) << with.out;  // the menus ran
+    }
+}
+
+// A reader that goes away ends a command as it ends cat: by SIGPIPE, without a word, also where
+// the parent leaves SIGPIPE ignored or blocked. A full disk stays a failure that is reported.
+TEST(CommandLine, AClosedPipeEndsACommandBySigpipeAFullDiskIsReported) {
+    const struct {
+        Program program;
+        std::string option;
+    } commands[] = {
+        {{"zelkon", zelkonPath()}, "--help"},
+        {{"zelkon", zelkonPath()}, "--version"},
+        {{"zelkfix", zelkfixPath()}, "--check"},
+        {{"zelkfix", zelkfixPath()}, "--map"},
+    };
+    const struct {
+        std::string parent;
+        void (*leave)();  // what the parent leaves the program, in the child before exec
+    } parents[] = {
+        {"SIGPIPE at its default", [] {}},
+        {"SIGPIPE ignored", [] { signal(SIGPIPE, SIG_IGN); }},
+        {"SIGPIPE blocked",
+         [] {
+             sigset_t pipeSignal;
+             sigemptyset(&pipeSignal);
+             sigaddset(&pipeSignal, SIGPIPE);
+             sigprocmask(SIG_BLOCK, &pipeSignal, nullptr);
+         }},
+    };
+    for (const auto& command : commands) {
+        for (const auto& parent : parents) {
+            SCOPED_TRACE(command.program.name + " " + command.option + ", " + parent.parent);
+            GameFolder game;
+            RunOptions options;
+            options.arguments = {command.option};
+            options.inChild = [&parent] {
+                parent.leave();
+                int pipeEnds[2];
+                if (pipe(pipeEnds) != 0) _exit(98);
+                close(pipeEnds[0]);  // nobody reads the output
+                dup2(pipeEnds[1], STDOUT_FILENO);
+            };
+            const PipeResult r = runPiped(command.program.path, game.folder.path, "", options);
+            EXPECT_EQ(r.exitCode, 128 + SIGPIPE);
+            EXPECT_EQ(r.err, "");
+            game.expectUntouched();
+        }
+        SCOPED_TRACE(command.program.name + " " + command.option + " on a full disk");
+        GameFolder game;
+        RunOptions options;
+        options.arguments = {command.option};
+        options.inChild = [] {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full < 0 || dup2(full, STDOUT_FILENO) < 0) _exit(98);
+        };
+        const PipeResult r = runPiped(command.program.path, game.folder.path, "", options);
+        EXPECT_EQ(r.exitCode, 255);
+        EXPECT_EQ(r.err, command.program.name +
+                             ": cannot write to standard output: No space left on device\n");
+        game.expectUntouched();
     }
 }
 

@@ -442,7 +442,7 @@ TEST(FolderCheck, ALockHeldForTheWholeWaitIsPermissionDenied) {
     expectSame(before, snapshot(folder));
 }
 
-TEST(FolderCheck, AClosedPipeIsReportedOnStandardError) {
+TEST(FolderCheck, AClosedPipeEndsItBySigpipeWithoutAWord) {
     TempFolder folder;
     writeGame(folder, Game{});
     RunOptions options;
@@ -454,8 +454,8 @@ TEST(FolderCheck, AClosedPipeIsReportedOnStandardError) {
         dup2(pipeEnds[1], STDOUT_FILENO);
     };
     const PipeResult r = runPiped(zelkfixPath(), folder.path, "", options);
-    EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.err, "zelkfix: cannot write to standard output: Broken pipe\n");
+    EXPECT_EQ(r.exitCode, 141);  // 128 + SIGPIPE: ended as cat ends, by the signal
+    EXPECT_EQ(r.err, "");
 }
 
 TEST(FolderCheck, OnATerminalThePlainReportAndTheSettingsAsTheyWere) {

@@ -426,6 +426,17 @@ struct TerminalSession::State {
     }
 };
 
+std::vector<std::string> preloading(const std::string& library,
+                                    std::vector<std::string> variables) {
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::vector<std::string> env = {"LD_PRELOAD=" + library,
+                                    std::string("ASAN_OPTIONS=") +
+                                        (asan != nullptr ? std::string(asan) + ":" : "") +
+                                        "verify_asan_link_order=0"};
+    for (std::string& v : variables) env.push_back(std::move(v));
+    return env;
+}
+
 RunOptions asNobody() {
     RunOptions options;
     options.inChild = becomeNobody;

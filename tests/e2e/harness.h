@@ -103,6 +103,12 @@ struct RunOptions {
 // Run options with becomeNobody as the child's set-up.
 RunOptions asNobody();
 
+// The environment changes (RunOptions::environment) that preload `library` into the program
+// (LD_PRELOAD), with the test's own variables after them. Under the sanitizers the library
+// comes before their runtime in the list of libraries, which they are told to allow.
+std::vector<std::string> preloading(const std::string& library,
+                                    std::vector<std::string> variables = {});
+
 // Standard text-mode colour numbers as the harness reports them.
 enum Colour : int {
     Default = -1,

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,24 +102,185 @@ void deleteAgain(TerminalSession& s, int k, const std::string& name) {
     ASSERT_TRUE(s.waitForText(name + " WAS DELETED!")) << s.screenText();
 }
 
-TEST(LiveRoster, APlayerAppendedWhileTheScreenIsOpenIsKept) {
-    TempFolder game;
-    game.write("TAVOX.DAT", rosterWithout(0));
-    TerminalSession s(e2e::zelkonPath(), game.path);
-    enterPlayerDeletion(s);
-    chooseEntry(s, 5);
-    append(game, Newcomer);
-    s.typeLine("Y");
-    // Refused before any rewrite line.
-    expectRefusal(s, Changed, "(Y OR N) ===>? Y");
-    EXPECT_EQ(s.screenText().find("RE-WRITING"), std::string::npos) << s.screenText();
-    EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(0) + Newcomer);
-    // The refusal kept nothing; the deletion keeps the roster as it then was.
-    EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
-    deleteAgain(s, 5, "KNUCKLES");
-    EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(5) + Newcomer);
-    EXPECT_EQ(game.names(), (Lines{"TAVOX.DAT", "TAVOX.DAT.bak"}));
-    EXPECT_EQ(game.read("TAVOX.DAT.bak"), rosterWithout(0) + Newcomer);
+// ---- the game appending at held moments ----
+
+// When the game appends a player: before the roster is read, after the player list, after Y
+// (while the deletion waits for the lock, past the check after Y), right before the rename (the
+// new roster flushed; in place: its backup flushed, before the in-place write), and right after
+// it (the old file, held open by the game as before the rename).
+enum class When { BeforeTheRead, AfterTheListing, AfterY, BeforeTheRename, AfterTheRename };
+
+// How: one write of the whole line, or the line in two writes with a pause between them.
+struct Writing {
+    int pauseMs = -1;  // -1: one write
+};
+
+// A session of zelkon in `game` with every fsync held while `act` runs (the kind of the flush,
+// 'f' a file or 'd' the folder); null where the hold cannot be preloaded.
+struct HeldSession {
+    int toTest[2] = {-1, -1};
+    int toProgram[2] = {-1, -1};
+    std::thread holder;
+    std::unique_ptr<TerminalSession> session;
+
+    HeldSession(const TempFolder& game, std::function<void(char)> act) {
+        if (pipe2(toTest, O_CLOEXEC) != 0 || pipe2(toProgram, O_CLOEXEC) != 0) return;
+        e2e::RunOptions options;
+        options.environment = e2e::preloading(FSYNC_HOLD_PATH, {"ZELK_TEST_FSYNC_HOLD=100,101"});
+        options.inChild = [this] {
+            dup2(toTest[1], 100);
+            dup2(toProgram[0], 101);
+        };
+        holder = std::thread([this, act = std::move(act)] {
+            char kind = 0;
+            while (read(toTest[0], &kind, 1) == 1) {
+                act(kind);
+                if (write(toProgram[1], "g", 1) != 1) break;
+            }
+        });
+        session = std::make_unique<TerminalSession>(e2e::zelkonPath(), game.path, options);
+        close(toTest[1]);
+        close(toProgram[0]);
+        toTest[1] = toProgram[0] = -1;
+    }
+    ~HeldSession() {
+        session.reset();
+        if (holder.joinable()) holder.join();
+        for (int fd : {toTest[0], toTest[1], toProgram[0], toProgram[1]})
+            if (fd >= 0) close(fd);
+    }
+};
+
+TEST(HeldMoments, WholeLinesTheGameAppendsAreKeptOnceOrTheDeletionIsRefused) {
+    struct Row {
+        const char* name;
+        When when;
+        Writing writing;
+        bool hardLinked;  // the roster has a second link: rewritten in place
+        bool kept;        // else refused, with nothing deleted
+    };
+    const Row rows[] = {
+        {"before the read", When::BeforeTheRead, {}, false, true},
+        {"after the listing", When::AfterTheListing, {}, false, true},
+        {"after the listing, in two writes", When::AfterTheListing, {300}, false, true},
+        {"after the listing, the line not finished within the wait",
+         When::AfterTheListing,
+         {3000},
+         false,
+         false},
+        {"after Y", When::AfterY, {}, false, true},
+        {"after Y, in two writes", When::AfterY, {300}, false, true},
+        {"before the rename", When::BeforeTheRename, {}, false, true},
+        {"before the rename, in two writes", When::BeforeTheRename, {300}, false, true},
+        {"after the rename", When::AfterTheRename, {}, false, true},
+        {"after the rename, in two writes", When::AfterTheRename, {300}, false, true},
+        {"hard-linked, after the listing", When::AfterTheListing, {}, true, true},
+        {"hard-linked, after Y, in two writes", When::AfterY, {300}, true, true},
+        {"hard-linked, before the in-place write", When::BeforeTheRename, {}, true, true},
+        {"hard-linked, before the in-place write, in two writes",
+         When::BeforeTheRename,
+         {300},
+         true,
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempFolder game;
+        game.write("TAVOX.DAT", rosterWithout(0));
+        TempFolder links;
+        if (row.hardLinked) {
+            ASSERT_EQ(link(game.file("TAVOX.DAT").c_str(), links.file("TAVOX.DAT").c_str()), 0);
+        }
+        // The game holds the roster open from the start, and appends by that descriptor after
+        // the rename (to the old file), by name otherwise.
+        const int held = open(game.file("TAVOX.DAT").c_str(), O_WRONLY | O_APPEND);
+        ASSERT_GE(held, 0);
+        struct stat read {};
+        ASSERT_EQ(fstat(held, &read), 0);
+        std::thread secondHalf;
+        const auto appendNow = [&](bool byHeld) {
+            const int fd =
+                byHeld ? held : open(game.file("TAVOX.DAT").c_str(), O_WRONLY | O_APPEND);
+            if (row.writing.pauseMs < 0) {
+                EXPECT_EQ(write(fd, Newcomer.data(), Newcomer.size()),
+                          static_cast<ssize_t>(Newcomer.size()));
+                if (!byHeld) close(fd);
+                return;
+            }
+            const std::size_t half = Newcomer.size() / 2;
+            EXPECT_EQ(write(fd, Newcomer.data(), half), static_cast<ssize_t>(half));
+            secondHalf = std::thread([&, fd, byHeld, half] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(row.writing.pauseMs));
+                EXPECT_EQ(write(fd, Newcomer.data() + half, Newcomer.size() - half),
+                          static_cast<ssize_t>(Newcomer.size() - half));
+                if (!byHeld) close(fd);
+            });
+        };
+        if (row.when == When::BeforeTheRead) appendNow(false);
+        bool flushed = false;
+        bool renamed = false;
+        HeldSession hold(game, [&](char kind) {
+            struct stat named {};
+            const bool other =
+                stat(game.file("TAVOX.DAT").c_str(), &named) == 0 && named.st_ino != read.st_ino;
+            if (kind == 'f' && !flushed) {
+                flushed = true;
+                if (row.when == When::BeforeTheRename) appendNow(false);
+            }
+            if (kind == 'd' && other && !renamed) {
+                renamed = true;
+                if (row.when == When::AfterTheRename) appendNow(true);
+            }
+        });
+        if (!hold.session) GTEST_SKIP() << "no pipes for the hold";
+        TerminalSession& s = *hold.session;
+        enterPlayerDeletion(s);
+        s.typeLine("?");
+        ASSERT_TRUE(s.waitForPrompt([&] {
+            return s.screenText().find("PRESS <ENTER> TO CONTINUE?") != std::string::npos;
+        })) << s.screenText();
+        if (row.when == When::AfterTheListing) appendNow(false);
+        s.typeLine("");
+        ASSERT_TRUE(s.waitForPrompt([&] {
+            return s.screenText().find("ZELK TAVOX PLAYER DELETE") != std::string::npos;
+        })) << s.screenText();
+        chooseEntry(s, 2);
+        if (row.when == When::AfterY) {
+            HeldLock lock(game, "TAVOX.DAT");
+            s.typeLine("Y");
+            ASSERT_TRUE(s.waitForText("RE-WRITING KNUCKLES")) << s.screenText();
+            appendNow(false);
+        } else {
+            s.typeLine("Y");
+        }
+        ASSERT_TRUE(s.waitForPrompt([&] {
+            return s.screenText().find("CONTINUE!?") != std::string::npos;
+        })) << s.screenText();
+        if (secondHalf.joinable()) secondHalf.join();
+        close(held);
+        if (row.kept) {
+            EXPECT_NE(s.screenText().find("RAZOR WAS DELETED!"), std::string::npos)
+                << s.screenText();
+            EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(2) + Newcomer);
+            EXPECT_EQ(game.read("TAVOX.DAT.bak").substr(0, rosterWithout(0).size()),
+                      rosterWithout(0));
+        } else {
+            expectRefusal(s, Changed, "(Y OR N) ===>? Y");
+            EXPECT_EQ(game.read("TAVOX.DAT"), rosterWithout(0) + Newcomer);
+            EXPECT_FALSE(game.exists("TAVOX.DAT.bak"));
+        }
+        if (row.hardLinked) {
+            EXPECT_EQ(links.read("TAVOX.DAT"), game.read("TAVOX.DAT"));
+        }
+        s.typeLine("");
+        ASSERT_TRUE(s.waitForPrompt([&] {
+            return s.screenText().find("ZELK TAVOX PLAYER DELETE") != std::string::npos;
+        })) << s.screenText();
+        s.typeLine("E");
+        ASSERT_TRUE(s.waitForText("3. EXIT")) << s.screenText();
+        s.typeLine("3");
+        EXPECT_EQ(s.waitExit(), 0);
+    }
 }
 
 // The program waits for the lock held here; the file changes meanwhile, and the last look
@@ -261,12 +423,7 @@ bool deleteWithHeldFlushes(const TempFolder& game, const std::function<void(char
     int toProgram[2];
     if (pipe2(toTest, O_CLOEXEC) != 0 || pipe2(toProgram, O_CLOEXEC) != 0) return false;
     e2e::RunOptions options;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    options.environment = {
-        std::string("LD_PRELOAD=") + FSYNC_HOLD_PATH, "ZELK_TEST_FSYNC_HOLD=100,101",
-        // The hold comes before the sanitizers' runtime in the list of libraries.
-        std::string("ASAN_OPTIONS=") + (asan != nullptr ? std::string(asan) + ":" : "") +
-            "verify_asan_link_order=0"};
+    options.environment = e2e::preloading(FSYNC_HOLD_PATH, {"ZELK_TEST_FSYNC_HOLD=100,101"});
     options.inChild = [&] {
         dup2(toTest[1], 100);
         dup2(toProgram[0], 101);

@@ -257,6 +257,8 @@ TEST(Charset, NamesThatCannotBeUsedAreRefusedWithExitTwo) {
         {{"--charset", ""}, "'--charset' needs the name of a character set"},
         {{"--charset", "NO-SUCH-SET"}, "unknown character set 'NO-SUCH-SET'"},
         {{"--charset=x\x1b[2J"}, "unknown character set 'x\\x1b[2J'"},
+        {{"--charset=CP437//TRANSLIT"}, "unknown character set 'CP437//TRANSLIT'"},
+        {{"--chars", "CP437"}, "unknown argument '--chars'"},
         {{"--charset", "EUC-JP"},
          "character set 'EUC-JP' has more than one byte a character and is not UTF-8"},
         {{"--charset", "UTF-16"},

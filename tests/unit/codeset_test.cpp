@@ -97,16 +97,25 @@ TEST(Codeset, NoByteIsSentAsAControl) {
     }
 }
 
+// Names only: iconv's suffixes (//TRANSLIT) would change how it converts.
 TEST(Codeset, NamesThatAreRefused) {
     const struct {
         std::string name;
         CodesetSearch search;
     } rows[] = {
-        {"", CodesetSearch::Unknown},         {"NO-SUCH-SET", CodesetSearch::Unknown},
-        {"EUC-JP", CodesetSearch::MultiByte}, {"GB18030", CodesetSearch::MultiByte},
-        {"UTF-16", CodesetSearch::MultiByte}, {"ISO-2022-JP", CodesetSearch::MultiByte},
-        {"utf8", CodesetSearch::Found},       {"posix", CodesetSearch::Found},
-        {"latin1", CodesetSearch::Found},     {"iso-8859-1", CodesetSearch::Found},
+        {"", CodesetSearch::Unknown},
+        {"NO-SUCH-SET", CodesetSearch::Unknown},
+        {"EUC-JP", CodesetSearch::MultiByte},
+        {"GB18030", CodesetSearch::MultiByte},
+        {"UTF-16", CodesetSearch::MultiByte},
+        {"ISO-2022-JP", CodesetSearch::MultiByte},
+        {"utf8", CodesetSearch::Found},
+        {"posix", CodesetSearch::Found},
+        {"latin1", CodesetSearch::Found},
+        {"iso-8859-1", CodesetSearch::Found},
+        {"CP437//TRANSLIT", CodesetSearch::Unknown},
+        {"UTF-8//IGNORE", CodesetSearch::Unknown},
+        {"ISO-8859-1/", CodesetSearch::Unknown},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
