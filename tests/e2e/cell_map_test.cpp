@@ -209,6 +209,85 @@ TEST(CellMap, TheSampleBlockMapsWithoutARedNodeAndGraphvizDrawsIt) {
     EXPECT_NE(drawn.out.find("</svg>"), std::string::npos);
 }
 
+// --map=CELL[:DEPTH]: the cells around one, read by the strict reader and by Graphviz.
+TEST(CellMap, AroundACellOnStandardOutputAndGraphvizReadsIt) {
+    TempFolder folder;
+    writeFixtureGame(folder);
+    const std::vector<Entry> before = entriesOf(folder);
+    RunOptions options;
+    options.arguments = {"--map=6:1"};
+    const PipeResult r = runPiped(zelkfixPath(), folder.path, "", options);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    const dotcheck::Reading reading = dotcheck::readDot(r.out);
+    ASSERT_TRUE(reading.ok) << reading.error << "\n" << r.out;
+    // 6 and 7 in full, 8 one path further, each named by its number.
+    Lines nodes;
+    for (const std::string& name : reading.graph.nodeOrder) {
+        const auto& a = reading.graph.nodes.at(name);
+        nodes.push_back(name + (a.count("style") ? " " + a.at("style") : ""));
+    }
+    EXPECT_EQ(nodes, (Lines{"6", "7 filled", "8 dotted", "legend"}));
+    EXPECT_EQ(dotcheck::unescaped(reading.graph.attributes.at("label")),
+              "ZELK.DAT: the cells within 1 path of cell 6 (2 of 8 cells of a 500-cell game)");
+    EXPECT_EQ(entriesOf(folder), before);
+
+    const std::string dot = onPath("dot");
+    if (dot.empty()) GTEST_SKIP() << NoGraphviz;
+    RunOptions canonical;
+    canonical.arguments = {"-Tcanon"};
+    const PipeResult canon = runPiped(dot, folder.path, r.out, canonical);
+    EXPECT_EQ(canon.exitCode, 0);
+    EXPECT_EQ(canon.err, "");
+    EXPECT_NE(canon.out.find("7 -> 8"), std::string::npos);
+}
+
+// A cell that the file does not hold, and a value of another form: a line on standard error,
+// nothing on standard output, the folder as it was.
+TEST(CellMap, AroundACellThatIsNotThereOrOfAnotherFormIsRefused) {
+    const std::string tryHelp = "; try 'zelkfix --help'\n";
+    const struct {
+        std::string argument;
+        bool cells;  // the fixture's eight, or no ZELK.DAT
+        int exitCode;
+        std::string err;
+    } rows[] = {
+        {"--map=9", true, 1, "zelkfix: ZELK.DAT holds no cell 9 (its cells are 1 to 8)\n"},
+        {"--map=0:3", true, 1, "zelkfix: ZELK.DAT holds no cell 0 (its cells are 1 to 8)\n"},
+        {"--map=99999999999", true, 1,
+         "zelkfix: ZELK.DAT holds no cell 99999999999 (its cells are 1 to 8)\n"},
+        {"--map=x", true, 2, "zelkfix: '--map=x' is not --map=CELL or --map=CELL:DEPTH" + tryHelp},
+        {"--map=3:", true, 2,
+         "zelkfix: '--map=3:' is not --map=CELL or --map=CELL:DEPTH" + tryHelp},
+        {"--map=-1", true, 2,
+         "zelkfix: '--map=-1' is not --map=CELL or --map=CELL:DEPTH" + tryHelp},
+        {"--map=", true, 2, "zelkfix: '--map=' is not --map=CELL or --map=CELL:DEPTH" + tryHelp},
+        {"--map=1", false, 255, "\nFile not found in module ZELKFIX  at address 4500:0041\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.argument);
+        TempFolder folder;
+        if (row.cells) writeFixtureGame(folder);
+        const std::vector<Entry> before = entriesOf(folder);
+        RunOptions options;
+        options.arguments = {row.argument};
+        const PipeResult r = runPiped(zelkfixPath(), folder.path, "", options);
+        EXPECT_EQ(r.exitCode, row.exitCode);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_EQ(entriesOf(folder), before);
+    }
+    // An empty ZELK.DAT holds no cell at all.
+    TempFolder folder;
+    folder.write("ZELK.DAT", "");
+    RunOptions options;
+    options.arguments = {"--map=1"};
+    const PipeResult r = runPiped(zelkfixPath(), folder.path, "", options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zelkfix: ZELK.DAT holds no cell 1 (it holds no whole record)\n");
+}
+
 // The report of the fixture's folder, then its notes.
 const Lines FixtureReport = {
     "ZELK.DAT: 8 records (2,504 bytes)",
