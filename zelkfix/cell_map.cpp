@@ -74,14 +74,37 @@ constexpr std::string_view Opening =
     "  node [shape=box, fixedsize=true, width=0.42, height=0.3, fontsize=10];\n"
     "  edge [penwidth=1.4, arrowsize=0.5];\n";
 
-void appendNumber(std::string& out, int number) {
+// One node's text, written into room of its own and appended to the map at once, so that its
+// many short pieces are each a copy and not a call. A node is at most about 2.2 KiB: some 330
+// bytes of labels and looks, numbers, and 295 bytes of fields, each byte five at most (&amp;).
+struct NodeText {
+    std::array<char, 4096> bytes;
+    std::size_t size = 0;
+    NodeText& operator+=(std::string_view piece) {
+        std::memcpy(bytes.data() + size, piece.data(), piece.size());
+        size += piece.size();
+        return *this;
+    }
+    NodeText& operator+=(char c) {
+        bytes[size++] = c;
+        return *this;
+    }
+    std::string_view text() const { return {bytes.data(), size}; }
+};
+
+template <typename Out>
+void appendNumber(Out& out, int number) {
     char digits[12];
     const std::to_chars_result written = std::to_chars(digits, digits + sizeof digits, number);
-    out.append(digits, written.ptr);
+    out += std::string_view(digits, static_cast<std::size_t>(written.ptr - digits));
 }
 
+template <typename Out>
+void appendText(Out& out, std::string_view bytes);
+
 // ", " and the look's attributes, when it has any.
-void appendLook(std::string& out, const Look& look) {
+template <typename Out>
+void appendLook(Out& out, const Look& look) {
     if (look.attributes.empty()) return;
     out += look.attributes;
     out += ", "sv;
@@ -146,12 +169,12 @@ Holding holdingOf(const ShownCell& c) {
 // The tooltip: "CELL n", then a line per field that is not empty, labelled as the cell view
 // labels it. A label is given with the line end before it and the ": " after it.
 struct Tooltip {
-    std::string& out;
+    NodeText& out;
     void line(std::string_view label) { out += label; }
     void text(std::string_view label, std::string_view shown) {
         if (shown.empty()) return;
         line(label);
-        appendDotText(out, shown);
+        appendText(out, shown);
     }
     void number(std::string_view label, int value) {
         if (value == 0) return;
@@ -160,7 +183,7 @@ struct Tooltip {
     }
 };
 
-void appendTooltip(std::string& out, int cell, const ShownCell& c) {
+void appendTooltip(NodeText& out, int cell, const ShownCell& c) {
     const CellRecord& r = c.r;
     out += "tooltip=\"CELL "sv;
     appendNumber(out, cell);
@@ -184,7 +207,7 @@ void appendTooltip(std::string& out, int cell, const ShownCell& c) {
         if (other.empty()) continue;
         if (first) t.line("\\nOTHERS IN CELL: ");
         if (!first) out += ", "sv;
-        appendDotText(out, other);
+        appendText(out, other);
         first = false;
     }
     t.text("\\nBOMB IN CELL: ", c.bomb);
@@ -199,8 +222,9 @@ void appendTooltip(std::string& out, int cell, const ShownCell& c) {
 }
 
 // A cell's node as its record shows it: a stub is only its outline and its tooltip.
-void addCellNode(std::string& dot, int cell, const CellRecordBytes& bytes, bool stub = false) {
+void addCellNode(std::string& map, int cell, const CellRecordBytes& bytes, bool stub = false) {
     const ShownCell c{decodeCellRecord(bytes)};
+    NodeText dot;
     dot += "  "sv;
     appendNumber(dot, cell);
     dot += " ["sv;
@@ -215,6 +239,7 @@ void addCellNode(std::string& dot, int cell, const CellRecordBytes& bytes, bool 
     }
     appendTooltip(dot, cell, c);
     dot += "];\n"sv;
+    map += dot.text();
 }
 
 // A node's name: a cell's number as it is, any other number quoted (a negative one would
@@ -430,6 +455,38 @@ CellRecordBytes recordOf(const std::string& records, int cell) {
     return record;
 }
 
+template <typename Out>
+void appendText(Out& out, std::string_view bytes) {
+    while (!bytes.empty()) {
+        // A run of printable ASCII that needs no escape goes in as it is.
+        std::size_t run = 0;
+        while (run < bytes.size() && bytes[run] >= ' ' && bytes[run] < 127 && bytes[run] != '"' &&
+               bytes[run] != '\\' && bytes[run] != '&')
+            ++run;
+        out += bytes.substr(0, run);
+        bytes.remove_prefix(run);
+        if (bytes.empty()) return;
+        const char c = bytes.front();
+        bytes.remove_prefix(1);
+        switch (c) {
+            case '"':
+                out += "\\\""sv;
+                break;
+            case '\\':
+                out += "\\\\\\\\"sv;
+                break;
+            case '&':
+                out += "&amp;"sv;
+                break;
+            default: {
+                std::string glyph;  // three bytes at most: no allocation
+                appendGlyph(glyph, static_cast<unsigned char>(c));
+                out += glyph;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 std::optional<MapArea> parseMapArea(std::string_view value) {
@@ -503,9 +560,13 @@ std::optional<std::string> finishCellMap(CellMap& map) {
     for (const CellPath& path : block.paths)
         if (drawn.path(path, gameSize)) addPath(map.dot, block, path);
     addLateNodes(map.dot, block, drawn);
-    static const std::string legend = legendText(false);
-    static const std::string legendWithStubs = legendText(true);
-    map.dot += area ? legendWithStubs : legend;
+    if (area) {
+        static const std::string legend = legendText(true);
+        map.dot += legend;
+    } else {
+        static const std::string legend = legendText(false);
+        map.dot += legend;
+    }
     addLabel(map.dot, block, area, count);
     return std::move(map.dot);
 }
@@ -558,31 +619,7 @@ std::vector<int> pathDistances(const CellBlock& block, int cell, int limit) {
 }
 
 void appendDotText(std::string& out, std::string_view bytes) {
-    while (!bytes.empty()) {
-        // A run of printable ASCII that needs no escape goes in as it is.
-        std::size_t run = 0;
-        while (run < bytes.size() && bytes[run] >= ' ' && bytes[run] < 127 && bytes[run] != '"' &&
-               bytes[run] != '\\' && bytes[run] != '&')
-            ++run;
-        out.append(bytes.data(), run);
-        bytes.remove_prefix(run);
-        if (bytes.empty()) return;
-        const char c = bytes.front();
-        bytes.remove_prefix(1);
-        switch (c) {
-            case '"':
-                out += "\\\""sv;
-                break;
-            case '\\':
-                out += "\\\\\\\\"sv;
-                break;
-            case '&':
-                out += "&amp;"sv;
-                break;
-            default:
-                appendGlyph(out, static_cast<unsigned char>(c));
-        }
-    }
+    appendText(out, bytes);
 }
 
 }  // namespace zelk
