@@ -81,6 +81,7 @@ struct NodeText {
     std::array<char, 4096> bytes;
     std::size_t size = 0;
     NodeText& operator+=(std::string_view piece) {
+        if (piece.empty()) return *this;  // its data may be null, which memcpy may not take
         std::memcpy(bytes.data() + size, piece.data(), piece.size());
         size += piece.size();
         return *this;
