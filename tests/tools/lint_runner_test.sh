@@ -45,7 +45,7 @@ expect() {
     fi
 }
 expect "the pinned checks find nothing" 0 "" "" -- --build "$build" "$file"
-expect "a finding fails the run" 1 "news.cpp:21:20: warning: statement should be inside braces" \
+expect "a finding fails the run" 1 "news.cpp:18:20: warning: statement should be inside braces" \
     "" -- --build "$build" --checks='-*,readability-braces-around-statements' "$file"
 expect "checks that enable none" 2 "Error: no checks enabled." "" -- \
     --build "$build" --checks='-*,no-such-check' "$file"
