@@ -16,6 +16,10 @@
 //   median cpu time each at most 2 times the floor's; the growth of the peak memory from a
 //   map of 1 cell to one of 1000 at most 1.5 times the growth of the map's text (the text is
 //   held until the file is closed; nothing else may grow with the cells but their paths).
+// - The folder check: `zelkfix --check` of a game folder (the map's 1000 cells, 51 players,
+//   news and mail of 20 lines each), and of the same folder with 100 MB of news, against a C
+//   program that reads the same bytes bare (bench/floor_check.c). Budgets: median wall time
+//   and median cpu time each at most 1.75 times the floor's, with the news at most 2 times.
 // - Instructions per roster byte: zelkon's deletion of player 1 of 50,000 under callgrind,
 //   collecting only inside the roster's readers (the first read, the check after Y that the
 //   game did not write the file meanwhile, and the read after the rewrite), divided by the
@@ -56,6 +60,8 @@ constexpr double DeletionMemoryLimit = 3.0;  // times the roster file's size
 constexpr double InstructionsLimit = 15.0;
 constexpr double MapTimeLimit = 2.0;
 constexpr double MapMemoryLimit = 1.5;  // times the growth of the text
+constexpr double CheckTimeLimit = 1.75;
+constexpr double CheckNewsTimeLimit = 2.0;
 constexpr int Blocks = 5;
 
 // Whole process input: the title screen's Enter, 2 (player editor), player 1, Y, the Enter
@@ -466,6 +472,89 @@ void BM_CellMap(benchmark::State& state) {
     }
 }
 
+// ---- the folder check ----
+
+// A game folder for zelkfix --check: the map's block of 1000 cells, a roster of 51 entries in
+// the game's form, and news and mail with their headings and lines after them, the news
+// growing to at least `newsBytes`; every file flushed to the disk.
+void writeCheckedFolder(std::size_t newsBytes) {
+    writeCells(cellBlock(1000));
+    writeFile("TAVOX.DAT", rosterFiles(51).original);
+    const std::string indent(30, ' ');
+    const auto heading = [&indent](const std::string& title) {
+        return "\"" + indent + title + "\",\"12\"\r\n\"" + indent + "---------\",\"12\"\r\n";
+    };
+    std::string news = heading("ZELK NEWS");
+    for (int k = 1; k <= 20 || news.size() < newsBytes; ++k)
+        news += "\"PLAYER " + std::to_string(k % 51 + 1) + " TOOK OVER THE LAUNDRY IN CELL " +
+                std::to_string(k % 1000 + 1) + "\",\"12\"\r\n";
+    writeFile("ZELK.TXT", news);
+    std::string mail = heading("USER MAIL");
+    for (int k = 1; k <= 20; ++k)
+        mail +=
+            "\"TO PLAYER " + std::to_string(k) + " FROM THE WARDEN: LIGHTS OUT AT TEN\",\"12\"\r\n";
+    writeFile("MAIL.TXT", mail);
+    // The cell file is flushed too, so that no write-back of it falls into a measured run.
+    const int fd = ::open("ZELK.DAT", O_RDONLY);
+    if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0) {
+        std::perror("zelk bench: flushing ZELK.DAT");
+        std::exit(2);
+    }
+}
+
+// The report of zelkfix --check in the current folder, and its exit status.
+std::string checkReport(int& status) {
+    FILE* check = ::popen((std::string(ZELKFIX_PATH) + " --check").c_str(), "r");
+    std::string text;
+    char buffer[4096];
+    for (std::size_t n; check != nullptr && (n = std::fread(buffer, 1, sizeof buffer, check)) > 0;)
+        text.append(buffer, n);
+    const int ended = check == nullptr ? -1 : ::pclose(check);
+    status = WIFEXITED(ended) ? WEXITSTATUS(ended) : -1;
+    return text;
+}
+
+// zelkfix --check of a game folder of 1000 cells, with news of about `newsBytes` (0: 20
+// lines), against the bare read of the same bytes. Both budgets are on wall and cpu time.
+void BM_FolderCheck(benchmark::State& state) {
+    const auto newsBytes = static_cast<std::size_t>(state.range(0));
+    const int pairs = static_cast<int>(state.range(1));
+    zelkbench::BenchFolder folder;
+    for (auto _ : state) {
+        writeCheckedFolder(newsBytes);
+        int status = -1;
+        const std::string text = checkReport(status);
+        const std::size_t newsSize = static_cast<std::size_t>(
+            std::ifstream("ZELK.TXT", std::ios::binary | std::ios::ate).tellg());
+        if (status != 0 || text.find("\ndefects: none\n") == std::string::npos ||
+            text.find("ZELK.DAT: 1000 records (313,000 bytes)\n") != 0) {
+            state.SkipWithError(("zelkfix --check did not find the folder whole: " + text).c_str());
+            return;
+        }
+        Comparison c;
+        const auto exitedWithZero = [](bool programTurn, const Run& run) -> std::string {
+            if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+                return programTurn ? "zelkfix --check did not end with exit code 0"
+                                   : "the floor program did not read the four files";
+            return "";
+        };
+        if (!compare(
+                state, c, pairs, {ZELKFIX_PATH, "--check"}, {FLOOR_CHECK_PATH}, "", [] {},
+                exitedWithZero))
+            return;
+        const std::string name = newsBytes == 0
+                                     ? std::string("zelkfix --check of 1000 cells, whole process")
+                                     : "zelkfix --check of 1000 cells and " + sizeText(newsSize) +
+                                           " of news, whole process";
+        const std::string key = newsBytes == 0 ? "process.check" : "process.check.news";
+        const double limit = newsBytes == 0 ? CheckTimeLimit : CheckNewsTimeLimit;
+        report(state, key, name, "bare read of the files", c, limit);
+        zelkbench::recordBudget(
+            key + ".cpu", name + ", median cpu time vs bare read of the files",
+            median(field(c.program, &Run::cpu)) / median(field(c.floor, &Run::cpu)), limit, "x");
+    }
+}
+
 // ---- instructions per roster byte (callgrind) ----
 
 std::string valgrindPath() {
@@ -538,6 +627,13 @@ BENCHMARK(BM_PlayerDeletion)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CellMap)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FolderCheck)
+    ->ArgNames({"news_bytes", "pairs"})
+    ->Args({0, 200})
+    ->Args({100000000, 15})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RosterReadInstructions)
     ->Arg(50000)
     ->Iterations(1)
