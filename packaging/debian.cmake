@@ -76,6 +76,13 @@ else()
       set(zelk_source_date "")
     endif()
     set(zelk_source_date_from "the last commit")
+    # A new commit or checkout configures the build again, so that its date follows.
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} rev-parse --absolute-git-dir
+      RESULT_VARIABLE zelk_git_result OUTPUT_VARIABLE zelk_git_dir
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(zelk_git_result EQUAL 0 AND EXISTS "${zelk_git_dir}/logs/HEAD")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${zelk_git_dir}/logs/HEAD")
+    endif()
   endif()
   if(NOT zelk_source_date MATCHES "^[0-9]+$")
     file(STRINGS ${PROJECT_SOURCE_DIR}/man/zelkon.1 zelk_title LIMIT_COUNT 1 REGEX "^\\.TH ")

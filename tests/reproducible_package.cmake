@@ -1,11 +1,12 @@
-# Reproducible package: the sources configured, built and packaged as the release preset does
-# (Release, hardened, no tests) twice, into two fresh build folders at least a second apart,
-# give the same .deb bytes; its changelog is dated from the source (the last commit of a git
-# checkout), not from the build.
+# Reproducible package: the package of this build (a hardened one, configured as the release
+# preset's) and the package of the same sources configured, built and packaged anew in a fresh
+# build folder with the same compiler and settings, at least a second after this build was
+# configured, are the same bytes; the changelog is dated from the source (the last commit of a
+# git checkout), not from the build.
 #
-# Included from tests/package.cmake in a hardened build only (two whole builds are too long to
-# run in every build of the matrix); the test runs this same file as a script (cmake -P) with
-# SOURCE_DIR, SCRATCH, GENERATOR, COMPILER and JOBS set.
+# Included from tests/package.cmake in a hardened build only (a whole build is too long to run
+# in every build of the matrix); the test runs this same file as a script (cmake -P) with
+# BUILD_DIR, SOURCE_DIR, SCRATCH, GENERATOR, COMPILER, BUILD_TYPE and JOBS set.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
   if(NOT ZELK_HARDENING)
@@ -18,14 +19,16 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   endif()
   add_test(NAME package.two_builds_of_one_source_give_the_same_bytes
     COMMAND ${CMAKE_COMMAND}
+      -DBUILD_DIR=${PROJECT_BINARY_DIR}
       -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
       -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/package-reproducible
       -DGENERATOR=${CMAKE_GENERATOR}
       -DCOMPILER=${CMAKE_CXX_COMPILER}
+      -DBUILD_TYPE=${CMAKE_BUILD_TYPE}
       -DJOBS=${jobs}
       -P ${CMAKE_CURRENT_LIST_FILE})
   set_tests_properties(package.two_builds_of_one_source_give_the_same_bytes PROPERTIES
-    TIMEOUT 1200)
+    TIMEOUT 900)
   return()
 endif()
 
@@ -39,28 +42,33 @@ function(run)
   set(output "${output}" PARENT_SCOPE)
 endfunction()
 
-# The date is the project's to set: a SOURCE_DATE_EPOCH of the caller's is taken away.
-set(clean_environment ${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH)
-file(REMOVE_RECURSE "${SCRATCH}")
+# package FOLDER BUILD: BUILD's package, made in FOLDER; appended to `packages`.
 set(packages "")
-foreach(build first second)
-  if(build STREQUAL "second")
-    # Every time the first build took from the clock now differs by at least a second.
-    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
-  endif()
-  set(folder "${SCRATCH}/${build}")
-  run(${clean_environment} ${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${folder}" -G "${GENERATOR}"
-    -DCMAKE_CXX_COMPILER=${COMPILER} -DCMAKE_BUILD_TYPE=Release -DZELK_TESTS=OFF
-    -DZELK_HARDENING=ON)
-  run(${clean_environment} ${CMAKE_COMMAND} --build "${folder}" --parallel ${JOBS})
-  run(${clean_environment} cpack --config "${folder}/CPackConfig.cmake" -B "${folder}/cpack")
-  file(GLOB deb "${folder}/cpack/*.deb")
+macro(package folder build)
+  run(cpack --config "${build}/CPackConfig.cmake" -B "${folder}")
+  file(GLOB deb "${folder}/*.deb")
   list(LENGTH deb count)
   if(NOT count EQUAL 1)
-    message(FATAL_ERROR "expected one .deb in ${folder}/cpack, found: ${deb}")
+    message(FATAL_ERROR "expected one .deb in ${folder}, found: ${deb}")
   endif()
   list(APPEND packages "${deb}")
-endforeach()
+endmacro()
+
+file(REMOVE_RECURSE "${SCRATCH}")
+package("${SCRATCH}/first" "${BUILD_DIR}")
+# Every time that this build took from the clock differs from the new one's by a second or more.
+file(TIMESTAMP "${BUILD_DIR}/CMakeCache.txt" configured "%s")
+file(TOUCH "${SCRATCH}/now")
+file(TIMESTAMP "${SCRATCH}/now" now "%s")
+if(now LESS_EQUAL configured)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1.1)
+endif()
+set(build "${SCRATCH}/build")
+run(${CMAKE_COMMAND} -S "${SOURCE_DIR}" -B "${build}" -G "${GENERATOR}"
+  -DCMAKE_CXX_COMPILER=${COMPILER} -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DZELK_TESTS=OFF
+  -DZELK_HARDENING=ON)
+run(${CMAKE_COMMAND} --build "${build}" --parallel ${JOBS})
+package("${SCRATCH}/second" "${build}")
 
 list(GET packages 0 first)
 list(GET packages 1 second)
@@ -74,24 +82,30 @@ if(NOT first_sum STREQUAL second_sum)
     run(dpkg-deb -c "${deb}")
     string(APPEND listings "${output}")
   endforeach()
-  message(FATAL_ERROR "two builds of one source differ:\n${listings}")
+  message(FATAL_ERROR "the package of this build and of a new build of its sources differ:\n"
+    "${listings}")
 endif()
 
-# The changelog's date is the last commit's, in the form of a Debian changelog.
+# The changelog's date is the source's: SOURCE_DATE_EPOCH when the caller sets it (both builds
+# then had it), else the last commit's.
+set(source_date "$ENV{SOURCE_DATE_EPOCH}")
 find_package(Git QUIET)
-if(GIT_FOUND)
+if(source_date STREQUAL "" AND GIT_FOUND)
   execute_process(COMMAND ${GIT_EXECUTABLE} -C "${SOURCE_DIR}" log -1 --format=%ct
-    RESULT_VARIABLE result OUTPUT_VARIABLE commit_time OUTPUT_STRIP_TRAILING_WHITESPACE
+    RESULT_VARIABLE result OUTPUT_VARIABLE source_date OUTPUT_STRIP_TRAILING_WHITESPACE
     ERROR_QUIET)
-  if(result EQUAL 0)
-    set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
-    string(TIMESTAMP expected "%a, %d %b %Y %H:%M:%S +0000" UTC)
-    run(dpkg-deb -x "${first}" "${SCRATCH}/root")
-    run(gzip -dc "${SCRATCH}/root/usr/share/doc/zelk-tools/changelog.gz")
-    string(FIND "${output}" ">  ${expected}\n" at)
-    if(at EQUAL -1)
-      message(FATAL_ERROR "changelog.gz is not dated ${expected}, the last commit's:\n${output}")
-    endif()
+  if(NOT result EQUAL 0)
+    set(source_date "")
+  endif()
+endif()
+if(NOT source_date STREQUAL "")
+  set(ENV{SOURCE_DATE_EPOCH} "${source_date}")
+  string(TIMESTAMP expected "%a, %d %b %Y %H:%M:%S +0000" UTC)
+  run(dpkg-deb -x "${first}" "${SCRATCH}/root")
+  run(gzip -dc "${SCRATCH}/root/usr/share/doc/zelk-tools/changelog.gz")
+  string(FIND "${output}" ">  ${expected}\n" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "changelog.gz is not dated ${expected}, the source's:\n${output}")
   endif()
 endif()
 file(REMOVE_RECURSE "${SCRATCH}")
