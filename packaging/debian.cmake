@@ -40,11 +40,6 @@ file(WRITE ${zelk_generated}/copyright
   "License: Expat\n"
   "${zelk_license}")
 
-# The time of the source, from which every date and file time of the package comes, so that
-# two builds of one source give the same bytes: SOURCE_DATE_EPOCH when the builder sets it (as
-# reproducible builds do), else the time of the last commit of the git checkout, else (a source
-# tree without its history) noon UTC of the date of the manual pages. Set here, before any
-# string(TIMESTAMP), which reads it; cpack_options.cmake sets it again for cpack.
 # Sets <out> to the seconds from 1970-01-01 00:00 UTC to noon UTC of a date of the proleptic
 # Gregorian calendar (the days counted in years from March, so that a leap day ends its year).
 function(zelk_noon_of_date out year month day)
@@ -62,6 +57,11 @@ function(zelk_noon_of_date out year month day)
   set(${out} ${seconds} PARENT_SCOPE)
 endfunction()
 
+# The time of the source, from which every date and file time of the package comes, so that
+# two builds of one source give the same bytes: SOURCE_DATE_EPOCH when the builder sets it (as
+# reproducible builds do), else the time of the last commit of the git checkout, else (a source
+# tree without its history) noon UTC of the date of the manual pages. Set here, before any
+# string(TIMESTAMP), which reads it; cpack_options.cmake sets it again for cpack.
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(zelk_source_date "$ENV{SOURCE_DATE_EPOCH}")
   set(zelk_source_date_from "SOURCE_DATE_EPOCH")
