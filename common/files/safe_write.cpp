@@ -439,8 +439,9 @@ bool stillAsLooked(std::string_view now, std::string_view read, std::string_view
 }
 
 // In place, right before the file is given its final length: what the game appended past
-// `looked` (the bytes the last look saw, whole, and those read before the write) since. A last
-// line still being written is waited for a moment; the bytes are kept in any case, at the end.
+// `from`, where the file ended once the new contents were written (the length reserved for
+// them included, whose bytes are not the game's). A last line still being written is waited
+// for a moment; the bytes are kept in any case, at the end.
 int appendedSinceTheWrite(int fd, std::size_t from, std::string& into) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(PartialLineWaitMs);
@@ -484,9 +485,12 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
     std::string tail;
     if (expected != nullptr && oldSize > looked) tail.assign(old, looked);
     const std::size_t newSize = contents.size() + tail.size();
+    // Where the file ends once the new contents are written, before the game adds to it.
+    std::size_t ownEnd = std::max(oldSize, contents.size());
     if (newSize > oldSize) {
         // Fails up front on a full disk; it lengthens the file, which is cut back below.
         const int err = posix_fallocate(fd, 0, static_cast<off_t>(newSize));
+        if (err == 0) ownEnd = newSize;
         if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
             if (ftruncate(fd, static_cast<off_t>(oldSize)) != 0)
                 return failed(ErrDiskFull, InPlaceReserving);
@@ -499,7 +503,7 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
     if (err == 0 && expected != nullptr) {
         // The last look: what the game appended since the bytes were read goes at the end too.
         std::string since;
-        err = appendedSinceTheWrite(fd, std::max(oldSize, contents.size()), since);
+        err = appendedSinceTheWrite(fd, ownEnd, since);
         tail += since;
     }
     if (err == 0 && !tail.empty()) {

@@ -457,6 +457,8 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
         bool alsoToTheNewFile = false;
         // The roster has a second link: rewritten in place, its first flush its backup's.
         bool hardLinked = false;
+        // The roster's fields unquoted: its rewrite, every field quoted, is longer.
+        bool unquoted = false;
     };
     const Case cases[] = {
         {"a player appended before the rename", {Moment::BeforeTheRename}, false, {}},
@@ -478,11 +480,19 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
          Moment::BeforeTheRename,
          false,
          true},
+        {"in place, a player appended while the backup is flushed, the roster growing",
+         {Moment::BeforeTheRename},
+         false,
+         {},
+         false,
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder game;
-        const std::string old = rosterWithout(0);
+        std::string old = rosterWithout(0);
+        if (c.unquoted) std::erase(old, '"');
         game.write("TAVOX.DAT", old);
         TempFolder links;
         if (c.hardLinked) {
