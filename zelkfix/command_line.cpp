@@ -16,19 +16,21 @@ const CommandLineOption zelkfixOptions[] = {
      "report per repair what it would change, and change nothing.\n"
      "Exit status 0: no defect; 1: a defect (a cell number not its\n"
      "record's, a partial record, news or mail without their\n"
-     "headings, a missing file or one the programs refuse to open,\n"
-     "a roster the player editor stops on or refuses); 255: a fatal\n"
-     "error. In a crontab, mailing the report only when it finds\n"
-     "something:\n"
+     "headings, a missing file, one the programs refuse to open or\n"
+     "one that cannot be read, a roster the player editor stops on or\n"
+     "refuses); 255: the report could not be written. In a crontab,\n"
+     "mailing the report only when it finds something:\n"
      "0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"",
      runFolderCheck, true},
     {"--map",
      "print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
      "language for Graphviz to draw, and change nothing:\n"
      "zelkfix --map | sfdp -Tsvg -o block.svg\n"
-     "Exit status 0; 255: a fatal error (a missing ZELK.DAT),\n"
-     "reported on standard error.",
-     runCellMap},
+     "With CELL, only the cells within DEPTH paths of it (default 2),\n"
+     "either way, and those one path further: --map=17 or --map=17:4.\n"
+     "Exit status 0; 1: no such cell; 255: a fatal error (a missing\n"
+     "ZELK.DAT), reported on standard error.",
+     runCellMap, false, OptionValue::Optional, "CELL[:DEPTH]"},
 };
 
 }  // namespace

@@ -14,11 +14,12 @@
 //     the flush of the folder. A failure before the rename puts the previous NAME.bak back. A
 //     kill at any moment leaves the old file or the new one, whole.
 //   - In place (the file has other hard links, or the folder may not be written): the last
-//     look, the backup (a copy), the new length checked against the file-size limit and
-//     reserved (posix_fallocate); the old bytes are kept in memory; every write's count is
-//     checked; a last look at what the game appended meanwhile, kept at the end; the file is
-//     cut to its length and flushed. On any failure the old bytes and length are put back, and
-//     the previous NAME.bak. A kill part-way can leave a mixed file: only the rename is atomic.
+//     look, the backup (a copy), the old bytes read and kept in memory (still those of the last
+//     look, or a change), the new length checked against the file-size limit and reserved
+//     (posix_fallocate); every write's count is checked; a last look at what the game appended
+//     meanwhile, kept at the end; the file is cut to its length and flushed. On any failure
+//     the old bytes and length are put back, and the previous NAME.bak. A kill part-way can
+//     leave a mixed file: only the rename is atomic.
 #include "common/files/safe_write.h"
 
 #include <dirent.h>
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/files/file_lock.h"
@@ -457,9 +459,22 @@ int bytesFrom(int fd, std::size_t from, std::string& into, Cut cut) {
     return t.error;
 }
 
+// In place, the old file's bytes right before the first write: still the bytes read, then the
+// whole lines the last look carried over (`carried`), and after them only what the game has
+// appended since, to bytes that end with a line end.
+bool stillAsLooked(std::string_view now, std::string_view read, std::string_view carried) {
+    const std::size_t looked = read.size() + carried.size();
+    if (now.size() < looked || !now.starts_with(read) ||
+        now.substr(read.size(), carried.size()) != carried)
+        return false;
+    const std::string_view last = carried.empty() ? read : carried;
+    return now.size() == looked || last.empty() || last.ends_with("\r\n");
+}
+
 // In place, right before the file is given its final length: what the game appended past
-// `looked` (the bytes the last look saw, whole, and those read before the write) since. A last
-// line still being written is waited for a moment; the bytes are kept in any case, at the end.
+// `from`, where the file ended once the new contents were written (the length reserved for
+// them included, whose bytes are not the game's). A last line still being written is waited
+// for a moment; the bytes are kept in any case, at the end.
 int appendedSinceTheWrite(int fd, std::size_t from, std::string& into) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(PartialLineWaitMs);
@@ -480,23 +495,21 @@ ReplaceResult notPutBack(Replacement& target, int err, FailurePlace step) {
 }
 
 // In place, the new contents written over the old bytes, once the first byte is written not to
-// be cut short (Cut::Never): the contents from the first byte, what the game appended since the
-// bytes were read (with `lookAgain`) and `tail` after them, the file cut to its length and
+// be cut short (Cut::Never): the contents from the first byte, what the game appended past
+// `ownEnd` since (with `lookAgain`) and `tail` after them, the file cut to its length and
 // flushed. The errno of the step that failed and its place, or 0.
 struct InPlaceStep {
     int err = 0;
     FailurePlace place = InPlaceWriting;
 };
 InPlaceStep writeOverOldBytes(int fd, const ByteBuffer& contents, std::string& tail,
-                              std::size_t oldSize, bool lookAgain) {
+                              std::size_t ownEnd, bool lookAgain) {
     if (const int err = writeFullyAt(fd, contents.view(), 0, Cut::Never).error; err != 0)
         return {err};
     if (lookAgain) {
         // The last look: what the game appended since the bytes were read goes at the end too.
         std::string since;
-        if (const int err = appendedSinceTheWrite(fd, std::max(oldSize, contents.size()), since);
-            err != 0)
-            return {err};
+        if (const int err = appendedSinceTheWrite(fd, ownEnd, since); err != 0) return {err};
         tail += since;
     }
     const auto end = static_cast<off_t>(contents.size() + tail.size());
@@ -511,9 +524,11 @@ InPlaceStep writeOverOldBytes(int fd, const ByteBuffer& contents, std::string& t
 
 // Reserves the file's new length where it grows, so that a full disk fails before the first
 // byte is written; the errno of a refusal, or 0 (also where the file system cannot reserve).
-int reserveLength(int fd, std::size_t newSize, std::size_t oldSize) {
+// Reserved, the file ends at the new length: `ownEnd` is moved there.
+int reserveLength(int fd, std::size_t newSize, std::size_t oldSize, std::size_t& ownEnd) {
     if (newSize <= oldSize) return 0;
     const int err = posix_fallocate(fd, 0, static_cast<off_t>(newSize));
+    if (err == 0) ownEnd = newSize;
     return err == EOPNOTSUPP || err == EINVAL ? 0 : err;
 }
 
@@ -523,8 +538,8 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
                              const FileSnapshot* expected) {
     // The last look at the old file, as before a rename.
     std::size_t looked = 0;  // the old file's bytes that the new contents stand for
+    std::string appended;    // the whole lines of those that the game appended
     if (expected != nullptr) {
-        std::string appended;
         if (ReplaceResult r = lastLook(target, *expected, {}, appended, InPlaceOldBytes);
             r.outcome != ReplaceOutcome::Done)
             return r;
@@ -541,16 +556,22 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
     std::string old;
     if (const int err = bytesFrom(fd, 0, old, Cut::ByTermination); err != 0)
         return backupTakenBack(target, failedBy(err, FileStep::Transferring, InPlaceOldBytes));
+    // The backup was made since the last look: a change meanwhile is a change, as before a
+    // rename, and refuses the write.
+    if (expected != nullptr && !stillAsLooked(old, expected->bytes.view(), appended))
+        return backupTakenBack(target, {ReplaceOutcome::Changed, {}});
     std::string tail;
     if (expected != nullptr && old.size() > looked) tail.assign(old, looked);
-    if (const int err = reserveLength(fd, contents.size() + tail.size(), old.size()); err != 0) {
+    // Where the file ends once the new contents are written, before the game adds to it.
+    std::size_t ownEnd = std::max(old.size(), contents.size());
+    if (const int err = reserveLength(fd, contents.size() + tail.size(), old.size(), ownEnd);
+        err != 0) {
         // The reservation lengthened the file: it is cut back.
         if (ftruncate(fd, static_cast<off_t>(old.size())) != 0)
             return notPutBack(target, err, InPlaceReserving);
         return backupTakenBack(target, failedBy(err, FileStep::Transferring, InPlaceReserving));
     }
-    const InPlaceStep written =
-        writeOverOldBytes(fd, contents, tail, old.size(), expected != nullptr);
+    const InPlaceStep written = writeOverOldBytes(fd, contents, tail, ownEnd, expected != nullptr);
     if (written.err == 0) {
         contents.append(tail);
         backupStays(target);

@@ -96,23 +96,27 @@ const std::string ZelkfixCheck =
     "  --check    report per repair what it would change, and change nothing.\n"
     "             Exit status 0: no defect; 1: a defect (a cell number not its\n"
     "             record's, a partial record, news or mail without their\n"
-    "             headings, a missing file or one the programs refuse to open,\n"
-    "             a roster the player editor stops on or refuses); 255: a fatal\n"
-    "             error. In a crontab, mailing the report only when it finds\n"
-    "             something:\n"
+    "             headings, a missing file, one the programs refuse to open or\n"
+    "             one that cannot be read, a roster the player editor stops on or\n"
+    "             refuses); 255: the report could not be written. In a crontab,\n"
+    "             mailing the report only when it finds something:\n"
     "             0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"\n";
 
 const std::string ZelkfixMap =
-    "  --map      print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
+    "  --map[=CELL[:DEPTH]]\n"
+    "             print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
     "             language for Graphviz to draw, and change nothing:\n"
     "             zelkfix --map | sfdp -Tsvg -o block.svg\n"
-    "             Exit status 0; 255: a fatal error (a missing ZELK.DAT),\n"
-    "             reported on standard error.\n";
+    "             With CELL, only the cells within DEPTH paths of it (default 2),\n"
+    "             either way, and those one path further: --map=17 or --map=17:4.\n"
+    "             Exit status 0; 1: no such cell; 255: a fatal error (a missing\n"
+    "             ZELK.DAT), reported on standard error.\n";
 
 std::string expectedOutput(const std::string& name, const std::string& option) {
     if (option == "--version") return name + " " + ZELK_VERSION + "\n";
     if (name == "zelkon") return helpOf(name, ZelkonAbout);
-    return helpOf(name, ZelkfixAbout, ZelkfixCheck + ZelkfixMap, "--check", " | --map");
+    return helpOf(name, ZelkfixAbout, ZelkfixCheck + ZelkfixMap, "--check",
+                  " | --map[=CELL[:DEPTH]]");
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutputAndTouchNoFile) {
@@ -154,7 +158,7 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithExitTwo) {
         {{"--", "--help"}, "unknown argument '--help'"},  // "--" ends the options
         {{"--HELP"}, "unknown argument '--HELP'"},
         {{"--help="}, "unknown argument '--help='"},
-        {{"--map=1"}, "unknown argument '--map=1'"},
+        {{"--version=1"}, "unknown argument '--version=1'"},
         // No abbreviation, not even one that names a single option.
         {{"--hel"}, "unknown argument '--hel'"},
         {{"--vers"}, "unknown argument '--vers'"},
