@@ -455,9 +455,13 @@ RosterScan scanRoster(ByteBuffer bytes) {
         }
         scan.quoted.add(k);
     }
+    const BytesAfterEndMark after = bytesAfterEndMark(parse.roster);
+    scan.afterEndMark = after.count;
+    scan.endMarkOffset = after.offset;
     // The line ends, in the file's bytes before the end mark: a line feed alone ends a line
     // for every other reader, but not for the field reading, which then starts the next
-    // entry's first field with it.
+    // entry's first field with it (and drops it from that field: only then are they counted).
+    if (!parse.lineFeedsInFields) return scan;
     const std::string_view file = parse.roster.file.bytes.view();
     const std::string_view data = file.substr(0, file.find(EndOfData));
     std::uint64_t line = 1;
@@ -468,9 +472,6 @@ RosterScan scanRoster(ByteBuffer bytes) {
         }
         ++line;
     }
-    const BytesAfterEndMark after = bytesAfterEndMark(parse.roster);
-    scan.afterEndMark = after.count;
-    scan.endMarkOffset = after.offset;
     return scan;
 }
 

@@ -39,7 +39,10 @@ struct RosterIndex {
     std::vector<std::uint32_t> starts;  // entry k (from 1) begins at starts[k - 1] of the text
     std::vector<std::uint8_t> shapes;   // 11 per entry, entry k's from 11 * (k - 1)
     std::vector<std::size_t> quoted;    // the entries (from 1) with a double quote in a field
-    BytesAfterEndMark afterMark;        // of the file's bytes
+    // Where the line feeds that the fields dropped were, as offsets of the cleaned text (each
+    // before the byte at its offset), in order: so that a line is still told by the file's.
+    std::vector<std::size_t> droppedLineFeeds;
+    BytesAfterEndMark afterMark;  // of the file's bytes
 };
 
 namespace {
@@ -312,7 +315,7 @@ bool findEntries(std::string_view text, RosterParse& parse) {
 
 // The text without the line feeds inside unquoted fields, which those fields drop: every
 // field reads the same from it, and each is one piece of it.
-std::string withoutInnerLineFeeds(std::string_view text) {
+std::string withoutInnerLineFeeds(std::string_view text, std::vector<std::size_t>& dropped) {
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
@@ -321,8 +324,13 @@ std::string withoutInnerLineFeeds(std::string_view text) {
     while (findField(text, pos, span)) {
         if (!span.lineFeeds) continue;
         out.append(text.substr(copied, span.from - copied));
-        for (const char c : text.substr(span.from, span.to - span.from))
-            if (c != '\n') out.push_back(c);
+        for (const char c : text.substr(span.from, span.to - span.from)) {
+            if (c == '\n') {
+                dropped.push_back(out.size());
+            } else {
+                out.push_back(c);
+            }
+        }
         copied = span.to;
     }
     out.append(text.substr(copied));
@@ -360,7 +368,8 @@ RosterParse parseSnapshot(FileSnapshot file) {
     index.textSize = text.size();
     if (findEntries(text, parse)) return parse;
     // Rare: a field with a line feed inside it. The search starts again on a cleaned copy.
-    index.cleaned = withoutInnerLineFeeds(text);
+    parse.lineFeedsInFields = true;
+    index.cleaned = withoutInnerLineFeeds(text, index.droppedLineFeeds);
     index.textCleaned = true;
     index.textSize = index.cleaned.size();
     index.starts.clear();
@@ -489,7 +498,10 @@ std::string_view playerNameAt(const Roster& roster, std::size_t k) {
 
 std::size_t lineAt(const Roster& roster, std::size_t offset) {
     const std::string_view text = rosterText(roster).substr(0, offset);
-    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::vector<std::size_t>& dropped = roster.index->droppedLineFeeds;
+    const auto droppedBefore = std::upper_bound(dropped.begin(), dropped.end(), offset);
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+           static_cast<std::size_t>(droppedBefore - dropped.begin());
 }
 
 std::size_t entryStart(const Roster& roster, std::size_t k) {
@@ -573,6 +585,7 @@ std::optional<Roster> rewrittenRoster(Roster roster, std::size_t deleted, ByteBu
     index.quoted.clear();
     index.afterMark = {};
     index.cleaned = std::string();
+    index.droppedLineFeeds.clear();
     index.textCleaned = false;
     index.textSize = bytes.size();
     roster.file.bytes = std::move(bytes);

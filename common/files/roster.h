@@ -72,6 +72,10 @@ struct RosterParse {
     bool complete = true;
     std::size_t fieldsOfLast = 0;
     std::size_t startOfLast = 0;  // where that entry begins in the roster's text
+    // A field outside double quotes held a line feed, which the field reading drops: the line
+    // feeds of the file do not all end its lines for the reader (as in a file whose lines end
+    // with a line feed alone).
+    bool lineFeedsInFields = false;
 };
 // The line (from 1) that the byte at `offset` of the roster's text is on: the line feeds before
 // it, plus one.

@@ -403,6 +403,17 @@ TEST(FolderReport, EachDefectOnTheLineOfItsFileAndInTheLastLine) {
          "(the player editor reads the next line's first field wrong)",
          "defects: 3 (TAVOX.DAT ends inside an entry; TAVOX.DAT double quote; TAVOX.DAT LF-only "
          "line ends)"},
+        {"the lines of entries that the line feeds alone of the file run together",
+         [](FolderFindings& f) {
+             f.roster = scanRoster(
+                 "\"A\",2,3,4,5,6,7,8,9,10,11\n\"B\",2,3,4,5,6,7,8,9,10,11\n"
+                 "\"C\",2,3,4,5,6,7,8,9,10,11\r\n");
+         },
+         6,
+         "TAVOX.DAT: 2 entries hold a double quote in a field (the player editor deletes no "
+         "player then): 1 (line 1: A), 2 (line 2: 2)",
+         "defects: 3 (TAVOX.DAT ends inside an entry; TAVOX.DAT double quote; TAVOX.DAT LF-only "
+         "line ends)"},
         {"a cell file that cannot be read",
          [](FolderFindings& f) {
              f.cellState = FileState::Unreadable;
