@@ -147,6 +147,23 @@ void appendJsonLine(std::string& out, std::span<const JsonOutMember> members) {
     out += '\n';
 }
 
+void appendJsonReport(std::string& out, std::span<const JsonReportMember> members) {
+    Json report = Json::object();
+    for (const JsonReportMember& member : members) {
+        const std::string key(member.key);
+        if (const bool* truth = std::get_if<bool>(&member.value)) {
+            report[key] = *truth;
+            continue;
+        }
+        Json list = Json::array();
+        for (const std::string& text : std::get<std::span<const std::string>>(member.value))
+            list.push_back(text);
+        report[key] = std::move(list);
+    }
+    out += report.dump(2, ' ', false, Json::error_handler_t::replace);
+    out += '\n';
+}
+
 void appendCp437JsonString(std::string& out, std::string_view bytes) {
     out += '"';
     for (const char c : bytes) {

@@ -25,6 +25,15 @@ struct JsonOutMember {
 // JSON requires (U+0000 as \u0000). A byte of a text that is not UTF-8 is written as U+FFFD.
 void appendJsonLine(std::string& out, std::span<const JsonOutMember> members);
 
+// A member of a report's JSON object: true or false, or a list of UTF-8 texts.
+struct JsonReportMember {
+    std::string_view key;
+    std::variant<bool, std::span<const std::string>> value;
+};
+
+// Appends the members as one JSON object, indented by two spaces a level, ended by "\n".
+void appendJsonReport(std::string& out, std::span<const JsonReportMember> members);
+
 // Appends the JSON string of code page 437 bytes: what appendJsonLine writes for the text
 // utf8FromCp437(bytes) gives, made directly from the bytes.
 void appendCp437JsonString(std::string& out, std::string_view bytes);
