@@ -328,20 +328,28 @@ std::string helpText(const ProgramCommandLine& program) {
     }
     text += "\n";
     text += program.about;
-    // The options in two lists, commands and settings, each with its own column of summaries.
+    // The options in two lists, commands and settings, each with its own column of summaries:
+    // they begin after the longest name of the list, or after the longest name shown with its
+    // value that is at most 16 characters long; a longer one stands on a line of its own, as
+    // --charset's does.
     const auto addList = [&text](std::string_view heading,
                                  const std::vector<const CommandLineOption*>& options) {
         if (options.empty()) return;
         text += "\n\n";
         text += heading;
         text += ":\n";
+        constexpr std::size_t LongestInColumn = 16;
         std::size_t width = 0;
-        for (const CommandLineOption* option : options)
-            width = std::max(width, shownName(*option).size());
+        for (const CommandLineOption* option : options) {
+            const std::size_t shown = shownName(*option).size();
+            width = std::max(width, shown <= LongestInColumn ? shown : option->name.size());
+        }
         const std::size_t column = 2 + width + 2;  // where the summaries begin
         for (const CommandLineOption* option : options) {
             const std::string shown = shownName(*option);
-            text += "  " + shown + std::string(width - shown.size() + 2, ' ');
+            text += "  " + shown;
+            text += shown.size() <= width ? std::string(width - shown.size() + 2, ' ')
+                                          : "\n" + std::string(column, ' ');
             text += indentedLines(option->summary, column);
             text += "\n";
         }
@@ -357,7 +365,7 @@ std::string helpText(const ProgramCommandLine& program) {
     // The character set's summary in the column of the standard options' summaries.
     std::size_t width = 0;
     for (const CommandLineOption& option : standardOptions)
-        width = std::max(width, shownName(option).size());
+        width = std::max(width, option.name.size());
     const std::size_t column = 2 + width + 2;
     const std::string charset(charsetOption.name);
     text += "\n\nCharacter set, for the menus" + beside + ":\n  " + charset + " NAME, " + charset +

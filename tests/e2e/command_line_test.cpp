@@ -98,28 +98,31 @@ const Help ZelkonHelp = {
         "commands below do the same from a script, without a screen: UTF-8 data on\n"
         "standard output, messages on standard error.",
     .options =
-        "  --help                  show this help and exit\n"
-        "  --version               show the version and exit\n"
-        "  --export=cells|players  write the cells of ZELK.DAT or the players of\n"
-        "                          TAVOX.DAT on standard output, a row each: JSON Lines,\n"
-        "                          or CSV with a header row; --cell=N: cell N alone\n"
-        "  --set=N                 change fields of cell N in place: a number field\n"
-        "                          takes -32768 to 32767, a text field at most its\n"
-        "                          width (the empty value: spaces); prints a line per\n"
-        "                          field changed: cell N FIELD: OLD -> NEW\n"
-        "  --import=FILE           apply the rows of an export (-: standard input),\n"
-        "                          each checked first: nothing is written when one is\n"
-        "                          refused; then the fields that differ are written\n"
-        "  --delete-player=N       delete player N of TAVOX.DAT as the player editor\n"
-        "                          does, when its name is NAME exactly\n"
-        "  --find=TEXT             print every text field of a cell or a player that\n"
-        "                          holds TEXT (ASCII letters in either case), as JSON\n"
-        "                          Lines; exit status 1 when none does\n",
+        "  --help           show this help and exit\n"
+        "  --version        show the version and exit\n"
+        "  --export=cells|players\n"
+        "                   write the cells of ZELK.DAT or the players of\n"
+        "                   TAVOX.DAT on standard output, a row each: JSON Lines,\n"
+        "                   or CSV with a header row; --cell=N: cell N alone\n"
+        "  --set=N          change fields of cell N in place: a number field\n"
+        "                   takes -32768 to 32767, a text field at most its\n"
+        "                   width (the empty value: spaces); prints a line per\n"
+        "                   field changed: cell N FIELD: OLD -> NEW\n"
+        "  --import=FILE    apply the rows of an export (-: standard input),\n"
+        "                   each checked first: nothing is written when one is\n"
+        "                   refused; then the fields that differ are written\n"
+        "  --delete-player=N\n"
+        "                   delete player N of TAVOX.DAT as the player editor\n"
+        "                   does, when its name is NAME exactly\n"
+        "  --find=TEXT      print every text field of a cell or a player that\n"
+        "                   holds TEXT (ASCII letters in either case), as JSON\n"
+        "                   Lines; exit status 1 when none does\n",
     .settings =
-        "  --format=FORMAT     jsonl (JSON Lines, the default) or csv\n"
-        "  --cell=N            the one cell to export\n"
-        "  --dry-run           print the change lines and write nothing\n"
-        "  --expect-name=NAME  the name that player N must have\n",
+        "  --format=FORMAT  jsonl (JSON Lines, the default) or csv\n"
+        "  --cell=N         the one cell to export\n"
+        "  --dry-run        print the change lines and write nothing\n"
+        "  --expect-name=NAME\n"
+        "                   the name that player N must have\n",
     .withCharset = "",
     .exitStatuses =
         "  0    orderly end, also after Ctrl-C; a command done\n"
@@ -133,7 +136,7 @@ const Help ZelkonHelp = {
 const Help ZelkfixHelp = {
     .usage =
         "       zelkfix [--charset NAME] --check [--format=FORMAT]\n"
-        "       zelkfix --help | --version | --map\n",
+        "       zelkfix --help | --version | --map[=CELL[:DEPTH]]\n",
     .about =
         "zelkfix is the repair program of a ZELK TAVOX game's data files. Each run\n"
         "carries out one repair, chosen on its menu: clear the other persons of every\n"
@@ -153,11 +156,14 @@ const Help ZelkfixHelp = {
         "             something:\n"
         "             0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"\n"
         "             With --format=json: one JSON object, UTF-8.\n"
-        "  --map      print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
+        "  --map[=CELL[:DEPTH]]\n"
+        "             print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
         "             language for Graphviz to draw, and change nothing:\n"
         "             zelkfix --map | sfdp -Tsvg -o block.svg\n"
-        "             Exit status 0; 255: a fatal error (a missing ZELK.DAT),\n"
-        "             reported on standard error.\n",
+        "             With CELL, only the cells within DEPTH paths of it (default 2),\n"
+        "             either way, and those one path further: --map=17 or --map=17:4.\n"
+        "             Exit status 0; 1: no such cell; 255: a fatal error (a missing\n"
+        "             ZELK.DAT), reported on standard error.\n",
     .settings = "  --format=FORMAT  text (the default) or json\n",
     .withCharset = "--check",
     .exitStatuses = Help{}.exitStatuses,
@@ -207,7 +213,7 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithExitTwo) {
         {{"--", "--help"}, "unknown argument '--help'"},  // "--" ends the options
         {{"--HELP"}, "unknown argument '--HELP'"},
         {{"--help="}, "unknown argument '--help='"},
-        {{"--map=1"}, "unknown argument '--map=1'"},
+        {{"--version=1"}, "unknown argument '--version=1'"},
         // No abbreviation, not even one that names a single option.
         {{"--hel"}, "unknown argument '--hel'"},
         {{"--vers"}, "unknown argument '--vers'"},
