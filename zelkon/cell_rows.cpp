@@ -94,10 +94,22 @@ struct RowMember {
     enum class Kind { Number, Text, Either } kind;
 };
 
+// Takes the value of one field into the edit; the refusal (naming the field), or "".
+std::string takeValue(std::size_t i, std::string_view text, CellEdit& edit) {
+    const CellField& field = CellFields[i];
+    if (edit.gives(i)) return std::string(field.name) + " given twice";
+    const FieldValue value = checkFieldValue(field, text);
+    if (!value.refusal.empty()) return value.refusal;
+    putFieldValue(edit.values, field, value);
+    edit.given |= std::uint32_t{1} << i;
+    return "";
+}
+
 // Reads one row's members into an edit; the refusal, or "".
 std::string readRow(std::span<const RowMember> members, std::size_t line, CellEdit& edit) {
     edit.line = line;
     bool hasCell = false;
+    std::size_t next = 0;  // the field after the last one: an export's rows name them in order
     for (const RowMember& member : members) {
         if (member.key == CellKey) {
             if (member.kind == RowMember::Kind::Text || !readWholeNumber(member.value, edit.cell))
@@ -106,42 +118,39 @@ std::string readRow(std::span<const RowMember> members, std::size_t line, CellEd
             hasCell = true;
             continue;
         }
-        const CellField* field = findCellField(member.key);
-        if (field == nullptr) return onLine(line, "unknown key " + asciiJsonString(member.key));
+        const std::size_t i = next < CellFields.size() && CellFields[next].name == member.key
+                                  ? next
+                                  : cellFieldIndex(member.key);
+        if (i == CellFields.size())
+            return onLine(line, "unknown key " + asciiJsonString(member.key));
+        next = i + 1;
+        const CellField& field = CellFields[i];
         if (member.kind != RowMember::Kind::Either &&
-            (member.kind == RowMember::Kind::Number) != (field->kind == FieldKind::Number)) {
-            return onLine(line, std::string(field->name) + ": " +
-                                    (field->kind == FieldKind::Number
+            (member.kind == RowMember::Kind::Number) != (field.kind == FieldKind::Number)) {
+            return onLine(line, std::string(field.name) + ": " +
+                                    (field.kind == FieldKind::Number
                                          ? "a number field takes a JSON integer, not a text"
                                          : "a text field takes a JSON string, not a number"));
         }
-        FieldValue value = checkFieldValue(*field, member.value);
-        if (!value.refusal.empty()) return onLine(line, value.refusal);
-        edit.changes.push_back({field, std::move(value)});
+        if (std::string refused = takeValue(i, member.value, edit); !refused.empty())
+            return onLine(line, refused);
     }
     if (!hasCell) return onLine(line, "no \"cell\": the row names no cell");
     return "";
 }
 
 void readJsonImport(std::string_view input, ImportReading& reading) {
-    const JsonReading rows = readJsonLines(input);
-    if (!rows.error.empty()) {
-        reading.error = rows.error;
-        return;
-    }
     std::vector<RowMember> members;
-    for (const JsonRow& row : rows.rows) {
+    reading.error = forEachJsonRow(input, [&](const JsonRow& row) {
         members.clear();
         for (const JsonInMember& member : row.members) {
             members.push_back({member.key, member.value,
                                member.kind == JsonValueKind::Number ? RowMember::Kind::Number
                                                                     : RowMember::Kind::Text});
         }
-        CellEdit edit;
-        reading.error = readRow(members, row.line, edit);
-        if (!reading.error.empty()) return;
-        reading.edits.push_back(std::move(edit));
-    }
+        CellEdit& edit = reading.edits.emplace_back();
+        return readRow(members, row.line, edit);
+    });
 }
 
 void readCsvImport(std::string_view input, ImportReading& reading) {
@@ -294,8 +303,9 @@ std::size_t appendChangeLines(std::string& out, std::size_t cell, const CellReco
     return lines;
 }
 
-void applyChanges(CellRecordBytes& bytes, std::span<const FieldChange> changes) {
-    for (const FieldChange& change : changes) putFieldValue(bytes, *change.field, change.value);
+void applyEdit(CellRecordBytes& bytes, const CellEdit& edit) {
+    for (std::size_t i = 0; i < CellFields.size(); ++i)
+        if (edit.gives(i)) copyField(edit.values, bytes, CellFields[i]);
 }
 
 SetOperands readSetOperands(std::span<const std::string_view> operands) {
@@ -308,22 +318,13 @@ SetOperands readSetOperands(std::span<const std::string_view> operands) {
             return set;
         }
         const std::string_view name = operand.substr(0, equals);
-        const CellField* field = findCellField(name);
-        if (field == nullptr) {
+        const std::size_t i = cellFieldIndex(name);
+        if (i == CellFields.size()) {
             set.refusal = "no field " + asciiJsonString(name) + " in a cell";
             return set;
         }
-        if (std::ranges::any_of(set.changes,
-                                [field](const FieldChange& c) { return c.field == field; })) {
-            set.refusal = std::string(field->name) + " given twice";
-            return set;
-        }
-        FieldValue value = checkFieldValue(*field, operand.substr(equals + 1));
-        if (!value.refusal.empty()) {
-            set.refusal = std::move(value.refusal);
-            return set;
-        }
-        set.changes.push_back({field, std::move(value)});
+        set.refusal = takeValue(i, operand.substr(equals + 1), set.edit);
+        if (!set.refusal.empty()) return set;
     }
     return set;
 }

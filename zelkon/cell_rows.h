@@ -52,10 +52,14 @@ std::string shownField(const CellRecordBytes& bytes, const CellField& field);
 
 // ---- changes ----
 
-// A checked new value of one field.
-struct FieldChange {
-    const CellField* field = nullptr;
-    FieldValue value;
+// New values of fields of one cell, checked: each field given holds its new bytes in `values`
+// (the rest of `values` is of no account).
+struct CellEdit {
+    std::size_t line = 0;  // of the input, from 1 (an import's)
+    std::int64_t cell = 0;
+    CellRecordBytes values{};
+    std::uint32_t given = 0;  // bit i: CellFields[i] is given
+    bool gives(std::size_t field) const { return (given >> field & 1) != 0; }
 };
 
 // Appends "cell N FIELD: OLD -> NEW\n" for every field whose bytes differ between the two
@@ -64,27 +68,20 @@ struct FieldChange {
 std::size_t appendChangeLines(std::string& out, std::size_t cell, const CellRecordBytes& before,
                               const CellRecordBytes& after);
 
-// Puts the values onto the record's bytes, in the order given.
-void applyChanges(CellRecordBytes& bytes, std::span<const FieldChange> changes);
+// Puts the edit's fields onto the record's bytes.
+void applyEdit(CellRecordBytes& bytes, const CellEdit& edit);
 
 // The FIELD=VALUE operands of --set, each value checked (checkFieldValue). `refusal` is empty
 // when all of them were taken; it names the operand otherwise, and `usage` tells an operand
 // that is no FIELD=VALUE at all (a usage error) from a field unknown, given twice or refused.
 struct SetOperands {
-    std::vector<FieldChange> changes;
+    CellEdit edit;
     std::string refusal;
     bool usage = false;
 };
 SetOperands readSetOperands(std::span<const std::string_view> operands);
 
 // ---- import ----
-
-// The changes of one row: the cell it names and its fields' values, checked.
-struct CellEdit {
-    std::size_t line = 0;  // of the input, from 1
-    std::int64_t cell = 0;
-    std::vector<FieldChange> changes;
-};
 
 // Every row of an import, or the first fault: "line N: ..." naming the field where there is
 // one. Refused: input that is not JSON Lines or CSV as readJsonLines and readCsv take them, an

@@ -272,7 +272,7 @@ Outcome readRecord(const LockedFile& file, std::size_t cell, CellRecordBytes& by
 // The changes of one cell, as they are to be made.
 struct CellChange {
     std::size_t cell = 0;
-    std::span<const FieldChange> changes;
+    const CellEdit* edit = nullptr;
 };
 
 // A record written, and what it held before, to put back after a failure.
@@ -321,7 +321,7 @@ Outcome makeChanges(const LockedFile& file, std::span<const CellChange> changes,
             return read;
         }
         CellRecordBytes after = record.before;
-        applyChanges(after, change.changes);
+        applyEdit(after, *change.edit);
         if (after == record.before) continue;  // the game has made it so meanwhile
         written.push_back(record);
         const Transfer t = writeFullyAt(file.fd.get(), bytesOf(after), recordOffset(change.cell));
@@ -446,12 +446,12 @@ int runSet(const CommandLine& commandLine) {
     CellRecordBytes before{};
     if (Outcome read = readRecord(file, n, before); !read.done()) return report(read);
     CellRecordBytes after = before;
-    applyChanges(after, set.changes);
+    applyEdit(after, set.edit);
     std::string lines;
     if (dryRun || after == before) {
         appendChangeLines(lines, n, before, after);
     } else {
-        const CellChange change{n, set.changes};
+        const CellChange change{n, &set.edit};
         if (Outcome made = makeChanges(file, {&change, 1}, lines); !made.done())
             return report(made);
     }
@@ -492,9 +492,9 @@ int runImport(const CommandLine& commandLine) {
         CellRecordBytes before;
         std::memcpy(before.data(), records.data() + (n - 1) * CellRecordSize, CellRecordSize);
         CellRecordBytes after = before;
-        applyChanges(after, edit.changes);
+        applyEdit(after, edit);
         if (after == before) continue;
-        changes.push_back({n, edit.changes});
+        changes.push_back({n, &edit});
         if (dryRun) appendChangeLines(lines, n, before, after);
     }
     if (!dryRun && !changes.empty()) {

@@ -3,6 +3,7 @@
 // import's rows; and --find's matching.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,10 +90,10 @@ TEST(CellRows, EveryRecordComesBackFromItsRowByteForByte) {
             ASSERT_EQ(reading.error, "");
             ASSERT_EQ(reading.edits.size(), 1u);
             EXPECT_EQ(reading.edits[0].cell, 12);
-            EXPECT_EQ(reading.edits[0].changes.size(), CellFields.size());
+            EXPECT_EQ(reading.edits[0].given, (1u << CellFields.size()) - 1);
             CellRecordBytes back;
             back.fill(0xAA);
-            applyChanges(back, reading.edits[0].changes);
+            applyEdit(back, reading.edits[0]);
             EXPECT_EQ(back, record);
         }
     }
@@ -130,7 +131,7 @@ TEST(ChangeLines, OneLinePerFieldChangedInFieldOrder) {
     const SetOperands set = readSetOperands(std::vector<std::string_view>{
         "money=-120", "guardGang=0", "lastPerson=\"Al\" \xc3\xa9", "store=\xe2\x98\xba"});
     ASSERT_EQ(set.refusal, "");
-    applyChanges(after, set.changes);
+    applyEdit(after, set.edit);
     std::string lines;
     EXPECT_EQ(appendChangeLines(lines, 9, before, after), 3u);
     EXPECT_EQ(lines,
@@ -170,7 +171,7 @@ TEST(SetOperands, WhatIsTakenAndWhatIsRefused) {
         EXPECT_EQ(set.refusal, row.refusal);
         EXPECT_EQ(set.usage, row.usage);
         if (row.refusal.empty()) {
-            EXPECT_EQ(set.changes.size(), row.operands.size());
+            EXPECT_EQ(static_cast<std::size_t>(std::popcount(set.edit.given)), row.operands.size());
         }
     }
 }
