@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -574,6 +575,99 @@ TEST(ScriptedCommands, OnATerminalOnlyTheData) {
     e2e::TerminalSession session(e2e::zelkonPath(), game.folder.path, options);
     EXPECT_EQ(session.waitExit(), 0);
     EXPECT_EQ(session.output(), "{\"cell\":3,\"field\":\"lastPerson\",\"value\":\"LEFTY\"}\r\n");
+}
+
+// ---- the manual pages' and the README's examples, on the sample folder ----
+
+std::string folderOf(const std::string& path) {
+    return path.substr(0, path.rfind('/'));
+}
+
+// Runs a shell command line in `folder` with both programs on the PATH, as an operator would.
+PipeResult runShell(const std::string& folder, const std::string& commands) {
+    e2e::RunOptions options;
+    options.arguments = {"-c", "PATH=" + folderOf(e2e::zelkonPath()) + ":" +
+                                   folderOf(e2e::zelkfixPath()) + ":$PATH; " + commands};
+    return e2e::runPiped("/bin/sh", folder, "", options);
+}
+
+TEST(ManualExamples, CommandsForScripts) {
+    const struct {
+        std::string name;
+        std::string commands;
+        std::string out;
+        std::vector<std::string> changed;  // files changed, each kept as NAME.bak
+    } cases[] = {
+        // Twenty runs: the backup is the file before the last one.
+        {"a shell loop of --set, and --export | jq",
+         "for cell in $(seq 1 20); do\n"
+         "    zelkon --set=$cell guard=KRUPKE money=100 || break\n"
+         "done > set.log &&\n"
+         "grep -c ' guard: .* -> \"KRUPKE\"$' set.log && rm set.log &&\n"
+         "zelkon --export=cells | jq -c 'select(.cell <= 20) | [.guard, .money]' | uniq -c &&\n"
+         "zelkon --export=cells | jq -r 'select(.money != 0) | \"\\(.cell) \\(.money)\"' | "
+         "head -2",
+         "20\n     20 [\"KRUPKE\",100]\n1 100\n2 100\n",
+         {}},
+        {"a CSV round trip through a spreadsheet",
+         "zelkon --export=cells --format=csv > cells.csv &&\n"
+         "sed -i 's/^3,3,LEFTY,/3,3,LEFTY JR,/' cells.csv &&\n"
+         "zelkon --import=cells.csv --format=csv --dry-run &&\n"
+         "zelkon --import=cells.csv --format=csv && rm cells.csv",
+         "cell 3 lastPerson: \"LEFTY\" -> \"LEFTY JR\"\n"
+         "cell 3 lastPerson: \"LEFTY\" -> \"LEFTY JR\"\n",
+         {"ZELK.DAT"}},
+        {"a deletion from a script",
+         "zelkon --delete-player=2 --expect-name='SLICK VINNIE'",
+         "deleted player 2 \"SLICK VINNIE\"\n",
+         {"TAVOX.DAT"}},
+        {"the cron line of the JSON report, a healthy folder",
+         "cd . && out=$(zelkfix --check --format=json) || echo \"$out\" | jq -r '.defects[]'",
+         "",
+         {}},
+        {"the first repair's line",
+         "zelkfix --check --format=json | jq -r '.repairs[0]'",
+         "repair 1 (clear 500 cells): 4 cells hold other persons: 1, 42, 137, 250\n",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string sample = folder.file("sample");
+        ASSERT_EQ(std::system((e2e::samplePath() + " " + sample).c_str()), 0);
+        Files before;
+        for (const std::string& name : e2e::namesIn(sample))
+            before[name] = folder.read("sample/" + name);
+        const PipeResult r = runShell(sample, c.commands);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out, c.out);
+        Files after;
+        for (const std::string& name : e2e::namesIn(sample))
+            after[name] = folder.read("sample/" + name);
+        if (c.name.starts_with("a shell loop")) {
+            EXPECT_EQ(after.size(), before.size() + 1);  // and ZELK.DAT.bak
+            EXPECT_NE(after["ZELK.DAT"], before["ZELK.DAT"]);
+            continue;
+        }
+        Files expected = before;
+        for (const std::string& name : c.changed) {
+            expected[name + ".bak"] = before.at(name);
+            expected[name] = after[name];
+            EXPECT_NE(after[name], before.at(name)) << name;
+        }
+        EXPECT_TRUE(after == expected);
+    }
+    // The cron line of the JSON report names the defects, one a line.
+    TempFolder folder;
+    const std::string sample = folder.file("sample");
+    ASSERT_EQ(std::system((e2e::samplePath() + " " + sample).c_str()), 0);
+    ASSERT_EQ(unlink((sample + "/MAIL.TXT").c_str()), 0);
+    const PipeResult r = runShell(
+        sample,
+        "cd . && out=$(zelkfix --check --format=json) || echo \"$out\" | jq -r '.defects[]'");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "MAIL.TXT missing\n");
 }
 
 // ---- zelkfix --check --format=json ----
