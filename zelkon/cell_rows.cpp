@@ -188,7 +188,7 @@ void readCsvImport(std::string_view input, ImportReading& reading) {
         CellEdit edit;
         reading.error = readRow(members, record->line, edit);
         if (!reading.error.empty()) return;
-        reading.edits.push_back(std::move(edit));
+        reading.edits.push_back(edit);
     }
 }
 

@@ -51,7 +51,6 @@ constexpr FailurePlace RosterEndsEarly{0x3500, 0x0040};  // an entry without its
 constexpr FailurePlace BackupFolder{0x3500, 0x0050};     // the folder of ZELK.DAT, for its backup
 constexpr FailurePlace WritingRecord{0x3500, 0x0060};    // a record written
 constexpr FailurePlace FlushingRecords{0x3500, 0x0070};  // the records flushed to the disk
-constexpr FailurePlace RosterSwapped{0x3500, 0x0080};    // TAVOX.DAT no longer the file read
 constexpr FailurePlace RosterTooLarge{0x3500, 0x0090};
 constexpr const char* ModuleName = "ZELKON  ";
 

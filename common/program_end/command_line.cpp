@@ -307,7 +307,12 @@ std::string helpText(const ProgramCommandLine& program) {
     std::string beside;  // the commands that --charset may stand beside, for its heading
     for (const CommandLineOption& option : program.options) {
         if (!option.withCharset) continue;
-        text += "       " + name + charsetUsage + " " + usageOf(option) + "\n";
+        text += "       ";
+        text += name;
+        text += charsetUsage;
+        text += ' ';
+        text += usageOf(option);
+        text += '\n';
         beside += beside.empty() ? " or with " : " or ";
         beside += option.name;
     }

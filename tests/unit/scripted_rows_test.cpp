@@ -21,8 +21,8 @@ std::string_view viewOf(const CellRecordBytes& bytes) {
 }
 
 // A record of spaces and zero numbers with the given texts and numbers set by the table.
-CellRecordBytes recordWith(std::vector<std::pair<std::string_view, std::string>> texts,
-                           std::vector<std::pair<std::string_view, int>> numbers = {}) {
+CellRecordBytes recordWith(const std::vector<std::pair<std::string_view, std::string>>& texts,
+                           const std::vector<std::pair<std::string_view, int>>& numbers = {}) {
     CellRecordBytes bytes{};
     for (const CellField& field : CellFields)
         if (field.kind == FieldKind::Text) setFieldText(bytes, field, "");
