@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/files/beside.h"
 #include "common/files/byte_buffer.h"
@@ -20,6 +22,9 @@
 #include "common/files/data_file.h"
 #include "common/files/whole_file.h"
 #include "common/program_end/program_end.h"
+#include "common/system/descriptor.h"
+#include "common/terminal/codeset.h"
+#include "common/values/escaped_text.h"
 #include "zelkfix/cell_paths.h"
 #include "zelkfix/folder_findings.h"
 #include "zelkfix/path_notes.h"
@@ -181,6 +186,16 @@ CellFileReading readCellFile(const std::function<void(std::string_view)>& take) 
 }
 
 int runFolderCheck(const CommandLine& commandLine) {
+    const GivenOption* format = givenSetting(commandLine, "--format");
+    const bool json = format != nullptr && format->value == "json";
+    if (format != nullptr && !json && format->value != "text") {
+        return refuseCommandLine(*commandLine.program, "'--format' takes text or json, not '" +
+                                                           escapedText(*format->value) + "'");
+    }
+    if (json && commandLine.charset) {
+        return refuseCommandLine(*commandLine.program,
+                                 "'--charset' does not go with --format=json, which is UTF-8");
+    }
     // Every file is examined, whatever the one before it gave.
     FolderFindings findings;
     CellBlock paths;
@@ -188,13 +203,19 @@ int runFolderCheck(const CommandLine& commandLine) {
     examineHeadedText(NewsFile, findings.news, findings);
     examineHeadedText(MailFile, findings.mail, findings);
     examineRoster(findings);
-    const FolderReport report = folderReport(findings);
+    // JSON is UTF-8 whatever the locale: the files' text is shown in it.
+    Codeset utf8;
+    const bool utf8Found = json && findCodeset("UTF-8", utf8) == CodesetSearch::Found;
+    const FolderReport report = utf8Found ? folderReport(findings, utf8) : folderReport(findings);
+    const int status = report.defects.empty() ? ExitOrderly : ExitDefectFound;
+    // The notes on the paths, which are never defects, come after the report.
+    std::vector<std::string> notes;
+    if (findings.cellState == FileState::Read) notes = pathNotes(paths);
+    if (json)
+        return printOptionOutput(*commandLine.program, folderReportJson(report, notes), status);
     std::string text;
     for (const std::string& line : report.lines) text += line + "\n";
-    // Then the notes on the paths, which are never defects.
-    if (findings.cellState == FileState::Read)
-        for (const std::string& line : pathNotes(paths)) text += line + "\n";
-    const int status = report.defects.empty() ? ExitOrderly : ExitDefectFound;
+    for (const std::string& line : notes) text += line + "\n";
     return printOptionOutput(*commandLine.program, text, status);
 }
 
