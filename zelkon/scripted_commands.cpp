@@ -29,8 +29,8 @@
 #include "common/files/cell_file.h"
 #include "common/files/data_file.h"
 #include "common/files/file_lock.h"
+#include "common/files/replacement.h"
 #include "common/files/roster.h"
-#include "common/files/safe_write.h"
 #include "common/files/whole_file.h"
 #include "common/program_end/program_end.h"
 #include "common/system/descriptor.h"
@@ -307,10 +307,8 @@ Outcome makeChanges(const LockedFile& file, std::span<const CellChange> changes,
             std::string(CellFileName) + ": the folder that holds it cannot be told, for its backup",
             ErrPathFileAccess, BackupFolder);
     }
-    Kept kept = Kept::Made;
-    PlacedBackup backup;
-    if (const FileFailure f =
-            keepByCopy(folder.get(), base, file.fd.get(), file.identity, kept, backup);
+    Backup backup;
+    if (const FileFailure f = keepByCopy(backup, folder.get(), base, file.fd.get(), file.identity);
         f.error != 0) {
         return fatal(backupNameOf(base) + ": the backup cannot be made; nothing was changed",
                      f.error, f.place);
@@ -320,8 +318,8 @@ Outcome makeChanges(const LockedFile& file, std::span<const CellChange> changes,
         WrittenRecord record{change.cell, {}};
         if (Outcome read = readRecord(file, change.cell, record.before); !read.done()) {
             const bool whole = putBack(file, written);
-            if (whole) undoBackup(folder.get(), base, backup);
-            if (!whole) confirmBackup(folder.get(), backup);
+            if (whole) putBackupBack(backup);
+            if (!whole) backupStays(backup);
             return read;
         }
         CellRecordBytes after = record.before;
@@ -332,9 +330,9 @@ Outcome makeChanges(const LockedFile& file, std::span<const CellChange> changes,
         if (t.error != 0) {
             const bool whole = putBack(file, written);
             if (whole) {
-                undoBackup(folder.get(), base, backup);
+                putBackupBack(backup);
             } else {
-                confirmBackup(folder.get(), backup);
+                backupStays(backup);
             }
             return fatal(std::string(CellFileName) + ": " + systemError(t.error) +
                              (whole ? "; nothing was changed"
@@ -346,17 +344,17 @@ Outcome makeChanges(const LockedFile& file, std::span<const CellChange> changes,
         appendChangeLines(lines, change.cell, record.before, after);
     }
     if (written.empty()) {
-        undoBackup(folder.get(), base, backup);
+        putBackupBack(backup);
         return {};
     }
     if (fdatasync(file.fd.get()) != 0) {
         const int err = errno;
-        confirmBackup(folder.get(), backup);
+        backupStays(backup);
         return fatal(std::string(CellFileName) + ": the changes cannot be flushed to the disk: " +
                          systemError(err) + "; ZELK.DAT.bak holds the file as it was",
                      transferError(err), FlushingRecords);
     }
-    confirmBackup(folder.get(), backup);
+    backupStays(backup);
     return {};
 }
 

@@ -117,26 +117,21 @@ bool undoPartialWrite(CellFile& cells, std::int32_t n, off_t start, std::size_t 
                .error == 0;
 }
 
-// The run has changed the file already (or created it): it was kept then.
-bool keptThisRun(const CellFile& cells) {
-    return cells.run != nullptr && findChanged(cells.run->changes, CellFileName) != nullptr;
-}
-
 // Keeps ZELK.DAT as it is as ZELK.DAT.bak, by a copy beside the file actually opened: before
 // the run's first record written that changes the file (under the lock, so that no other
 // program of ours changes it meanwhile). A file opened for reading only takes no record, so it is
 // not kept: its first write fails as before.
 FileFailure keepBeforeFirstWrite(CellFile& cells) {
-    if (keptThisRun(cells)) return {};
+    if (keptThisRun(cells.run, CellFileName)) return {};
     if ((fcntl(cells.fd.get(), F_GETFL) & O_ACCMODE) == O_RDONLY) return {};
-    if (!locateFile(CellFileName, cells.identity, cells.backupFolder, cells.backupBase)) {
+    std::string base;
+    if (!locateFile(CellFileName, cells.identity, cells.backupFolder, base)) {
         cells.close();
         return cellFailure(ErrPathFileAccess, BackupFolder,
                            "the folder that holds it cannot be told for certain");
     }
-    cells.kept = Kept::Made;
-    if (FileFailure f = keepByCopy(cells.backupFolder.get(), cells.backupBase, cells.fd.get(),
-                                   cells.identity, cells.kept, cells.backup)) {
+    if (FileFailure f = keepByCopy(cells.backup, cells.backupFolder.get(), base, cells.fd.get(),
+                                   cells.identity)) {
         cells.close();
         f.file = CellFileName;
         return f;
@@ -145,18 +140,15 @@ FileFailure keepBeforeFirstWrite(CellFile& cells) {
 }
 
 // The first change is made: the backup stays, and the run notes the change.
-void backupStays(CellFile& cells) {
-    if (cells.backup.placed) confirmBackup(cells.backupFolder.get(), cells.backup);
+void changeMade(CellFile& cells) {
+    const OldBytes old = backupStays(cells.backup);
     cells.backupFolder.close();
-    if (cells.run != nullptr)
-        noteChanged(cells.run->changes, CellFileName,
-                    cells.kept == Kept::Skipped ? OldBytes::NotKept : OldBytes::InBackup);
+    if (cells.run != nullptr) noteChanged(cells.run->changes, CellFileName, old);
 }
 
 // No change was made: the backup before this run's is back.
-void backupTakenBack(CellFile& cells) {
-    if (!cells.backup.placed) return;
-    undoBackup(cells.backupFolder.get(), cells.backupBase, cells.backup);
+void changeNotMade(CellFile& cells) {
+    putBackupBack(cells.backup);
     cells.backupFolder.close();
 }
 
@@ -242,14 +234,14 @@ FileFailure CellFile::writeRecord(std::int32_t n, const CellRecord& record) {
     if (t.error != 0) {
         // A file left as it was keeps the backup it had; one changed, the new one.
         if (undoPartialWrite(*this, n, start, t.done)) {
-            backupTakenBack(*this);
+            changeNotMade(*this);
         } else {
-            backupStays(*this);
+            changeMade(*this);
         }
         close();
         return cellSystemFailure(t.error, FileStep::Transferring, WriteFailed);
     }
-    backupStays(*this);
+    changeMade(*this);
     const off_t end = start + static_cast<off_t>(bytes.size());
     if (knownLength >= 0) knownLength = std::max(knownLength, end);
     return {};
@@ -257,9 +249,7 @@ FileFailure CellFile::writeRecord(std::int32_t n, const CellRecord& record) {
 
 void CellFile::close() {
     // A backup made for a write that never came is taken back.
-    backupTakenBack(*this);
-    backupFolder.close();
-    backup = PlacedBackup{};
+    changeNotMade(*this);
     lastNumber = 0;
     knownLength = -1;
     fd.close();  // never retried: the descriptor is gone either way

@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-#include "common/files/beside.h"
 #include "common/files/cell_record.h"
 #include "common/files/data_file.h"
 #include "common/files/file_run.h"
+#include "common/files/replacement.h"
 
 namespace zelk {
 
@@ -64,12 +64,10 @@ struct CellFile {
     std::int32_t lastNumber = 0;
     CellRecordBytes lastBytes{};
     off_t lastFileLength = -1;
-    // ZELK.DAT.bak put in place before the run's first change of the file, until that change
-    // is made: the folder it is in and the previous backup kept aside (beside.h).
+    // ZELK.DAT.bak made before the run's first change of the file, until that change is made:
+    // the folder it is in, and the backup with the previous one kept aside (replacement.h).
     Descriptor backupFolder;
-    std::string backupBase;
-    PlacedBackup backup;
-    Kept kept = Kept::Made;
+    Backup backup;
 };
 
 }  // namespace zelk
