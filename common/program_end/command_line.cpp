@@ -203,6 +203,44 @@ void chooseNamedCharset(const ProgramCommandLine& program, std::string_view name
     }
 }
 
+// getopt_long's table of `options`, their names without the leading "--" kept in `names`.
+std::vector<option> getoptTable(const std::vector<const CommandLineOption*>& options,
+                                std::vector<std::string>& names) {
+    names.reserve(options.size());  // the table points into it
+    std::vector<option> table;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        names.emplace_back(options[i]->name.substr(2));
+        const int hasArgument = options[i]->value == OptionValue::Required   ? required_argument
+                                : options[i]->value == OptionValue::Optional ? optional_argument
+                                                                             : no_argument;
+        table.push_back(
+            {names.back().c_str(), hasArgument, nullptr, OptionValueBase + static_cast<int>(i)});
+    }
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
+// Takes what getopt_long returned (`got`, with optarg and optopt) for the argument typed as
+// `argument`; the refusal, or empty when it is taken.
+std::string takeFound(Reading& reading, const std::vector<const CommandLineOption*>& options,
+                      int got, std::string_view argument) {
+    if (got == 1) return reading.takeOperand(optarg);
+    // The option that getopt_long found, by its name or by an abbreviation of it (a missing
+    // value tells it in optopt).
+    const int found = got == ':' ? optopt : got;
+    const CommandLineOption* option =
+        found >= OptionValueBase ? options.at(found - OptionValueBase) : nullptr;
+    if (option == nullptr || !typedInFull(argument, option->name))
+        return reading.notTaken(argument);  // unknown, or an abbreviation
+    if (got == ':') {
+        const std::string refusal = reading.take(*option, argument, std::nullopt);
+        return refusal.empty() ? valueNeeded(*option) : refusal;
+    }
+    const std::optional<std::string_view> value =
+        optarg == nullptr ? std::nullopt : std::optional<std::string_view>(optarg);
+    return reading.take(*option, argument, value);
+}
+
 }  // namespace
 
 const GivenOption* givenSetting(const CommandLine& commandLine, std::string_view name) {
@@ -215,20 +253,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
                                    const ProgramCommandLine& program) {
     const std::vector<const CommandLineOption*> options = allOptions(program);
     std::vector<std::string> names;  // without the leading "--", as getopt_long wants them
-    names.reserve(options.size());
-    std::vector<option> table;
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        names.emplace_back(options[i]->name.substr(2));
-        const int hasArgument = options[i]->value == OptionValue::Required   ? required_argument
-                                : options[i]->value == OptionValue::Optional ? optional_argument
-                                                                             : no_argument;
-        table.push_back(
-            {names.back().c_str(), hasArgument, nullptr, OptionValueBase + static_cast<int>(i)});
-    }
-    table.push_back({nullptr, 0, nullptr, 0});
-
+    const std::vector<option> table = getoptTable(options, names);
     Reading reading{{&program, {}, {}, {}, {}}, program};
-    std::string refusal;
     // "-": every operand comes back in its place, whatever POSIXLY_CORRECT says; ":": a missing
     // value is told apart from an unknown option.
     const char* const getoptFlags = "-:";
@@ -240,28 +266,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
         const int at = std::max(optind, 1);
         const int got = getopt_long(argc, arguments, getoptFlags, table.data(), nullptr);
         if (got == -1) break;
-        const std::string_view argument = argv[at];
-        // The option that getopt_long found, by its name or by an abbreviation of it (a
-        // missing value tells it in optopt).
-        const int found = got == ':' ? optopt : got;
-        const CommandLineOption* option =
-            found >= OptionValueBase ? options.at(found - OptionValueBase) : nullptr;
-        if (got == 1) {
-            refusal = reading.takeOperand(optarg);
-        } else if (option == nullptr || !typedInFull(argument, option->name)) {
-            refusal = reading.notTaken(argument);  // unknown, or an abbreviation
-        } else if (got == ':') {
-            refusal = reading.take(*option, argument, std::nullopt);
-            if (refusal.empty()) refusal = valueNeeded(*option);
-        } else {
-            const std::optional<std::string_view> value =
-                optarg == nullptr ? std::nullopt : std::optional<std::string_view>(optarg);
-            refusal = reading.take(*option, argument, value);
-        }
+        const std::string refusal = takeFound(reading, options, got, argv[at]);
         if (!refusal.empty()) return {reading.line, refusal};
     }
     for (int i = std::max(optind, 1); i < argc; ++i) {  // after "--"
-        refusal = reading.takeOperand(argv[i]);
+        const std::string refusal = reading.takeOperand(argv[i]);
         if (!refusal.empty()) return {reading.line, refusal};
     }
     return {reading.line, reading.finish()};
