@@ -499,15 +499,16 @@ OldBytes backupStays(Backup& backup) {
 }
 
 void putBackupBack(Backup& backup) {
-    if (!backup.placed) return;
-    const std::string name = backupNameOf(backup.base);
-    if (backup.hadPrevious) {
-        renameat(backup.folder, backup.aside.c_str(), backup.folder, name.c_str());
-    } else {
-        unlinkat(backup.folder, name.c_str(), 0);
+    if (backup.placed) {
+        const std::string name = backupNameOf(backup.base);
+        if (backup.hadPrevious) {
+            renameat(backup.folder, backup.aside.c_str(), backup.folder, name.c_str());
+        } else {
+            unlinkat(backup.folder, name.c_str(), 0);
+        }
+        ::fsync(backup.folder);
     }
-    ::fsync(backup.folder);
-    backup = Backup{};
+    backup = Backup{};  // one skipped too: the next change tries anew
 }
 
 namespace {

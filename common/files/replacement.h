@@ -64,7 +64,8 @@ FileFailure keepByCopy(Backup& into, int folder, const std::string& base, int fd
 // file's old bytes are now, for the run's record (in NAME.bak, or nowhere when Skipped).
 OldBytes backupStays(Backup& backup);
 // The change was not made (the file holds its old bytes): the previous NAME.bak is put back, or
-// the new one removed where there was none. Nothing when no backup is placed.
+// the new one removed where there was none. A backup skipped, or none, is forgotten: the next
+// change makes its own.
 void putBackupBack(Backup& backup);
 
 // ---- the replacement ----
