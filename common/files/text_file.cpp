@@ -211,7 +211,7 @@ FileFailure prepareWriting(TextWriter& writer) {
     if (!isOpen(writer)) return writerFailure(writer, ErrBadFileNameOrNumber, NotOpen, "not open");
     const ReplaceResult ready = prepareReplacement(writer.target, writer.contents);
     if (ready.outcome == ReplaceOutcome::Done) return {};
-    const FileFailure failure = failureOf(writer, ready);
+    FileFailure failure = failureOf(writer, ready);
     abandon(writer);
     return failure;
 }

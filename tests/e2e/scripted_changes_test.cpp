@@ -172,7 +172,7 @@ PipeResult terminatedAtFirstFlush(const TempFolder& game, const Command& command
             if (write(toProgram[1], "g", 1) != 1) break;
         }
     });
-    const PipeResult result = e2e::runPiped(e2e::zelkonPath(), game.path, command.input, options);
+    PipeResult result = e2e::runPiped(e2e::zelkonPath(), game.path, command.input, options);
     for (int fd : {toTest[1], toProgram[0], pidPipe[1]}) close(fd);
     holder.join();
     for (int fd : {toTest[0], toProgram[1], pidPipe[0]}) close(fd);
