@@ -18,8 +18,9 @@
 //      previous NAME.bak kept aside until the change is made, and put back when it is not.
 //   6. By rename: the new file locked and renamed over the name, the folder flushed; the third
 //      look, at the old file just after: lines appended up to the rename are carried over, any
-//      other change puts the old file's bytes back under the name. A kill at any moment leaves
-//      the old file or the new one, whole.
+//      other change puts the old file back under the name (its link NAME.bak renamed back, or
+//      its bytes where the backup is an earlier one) and the backup before it back too. A kill
+//      at any moment leaves the old file or the new one, whole.
 //      In place (the file has other hard links, or the folder may not be written): the old
 //      bytes read and kept in memory (still those of the last look, or a change), the new length
 //      checked against the file-size limit and reserved (posix_fallocate), the new contents
@@ -590,14 +591,41 @@ ReplaceResult carryOverAfterRename(int fd, ByteBuffer& contents, const std::stri
     return {};
 }
 
-// After the rename, the old file changed in another way than by whole lines: its bytes as
-// they now are go back under the name, in a new file (the old one has no name left to link).
-// Changed when they are back.
+// After the rename, the old file changed in another way than by whole lines: it goes back under
+// the name. Where the backup made for this change is the old file itself (its link NAME.bak), that
+// link is renamed back over the name: the file the game holds open is the file again, so what it
+// writes to it later is not lost, and the NAME.bak before the change is put back. Otherwise (the
+// backup was made earlier in the run, or is a copy) the old file has no name left to link: its
+// bytes as they now are go back in a new file. Changed when they are back.
 ReplaceResult putOldFileBack(Replacement& target) {
     struct stat old;
     struct stat renamed;
     if (fstat(target.file.get(), &old) != 0 || fstat(target.written.get(), &renamed) != 0)
         return failedBy(errno, FileStep::Transferring, ReadingUnderLock);
+    if (target.backup.placed) {
+        const std::string name = backupNameOf(target.base);
+        struct stat linked;
+        struct stat named;
+        // As before the first rename, a window of a few system calls remains between these
+        // looks and the rename, which replaces an entry of this folder only.
+        if (fstatat(target.folder.get(), name.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(linked, old) &&
+            fstatat(target.folder.get(), target.base.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(named, renamed)) {
+            if (renameat(target.folder.get(), name.c_str(), target.folder.get(),
+                         target.base.c_str()) != 0) {
+                const int err = errno;
+                changeMade(target);
+                return failedBy(err, FileStep::Opening, RenamingIntoPlace);
+            }
+            ::fsync(target.folder.get());
+            // NAME.bak became the file again: only a previous one is left to put back.
+            if (!target.backup.hadPrevious) target.backup.placed = false;
+            putBackupBack(target.backup);
+            return {ReplaceOutcome::Changed, {}};
+        }
+    }
+    changeMade(target);
     if (static_cast<std::size_t>(old.st_size) > WholeFileLimit)
         return failed(ErrPathFileAccess, ReadingUnderLock, "larger than 64 MiB");
     std::string now(static_cast<std::size_t>(old.st_size), '\0');
@@ -644,16 +672,18 @@ ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
     if (ReplaceResult r = renameIntoPlace(target, refused);
         refused || r.outcome != ReplaceOutcome::Done)
         return changeNotMade(target, r);
-    changeMade(target);
     target.written = std::move(fd);
-    if (expected == nullptr) return {};
-    // Once more: lines the game appended to the old file up to the rename.
+    if (expected == nullptr) {
+        changeMade(target);
+        return {};
+    }
+    // Once more: lines the game appended to the old file up to the rename. The backup stays
+    // unconfirmed until then, so that a change found here puts the old file back whole.
     const std::string carried(contents.substr(read));
-    if (ReplaceResult r = lastLook(target, *expected, carried, appended, ReadingUnderLock);
-        r.outcome == ReplaceOutcome::Changed)
-        return putOldFileBack(target);
-    else if (r.outcome != ReplaceOutcome::Done)
-        return r;
+    ReplaceResult r = lastLook(target, *expected, carried, appended, ReadingUnderLock);
+    if (r.outcome == ReplaceOutcome::Changed) return putOldFileBack(target);
+    changeMade(target);
+    if (r.outcome != ReplaceOutcome::Done) return r;
     return carryOverAfterRename(target.written.get(), contents, appended);
 }
 

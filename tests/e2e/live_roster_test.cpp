@@ -539,6 +539,13 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
             close(gameFd);
             GTEST_SKIP() << "the fsync hold could not be preloaded into the program here";
         }
+        // A refused deletion leaves the file the game holds open under the name: what the game
+        // writes to it afterwards is in the roster.
+        if (c.overwrite) {
+            const off_t end = lseek(gameFd, 0, SEEK_END);
+            ASSERT_EQ(pwrite(gameFd, Latecomer.data(), Latecomer.size(), end),
+                      static_cast<ssize_t>(Latecomer.size()));
+        }
         close(gameFd);
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         if (!c.overwrite) {
@@ -552,18 +559,16 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
             EXPECT_EQ(run.out.find("WAS DELETED!"), std::string::npos) << run.out;
             std::string changed = old;
             changed[1] = 'X';
-            EXPECT_EQ(game.read("TAVOX.DAT"), changed);
+            EXPECT_EQ(game.read("TAVOX.DAT"), changed + std::string(Latecomer));
         }
-        // A deletion keeps the old file itself (with what the game wrote to it) as the backup,
-        // also where its rename was undone; one refused before the rename keeps nothing; in
-        // place, the backup is the old file's copy, made before the flush.
-        const bool refusedBeforeTheRename = c.overwrite && c.overwriteAt == Moment::BeforeTheRename;
-        if (refusedBeforeTheRename) {
+        // A deletion keeps the old file itself (with what the game wrote to it) as the backup;
+        // one refused keeps nothing, also where its rename was undone (the old file is the
+        // roster again); in place, the backup is the old file's copy, made before the flush.
+        if (c.overwrite) {
             EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
         } else {
             EXPECT_EQ(game.names(), (Lines{"TAVOX.DAT", "TAVOX.DAT.bak"}));
-            std::string kept = old + (c.hardLinked ? "" : appended);
-            if (c.overwrite) kept[1] = 'X';
+            const std::string kept = old + (c.hardLinked ? "" : appended);
             EXPECT_EQ(game.read("TAVOX.DAT.bak"), kept);
         }
         if (c.hardLinked) {
