@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <functional>
+#include <tuple>
 
 #include "zelkfix/folder_findings.h"
 
@@ -55,6 +58,22 @@ struct Tally {
     std::array<std::uint16_t, FieldKinds> lastKindCell{};
 };
 
+// The two bits of a name in CellNames::filter: the words they lie in and each bit's mask.
+struct FilterBits {
+    std::size_t word1;
+    std::uint64_t bit1;
+    std::size_t word2;
+    std::uint64_t bit2;
+};
+FilterBits filterBits(std::string_view name) {
+    const std::uint64_t hash = nameHash(name) >> 32;
+    constexpr std::size_t Bits = std::tuple_size_v<decltype(CellNames::filter)> * 64;
+    const std::size_t first = hash % Bits;
+    const std::size_t second = hash / Bits % Bits;
+    return {first / 64, std::uint64_t{1} << (first % 64), second / 64,
+            std::uint64_t{1} << (second % 64)};
+}
+
 void addCells(std::string& text, const NumberList& list) {
     text += " (";
     for (std::size_t i = 0; i < list.first.size(); ++i) {
@@ -88,9 +107,62 @@ std::string tallyNote(const Tally& t, const Codeset& shownIn) {
 }  // namespace
 
 std::string_view comparedName(std::string_view bytes) {
+    // Eight bytes at a time while all eight are blanks: a byte is a space or a zero byte when
+    // nothing but its bit 0x20 may be set. Most fields are blank, most names short.
+    constexpr std::uint64_t NotBlankBits = ~std::uint64_t{0x2020202020202020};
     std::size_t end = bytes.size();
+    std::uint64_t word = 0;
+    for (; end >= sizeof word; end -= sizeof word) {
+        std::memcpy(&word, bytes.data() + end - sizeof word, sizeof word);
+        if ((word & NotBlankBits) != 0) break;
+    }
+    // Fewer than eight bytes left before blanks: the first eight, less those past `end`, tell
+    // whether those are blanks too.
+    if (end > 0 && end < sizeof word && bytes.size() >= sizeof word) {
+        constexpr unsigned char Ones[2 * sizeof word] = {0xff, 0xff, 0xff, 0xff,
+                                                         0xff, 0xff, 0xff, 0xff};
+        std::uint64_t firstBytes = 0;
+        std::memcpy(&word, bytes.data(), sizeof word);
+        std::memcpy(&firstBytes, Ones + sizeof word - end, sizeof word);
+        if ((word & NotBlankBits & firstBytes) == 0) end = 0;
+    }
     while (end > 0 && (bytes[end - 1] == ' ' || bytes[end - 1] == '\0')) --end;
     return bytes.substr(0, end);
+}
+
+std::uint64_t nameHash(std::string_view name) {
+    // Each word taken in, then mixed as the finaliser of MurmurHash3 mixes; a name of eight
+    // bytes or more ends with its last eight, which may overlap the word before them.
+    constexpr std::uint64_t Multiplier = 0xff51afd7ed558ccd;
+    const auto mix = [](std::uint64_t hash, std::uint64_t word) {
+        hash = (hash ^ word) * Multiplier;
+        return hash ^ (hash >> 33);
+    };
+    std::uint64_t hash = name.size();
+    std::uint64_t word = 0;
+    if (name.size() < sizeof word) {
+        for (std::size_t i = 0; i < name.size(); ++i)
+            word |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+        hash = mix(hash, word);
+    } else {
+        for (std::size_t at = 0; at + sizeof word < name.size(); at += sizeof word) {
+            std::memcpy(&word, name.data() + at, sizeof word);
+            hash = mix(hash, word);
+        }
+        std::memcpy(&word, name.data() + name.size() - sizeof word, sizeof word);
+        hash = mix(hash, word);
+    }
+    hash *= 0xc4ceb9fe1a85ec53;
+    return hash ^ (hash >> 33);
+}
+
+std::size_t CellNames::NameHash::operator()(std::string_view name) const {
+    return nameHash(name);
+}
+
+bool mayBeMet(const CellNames& names, std::string_view name) {
+    const auto [word1, bit1, word2, bit2] = filterBits(name);
+    return (names.filter[word1] & bit1) != 0 && (names.filter[word2] & bit2) != 0;
 }
 
 void addCellNames(CellNames& names, int cell, const CellRecordBytes& record) {
@@ -103,14 +175,22 @@ void addCellNames(CellNames& names, int cell, const CellRecordBytes& record) {
         if (found == names.met.end()) {
             const auto number = static_cast<std::uint32_t>(names.met.size());
             found = names.met.emplace(name, CellNames::Name{number}).first;
+            const auto [word1, bit1, word2, bit2] = filterBits(name);
+            names.filter[word1] |= bit1;
+            names.filter[word2] |= bit2;
         }
         names.uses.push_back({found->second.number, static_cast<std::uint16_t>(cell), place.field});
     }
 }
 
 void addPlayer(CellNames& names, std::string_view player) {
-    const auto found = names.met.find(comparedName(player.substr(0, NameWidth)));
-    if (found != names.met.end()) found->second.held = true;
+    if (names.held == names.met.size()) return;
+    const std::string_view name = comparedName(player.substr(0, NameWidth));
+    if (!mayBeMet(names, name)) return;
+    const auto found = names.met.find(name);
+    if (found == names.met.end() || found->second.held) return;
+    found->second.held = true;
+    ++names.held;
 }
 
 std::vector<std::string> nameNotes(const CellNames& names, const Codeset& shownIn) {

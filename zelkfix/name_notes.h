@@ -17,8 +17,8 @@
 //   note: the names in the cells are not compared with a roster: TAVOX.DAT was not read
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,15 +50,20 @@ struct CellNames {
         NamingField field;
     };
     // Hashes a key given as a string or as a view of one, so that a field is looked up without
-    // a copy.
+    // a copy (nameHash).
     struct NameHash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view name) const {
-            return std::hash<std::string_view>{}(name);
-        }
+        std::size_t operator()(std::string_view name) const;
     };
     // Each name met, once.
     std::unordered_map<std::string, Name, NameHash, std::equal_to<>> met;
+    // Two bits per name met, by its hash: a player's name whose bits are not both set is none
+    // of them, told without a look into `met`, whose nodes lie all over the memory (most
+    // players of a large roster are named by no cell).
+    std::array<std::uint64_t, 1024> filter{};
+    // How many of the names met a player has: once all of them, the other players are not
+    // looked up.
+    std::size_t held = 0;
     // Every field that names someone, by cell, then in the order of the fields.
     std::vector<Use> uses;
 };
@@ -71,6 +76,12 @@ void addPlayer(CellNames& names, std::string_view player);
 
 // The name `bytes` give, as it is compared: without the spaces and zero bytes after it.
 std::string_view comparedName(std::string_view bytes);
+// A hash of a name, eight bytes at a time: every player of a roster of 200,000 is hashed once,
+// for the filter and then for `met` when the filter lets the name by.
+std::uint64_t nameHash(std::string_view name);
+// Whether `name` (as comparedName gives it) may be among the names met: false only when it is
+// none of them.
+bool mayBeMet(const CellNames& names, std::string_view name);
 
 // The notes on the names that no player has: one per such name for the first ten met (by cell,
 // then by field), the cells that name it counted per kind of field with the first ten of each,

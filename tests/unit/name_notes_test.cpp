@@ -18,15 +18,20 @@ using Lines = std::vector<std::string>;
 
 const std::string EveryNameHeld = "note: every name in the cells is a player of the roster";
 
+// `record` with `text` put into `field`.
+CellRecordBytes recordWithOver(CellRecordBytes record, std::string_view field,
+                               const std::string& text) {
+    const CellField& f = CellFields[cellFieldIndex(field)];
+    for (std::size_t i = 0; i < text.size() && i < f.width; ++i)
+        record[f.offset + i] = static_cast<unsigned char>(text[i]);
+    return record;
+}
+
 // A record of spaces with `texts` put into the fields they name (at the start of each field).
 CellRecordBytes recordWith(std::initializer_list<std::pair<std::string_view, std::string>> texts) {
     CellRecordBytes r;
     r.fill(' ');
-    for (const auto& [field, text] : texts) {
-        const CellField& f = CellFields[cellFieldIndex(field)];
-        for (std::size_t i = 0; i < text.size() && i < f.width; ++i)
-            r[f.offset + i] = static_cast<unsigned char>(text[i]);
-    }
+    for (const auto& [field, text] : texts) r = recordWithOver(r, field, text);
     return r;
 }
 
@@ -104,6 +109,40 @@ TEST(NameNotes, NamesAreComparedAsTheEditorShowsThemWithoutTheBlanksAfterThem) {
                     "person (1)"});
 }
 
+// The name a field's bytes give, taken eight bytes at a time from the end: every length about
+// the words' edges, and the bytes next to a space and a zero byte, which are no blanks.
+TEST(NameNotes, TheComparedNameEndsAtItsLastByteThatIsNoBlank) {
+    const std::string zeros(30, '\0');
+    const struct {
+        std::string bytes;
+        std::string name;
+    } rows[] = {
+        {"", ""},
+        {"  ", ""},
+        {std::string(30, ' '), ""},
+        {zeros, ""},
+        {std::string(" \0 \0 \0 \0 \0 \0 \0 \0 \0 \0", 20), ""},
+        {"AB  ", "AB"},
+        {"A" + std::string(29, ' '), "A"},
+        {"ABCDEFG" + std::string(23, ' '), "ABCDEFG"},
+        {"ABCDEFGH" + std::string(22, ' '), "ABCDEFGH"},
+        {"ABCDEFGHI" + std::string(21, '\0'), "ABCDEFGHI"},
+        {" A" + std::string(28, ' '), " A"},
+        {"BIG SAL" + std::string(23, ' '), "BIG SAL"},
+        {std::string(29, ' ') + "Z", std::string(29, ' ') + "Z"},
+        {std::string(30, 'X'), std::string(30, 'X')},
+        // Neighbours of the blanks' bits: '!' (0x21), '@' (0x40), 0x01 and 0xa0.
+        {"!" + std::string(29, ' '), "!"},
+        {"@" + std::string(29, ' '), "@"},
+        {"\x01" + std::string(29, ' '), "\x01"},
+        {std::string(15, ' ') + "\xa0" + std::string(14, ' '), std::string(15, ' ') + "\xa0"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(row.bytes));
+        EXPECT_EQ(comparedName(row.bytes), row.name);
+    }
+}
+
 TEST(NameNotes, CellsCountedOncePerNameAndKindTheFirstTenListed) {
     std::vector<CellRecordBytes> cells;
     // Cell 1 names GONE as the last person and twice as another person, and HELD, a player.
@@ -142,6 +181,29 @@ TEST(NameNotes, TheFirstTenNamesMetOneByOneTheRestTogether) {
     cells.push_back(recordWith({{"lastPerson", "PLAYER 14"}}));
     EXPECT_EQ(notesOf(cells, {"PLAYER 1"}).back(),
               "note: and 3 more names of no player of the roster, in 4 cells");
+}
+
+// A large roster beside a block full of names: each name a player holds is found among the
+// others, however many, and the one name no player holds is told.
+TEST(NameNotes, ALargeRosterBesideABlockFullOfNames) {
+    const char* const fields[] = {"lastPerson", "otherPerson1",  "otherPerson2", "otherPerson3",
+                                  "bombOwner",  "industryOwner", "guardOwner"};
+    std::vector<CellRecordBytes> cells(500, recordWith({}));
+    std::vector<std::string> players;
+    int k = 0;
+    for (CellRecordBytes& cell : cells)
+        for (const char* field : fields) {
+            const std::string name = "PLAYER " + std::to_string(++k);
+            cell = recordWithOver(cell, field, name);
+            if (k != 1234) players.push_back(name);
+        }
+    for (int other = 1; other <= 20000; ++other)
+        players.push_back("OTHER PLAYER " + std::to_string(other));
+    EXPECT_EQ(notesOf(cells, players),
+              Lines{"note: 1 cell names \"PLAYER 1234\", who is no player of the roster: 1 as "
+                    "another person (177)"});
+    players.push_back("PLAYER 1234");
+    EXPECT_EQ(notesOf(cells, players), Lines{EveryNameHeld});
 }
 
 TEST(NameNotes, NamesShownByTheirGlyphsAndNoPlayersNoCells) {
