@@ -66,10 +66,13 @@ struct FilterBits {
     std::uint64_t bit2;
 };
 FilterBits filterBits(std::string_view name) {
-    const std::uint64_t hash = nameHash(name) >> 32;
+    // From the hash's upper bits, which `met` does not use to pick a bucket: bits 28 to 45 and
+    // 46 to 63.
+    const std::uint64_t hash = nameHash(name);
     constexpr std::size_t Bits = std::tuple_size_v<decltype(CellNames::filter)> * 64;
-    const std::size_t first = hash % Bits;
-    const std::size_t second = hash / Bits % Bits;
+    static_assert(Bits == std::size_t{1} << 18);
+    const std::size_t first = hash >> 28 & (Bits - 1);
+    const std::size_t second = hash >> 46;
     return {first / 64, std::uint64_t{1} << (first % 64), second / 64,
             std::uint64_t{1} << (second % 64)};
 }

@@ -57,10 +57,10 @@ struct CellNames {
     };
     // Each name met, once.
     std::unordered_map<std::string, Name, NameHash, std::equal_to<>> met;
-    // Two bits per name met, by its hash: a player's name whose bits are not both set is none
-    // of them, told without a look into `met`, whose nodes lie all over the memory (most
-    // players of a large roster are named by no cell).
-    std::array<std::uint64_t, 1024> filter{};
+    // Two bits per name met, by its hash, 262,144 in all (32 KiB): a player's name whose bits are
+    // not both set is none of them, told without a look into `met`, whose nodes lie all over the
+    // memory (most players of a large roster are named by no cell).
+    std::array<std::uint64_t, 4096> filter{};
     // How many of the names met a player has: once all of them, the other players are not
     // looked up.
     std::size_t held = 0;
