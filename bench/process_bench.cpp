@@ -25,6 +25,10 @@
 //   news and mail of 20 lines each), and of the same folder with 100 MB of news, against a C
 //   program that reads the same bytes bare (bench/floor_check.c). Budgets: median wall time
 //   and median cpu time each at most 1.75 times the floor's, with the news at most 2 times.
+// - The names in the cells: `zelkfix --check` of that folder with a roster of 200,000 entries
+//   and every field of the 1000 cells that names a player holding one (7000 names, half of them
+//   players of the roster), against the same floor. Budgets: median wall time and median cpu
+//   time each at most 2.5 times the floor's.
 // - Instructions per roster byte: zelkon's deletion of player 1 of 50,000 under callgrind,
 //   collecting only inside the roster's readers (the first read, the check after Y that the
 //   game did not write the file meanwhile, and the read after the rewrite), divided by the
@@ -76,6 +80,9 @@ constexpr double MapTimeLimit = 2.0;
 constexpr double MapMemoryLimit = 1.5;  // times the growth of the text
 constexpr double CheckTimeLimit = 1.75;
 constexpr double CheckNewsTimeLimit = 2.0;
+// With a roster of 200,000 beside 7000 names in the cells: the roster's names are read a second
+// time, after its parse, to be looked up (about 0.4 times the floor at 200,000 entries).
+constexpr double CheckNamesTimeLimit = 2.5;
 constexpr int Blocks = 5;
 
 // Whole process input: the title screen's Enter, 2 (player editor), player 1, Y, the Enter
@@ -536,6 +543,67 @@ void BM_FolderCheck(benchmark::State& state) {
     }
 }
 
+// The map's block of 1000 cells with a player's name in every field that names one (the last
+// person, the three other persons, the owners of the bomb, the industry and the guards): PLAYER
+// 1, 58, 115, ... up to 398,944, 7000 names, of which a roster of 200,000 holds half.
+std::string namingCellBlock() {
+    constexpr std::size_t RecordSize = 313;
+    constexpr std::size_t NameWidth = 30;
+    constexpr std::size_t NamingFields[] = {2, 94, 124, 154, 189, 249, 281};
+    std::string file = cellBlock(1000);
+    int k = 1;
+    for (std::size_t record = 0; record < 1000; ++record)
+        for (const std::size_t at : NamingFields) {
+            std::string name = "PLAYER " + std::to_string(k);
+            name.resize(NameWidth, ' ');
+            file.replace(record * RecordSize + at, NameWidth, name);
+            k += 57;
+        }
+    return file;
+}
+
+// zelkfix --check of the folder of BM_FolderCheck with a roster of `entries` and the cells of
+// namingCellBlock, whose 7000 names are each looked up among the roster's players (the report
+// is checked first: exit 0, names of no player noted), against the bare read of the same bytes.
+void BM_CheckNamesLargeRoster(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    const int pairs = static_cast<int>(state.range(1));
+    zelkbench::BenchFolder folder;
+    for (auto _ : state) {
+        writeCheckedFolder(0);
+        writeFile("TAVOX.DAT", rosterFiles(count).original);
+        writeCells(namingCellBlock());
+        int status = -1;
+        const std::string text = checkReport(status);
+        if (status != 0 || text.find("\ndefects: none\n") == std::string::npos ||
+            text.find("\nnote: 1 cell names \"PLAYER 200014\", who is no player of the roster: 1 "
+                      "as another person (502)\n") == std::string::npos) {
+            state.SkipWithError(("zelkfix --check did not note the names: " + text).c_str());
+            return;
+        }
+        Comparison c;
+        const auto exitedWithZero = [](bool programTurn, const Run& run) -> std::string {
+            if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
+                return programTurn ? "zelkfix --check did not end with exit code 0"
+                                   : "the floor program did not read the four files";
+            return "";
+        };
+        if (!compare(
+                state, c, pairs, {ZELKFIX_PATH, "--check"}, {FLOOR_CHECK_PATH}, "", [] {},
+                exitedWithZero))
+            return;
+        const std::string name =
+            "zelkfix --check of 1000 cells naming 7000 players and a roster of " + sizeName(count) +
+            " entries, whole process";
+        report(state, "process.check.names", name, "bare read of the files", c,
+               CheckNamesTimeLimit);
+        zelkbench::recordBudget(
+            "process.check.names.cpu", name + ", median cpu time vs bare read of the files",
+            median(field(c.program, &Run::cpu)) / median(field(c.floor, &Run::cpu)),
+            CheckNamesTimeLimit, "x");
+    }
+}
+
 // ---- instructions per roster byte (callgrind) ----
 
 std::string valgrindPath() {
@@ -624,6 +692,12 @@ BENCHMARK(BM_FolderCheck)
     ->ArgNames({"news_bytes", "pairs"})
     ->Args({0, 200})
     ->Args({100000000, 15})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckNamesLargeRoster)
+    ->ArgNames({"entries", "pairs"})
+    ->Args({200000, 30})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -24,9 +24,11 @@
 #include "common/program_end/program_end.h"
 #include "common/system/descriptor.h"
 #include "common/terminal/codeset.h"
+#include "common/terminal/terminal.h"
 #include "common/values/escaped_text.h"
 #include "zelkfix/cell_paths.h"
 #include "zelkfix/folder_findings.h"
+#include "zelkfix/name_notes.h"
 #include "zelkfix/path_notes.h"
 
 namespace zelk {
@@ -121,16 +123,18 @@ void readFailed(const DataFile& file, int err, FolderFindings& f) {
     f.reasons[file.index] = std::strerror(err);
 }
 
-// The cell file: the records a repair touches are read (their paths too, for the notes), the
-// rest counted by the file's size.
-void examineCells(FolderFindings& f, CellBlock& paths) {
+// The cell file: the records a repair touches are read (their paths and names too, for the
+// notes), the rest counted by the file's size.
+void examineCells(FolderFindings& f, CellBlock& paths, CellNames& names) {
     const OpenedFile opened = openForCheck(CellFile, f);
     if (!opened.fd.isOpen()) return;
     std::uint64_t read = 0;
     const int err = readInPieces(opened.fd.get(), ExaminedCellBytes, [&](std::string_view bytes) {
         read += bytes.size();
         addCellBytes(f.cells, bytes);
-        addBlockBytes(paths, bytes);
+        addBlockBytes(paths, bytes, [&names](int cell, const CellRecordBytes& record) {
+            addCellNames(names, cell, record);
+        });
     });
     if (err != 0) return readFailed(CellFile, err, f);
     struct stat st {};
@@ -150,8 +154,9 @@ void examineHeadedText(const DataFile& file, HeadedTextScan& scan, FolderFinding
 }
 
 // The roster: read whole into one buffer of its length (not beyond RosterLimit: TooLarge), in
-// which the roster's reader then finds the entries where they lie.
-void examineRoster(FolderFindings& f) {
+// which the roster's reader then finds the entries where they lie; their players' names are
+// looked up among the names in the cells, when the cells were read.
+void examineRoster(FolderFindings& f, CellNames& names, bool haveCells) {
     const OpenedFile opened = openForCheck(RosterFile, f);
     if (!opened.fd.isOpen()) return;
     const auto length = static_cast<std::uint64_t>(opened.identity.st_size);
@@ -166,7 +171,9 @@ void examineRoster(FolderFindings& f) {
         f.rosterState = FileState::TooLarge;
         return;
     }
-    f.roster = scanRoster(std::move(bytes));
+    std::function<void(std::string_view)> eachPlayer;
+    if (haveCells) eachPlayer = [&names](std::string_view player) { addPlayer(names, player); };
+    f.roster = scanRoster(std::move(bytes), eachPlayer);
 }
 
 }  // namespace
@@ -199,18 +206,29 @@ int runFolderCheck(const CommandLine& commandLine) {
     // Every file is examined, whatever the one before it gave.
     FolderFindings findings;
     CellBlock paths;
-    examineCells(findings, paths);
+    CellNames names;
+    examineCells(findings, paths, names);
     examineHeadedText(NewsFile, findings.news, findings);
     examineHeadedText(MailFile, findings.mail, findings);
-    examineRoster(findings);
+    const bool haveCells = findings.cellState == FileState::Read && paths.cells > 0;
+    examineRoster(findings, names, haveCells);
     // JSON is UTF-8 whatever the locale: the files' text is shown in it.
     Codeset utf8;
     const bool utf8Found = json && findCodeset("UTF-8", utf8) == CodesetSearch::Found;
-    const FolderReport report = utf8Found ? folderReport(findings, utf8) : folderReport(findings);
+    const Codeset& shownIn = utf8Found ? utf8 : outputCodeset();
+    const FolderReport report = folderReport(findings, shownIn);
     const int status = report.defects.empty() ? ExitOrderly : ExitDefectFound;
-    // The notes on the paths, which are never defects, come after the report.
+    // The notes on the paths and on the names in the cells, which are never defects, come after
+    // the report; none without a cell.
     std::vector<std::string> notes;
-    if (findings.cellState == FileState::Read) notes = pathNotes(paths);
+    if (haveCells) {
+        notes = pathNotes(paths);
+        if (findings.rosterState == FileState::Read) {
+            for (std::string& note : nameNotes(names, shownIn)) notes.push_back(std::move(note));
+        } else {
+            notes.push_back(namesNotCompared());
+        }
+    }
     if (json)
         return printOptionOutput(*commandLine.program, folderReportJson(report, notes), status);
     std::string text;

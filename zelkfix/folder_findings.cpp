@@ -442,11 +442,13 @@ RosterScan scanRoster(std::string_view bytes) {
     return scanRoster(ByteBuffer(bytes));
 }
 
-RosterScan scanRoster(ByteBuffer bytes) {
+RosterScan scanRoster(ByteBuffer bytes, const std::function<void(std::string_view)>& eachPlayer) {
     const RosterParse parse = parseRoster(std::move(bytes));
     RosterScan scan;
     scan.entries = parse.roster.count();
     scan.complete = parse.complete;
+    if (eachPlayer)
+        for (std::size_t k = 1; k <= scan.entries; ++k) eachPlayer(playerNameAt(parse.roster, k));
     scan.fieldsOfLast = parse.fieldsOfLast;
     if (!parse.complete) scan.lineOfLast = lineAt(parse.roster, parse.startOfLast);
     for (const std::size_t k : entriesWithDoubleQuote(parse.roster)) {
@@ -522,9 +524,9 @@ FolderReport folderReport(const FolderFindings& f, const Codeset& shownIn) {
     return report;
 }
 
-std::string folderReportJson(const FolderReport& report, std::span<const std::string> pathNotes) {
+std::string folderReportJson(const FolderReport& report, std::span<const std::string> cellNotes) {
     std::vector<std::string> notes = report.notes;
-    notes.insert(notes.end(), pathNotes.begin(), pathNotes.end());
+    notes.insert(notes.end(), cellNotes.begin(), cellNotes.end());
     const JsonReportMember members[] = {
         {"healthy", report.defects.empty()},
         {"defects", std::span<const std::string>(report.defects)},

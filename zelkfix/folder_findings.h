@@ -16,6 +16,7 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -116,7 +117,9 @@ struct RosterScan {
     std::uint64_t afterEndMark = 0;
     std::uint64_t endMarkOffset = 0;
 };
-RosterScan scanRoster(ByteBuffer bytes);
+// `eachPlayer`, when given, is handed the player's name of each whole entry, in file order.
+RosterScan scanRoster(ByteBuffer bytes,
+                      const std::function<void(std::string_view playerName)>& eachPlayer = {});
 RosterScan scanRoster(std::string_view bytes);
 
 // The largest roster that is looked at; a larger one is reported, not read.
@@ -191,8 +194,9 @@ FolderReport folderReport(const FolderFindings& findings, const Codeset& shownIn
 
 // The report as one JSON object (--check --format=json), on lines of its own and ended by a line
 // end: "healthy" (true when there is no defect), "defects" (their short names), "notes" (the
-// report's notes, then `pathNotes`), "repairs" and "backups" (their lines), in that order.
-std::string folderReportJson(const FolderReport& report, std::span<const std::string> pathNotes);
+// report's notes, then `cellNotes`, those on the paths and the names in the cells), "repairs" and
+// "backups" (their lines), in that order.
+std::string folderReportJson(const FolderReport& report, std::span<const std::string> cellNotes);
 
 // Bytes of a data file as text for the report: printable ASCII as it is, every other byte as
 // its code page 437 glyph in the output's character set (UTF-8 unless the locale or --charset

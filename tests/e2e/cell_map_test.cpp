@@ -313,6 +313,7 @@ const Lines FixtureNotes = {
     "note: 3 one-way paths: 2 -> 3, 3 -> 4, 5 -> 1",
     "note: 1 path leads back to its own cell: 6",
     "note: the block falls into 2 separate parts",
+    "note: every name in the cells is a player of the roster",
 };
 
 TEST(CellMap, CheckNotesThePathsWithoutChangingItsExitStatus) {

@@ -7,7 +7,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
 #include <vector>
@@ -179,10 +182,15 @@ std::vector<std::string> notesWithoutPaths(int cells) {
             "note: the block falls into " + n + " separate parts"};
 }
 
+// The note on the guest in the cells, who is no player of the roster (PLAYER1 to PLAYER36).
+const std::string GuestNote =
+    "note: 3 cells name \"GUEST\", who is no player of the roster: 3 as another person (3, 17, 42)";
+
 // The healthy folder's report and notes.
 std::vector<std::string> healthyOutput() {
     std::vector<std::string> lines = HealthyReport;
     for (const std::string& note : notesWithoutPaths(500)) lines.push_back(note);
+    lines.push_back(GuestNote);
     return lines;
 }
 
@@ -200,7 +208,8 @@ TEST(FolderCheck, AHealthyFolderWithOccupantsAndNews) {
 
 // One case per row: the game changed from the healthy one, the exit status, the lines that
 // differ from the healthy report (by their index; those past the roster's line come after it,
-// the defects line last), and the cells of ZELK.DAT that the notes after the report count.
+// the defects line last), the cells of ZELK.DAT that the notes after the report count, and the
+// notes on their names after those on the paths.
 struct Case {
     const char* what;
     std::function<void(Game&)> change;
@@ -208,7 +217,11 @@ struct Case {
     int exitCode;
     std::vector<std::pair<std::size_t, std::string>> lines;
     int notedCells = 500;
+    std::string nameNote = GuestNote;
 };
+
+const std::string NoRosterNote =
+    "note: the names in the cells are not compared with a roster: TAVOX.DAT was not read";
 
 const std::string Repair3 = "repair 3 (news and mail): ";
 const std::string MailOnlyHeadings = "MAIL.TXT holds only its headings";
@@ -278,7 +291,9 @@ std::vector<Case> cases() {
          [](const TempFolder& f) { unlink(f.file("TAVOX.DAT").c_str()); },
          1,
          {{5, "TAVOX.DAT: missing (the player editor stops on it)"},
-          {6, "defects: 1 (TAVOX.DAT missing)"}}},
+          {6, "defects: 1 (TAVOX.DAT missing)"}},
+         500,
+         NoRosterNote},
         {"a roster whose last entry ends before its eleventh field",
          [](Game& g) { g.roster += "\"LATE\",\"12-24-26\",\"3\"\r\n"; },
          {},
@@ -310,7 +325,8 @@ std::vector<Case> cases() {
           {4,
            "repair 4 (renumber): every record carries its own cell number; renumbering 500 or "
            "1000 cells would grow the file"}},
-         300},
+         300,
+         "note: 1 cell names \"GUEST\", who is no player of the roster: 1 as another person (3)"},
         {"an empty ZELK.DAT",
          [](Game& g) { g.cells.clear(); },
          {},
@@ -338,7 +354,8 @@ std::vector<Case> cases() {
           {2, "repair 2 (clear 1000 cells): 1 cell holds other persons: 600"},
           {4, "repair 4 (renumber): every record carries its own cell number"},
           {5, "TAVOX.DAT: 60 entries (more than the 51 of the game's table)"}},
-         1000},
+         1000,
+         "note: 1 cell names \"GUEST\", who is no player of the roster: 1 as another person (600)"},
         {"a pipe for ZELK.DAT and a folder for MAIL.TXT",
          {},
          [](const TempFolder& f) {
@@ -382,6 +399,7 @@ std::vector<std::string> expectedOutput(const Case& c) {
     expected.insert(expected.end(), HealthyReport.end() - 5, HealthyReport.end() - 1);
     expected.push_back(defects);
     for (const std::string& note : notesWithoutPaths(c.notedCells)) expected.push_back(note);
+    if (c.notedCells > 0) expected.push_back(c.nameNote);
     return expected;
 }
 
@@ -462,7 +480,9 @@ TEST(FolderCheck, EachFileThatMayNotBeReadIsADefectAndTheOthersAreStillReported)
           {},
           1,
           {{5, "TAVOX.DAT: " + denied + " (the player editor stops on it)"},
-           {6, "defects: 1 (TAVOX.DAT cannot be read)"}}}},
+           {6, "defects: 1 (TAVOX.DAT cannot be read)"}},
+          500,
+          NoRosterNote}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.file);
@@ -497,10 +517,63 @@ TEST(FolderCheck, ALockHeldForTheWholeWaitIsADefectOfThatFile) {
                  {{5,
                    "TAVOX.DAT: cannot be read: its lock held by another program for the whole "
                    "wait (the player editor stops on it)"},
-                  {6, "defects: 1 (TAVOX.DAT cannot be read)"}}};
+                  {6, "defects: 1 (TAVOX.DAT cannot be read)"}},
+                 500,
+                 NoRosterNote};
     EXPECT_EQ(linesOf(r.out), expectedOutput(c));
     EXPECT_EQ(r.err, "");
     expectSame(before, snapshot(folder));
+}
+
+// A player deleted from the sample game: the cells that still name him (as the last person, one
+// of the other persons, the guards' owner) are one note among the others, in the text and in the
+// JSON report; no other line changes but the roster's count and its backup's, and the exit
+// status stays 0.
+TEST(FolderCheck, TheCellsThatStillNameADeletedPlayer) {
+    TempFolder folder;
+    const std::string game = folder.file("sample");
+    ASSERT_EQ(std::system((samplePath() + " " + game).c_str()), 0);
+    const auto run = [&game](const std::string& program, std::vector<std::string> arguments) {
+        RunOptions options;
+        options.arguments = std::move(arguments);
+        return runPiped(program, game, "", options);
+    };
+    const PipeResult before = run(zelkfixPath(), {"--check"});
+    EXPECT_EQ(before.exitCode, 0);
+    ASSERT_EQ(run(zelkonPath(), {"--delete-player=11", "--expect-name=TINY"}).out,
+              "deleted player 11 \"TINY\"\n");
+    const PipeResult after = run(zelkfixPath(), {"--check"});
+    EXPECT_EQ(after.exitCode, 0);
+    EXPECT_EQ(after.err, "");
+
+    std::vector<std::string> expected = linesOf(before.out);
+    const std::vector<std::string> lines = linesOf(after.out);
+    for (std::size_t i = 0; i < expected.size() && i < lines.size(); ++i) {
+        if (expected[i] == "TAVOX.DAT: 36 entries") expected[i] = "TAVOX.DAT: 35 entries";
+        if (expected[i] == "TAVOX.DAT.bak: none" &&
+            std::regex_match(lines[i], std::regex("TAVOX.DAT.bak: 2,788 bytes, made 20[0-9-]{8} "
+                                                  "[0-9]{2}:[0-9]{2}:[0-9]{2} UTC")))
+            expected[i] = lines[i];
+    }
+    // Among the notes on the names, in the order of the cells that first name them.
+    const auto bigSal = std::find_if(expected.begin(), expected.end(), [](const std::string& l) {
+        return l.starts_with("note: 36 cells name \"BIG SAL\"");
+    });
+    ASSERT_NE(bigSal, expected.end()) << before.out;
+    const std::string tiny =
+        "note: 35 cells name \"TINY\", who is no player of the roster: 33 as the last person (12, "
+        "27, 42, 57, 72, 87, 102, 117, 132, 147, ...); 1 as another person (42); 2 as the guards' "
+        "owner (170, 425)";
+    expected.insert(bigSal + 1, tiny);
+    EXPECT_EQ(lines, expected);
+
+    // The JSON report's notes: those of the files, then the same notes as the text's.
+    const PipeResult json = run(zelkfixPath(), {"--check", "--format=json"});
+    EXPECT_EQ(json.exitCode, 0);
+    std::vector<std::string> notes = {lines[0], "TAVOX.DAT: 35 entries"};
+    for (const std::string& line : lines)
+        if (line.starts_with("note: ")) notes.push_back(line);
+    EXPECT_EQ(nlohmann::json::parse(json.out).at("notes").get<std::vector<std::string>>(), notes);
 }
 
 TEST(FolderCheck, AClosedPipeEndsItBySigpipeWithoutAWord) {
@@ -544,6 +617,7 @@ TEST(FolderCheck, OnATerminalThePlainReportAndTheSettingsAsTheyWere) {
                     "deletes no player then): 37 (line 37: •←]0;X•\")");
     expected.back() = "defects: 1 (TAVOX.DAT double quote)";
     for (const std::string& note : notesWithoutPaths(500)) expected.push_back(note);
+    expected.push_back(GuestNote);
     std::string shown;
     for (const std::string& line : expected) shown += line + "\r\n";
     EXPECT_EQ(session.output(), shown);

@@ -13,7 +13,7 @@ tree_with fuzz.sh
 stub dpkg-query "echo 'install ok installed'"
 stub cmake "echo \"cmake \$*\" >>'$log'"
 targets=(numeric_text answer_items cell_record line_editor text_fields deletion cell_map
-         line_ends csv json_rows cell_rows)
+         line_ends csv json_rows cell_rows name_notes)
 # fuzz_targets FAILING: every target logs "NAME ARGUMENTS" and passes, but FAILING.
 fuzz_targets() {
     mkdir -p "$tree/build/clang-release/fuzz"
