@@ -24,7 +24,8 @@
 // private folder, with the game acting on that file at the moments its script names, from
 // after the listing to right after the rename (the game holds the roster open and appends to
 // the end of what it opened, so after the rename to the old file). Its result must be the
-// model's, with no temporary file left and no backup that is the live file:
+// model's, with no temporary file left and no backup that is the live file (after a deletion
+// earlier in the run, which made the run's backup, the backup as it was):
 //   - whole lines appended to a roster that ends with a line end (or is empty) are carried
 //     over: the file is the new roster followed by exactly those lines, in order; a line the
 //     game writes in two writes is waited for and carried whole, never in part;
@@ -57,6 +58,7 @@
 #include <vector>
 
 #include "common/files/beside.h"
+#include "common/files/file_run.h"
 #include "common/files/roster.h"
 #include "common/files/text_file.h"
 #include "fuzz/scratch_folder.h"
@@ -120,13 +122,15 @@ struct GameAct {
 };
 
 struct GameScript {
-    bool hardLinked = false;      // the roster has a second name: it is rewritten in place
-    bool previousBackup = false;  // a backup of an earlier run is there
-    std::uint8_t choice = 0;      // the entry deleted: 1 + choice % count
-    std::vector<GameAct> acts;    // by moment; all appends but perhaps the last
+    bool hardLinked = false;       // the roster has a second name: it is rewritten in place
+    bool previousBackup = false;   // a backup of an earlier run is there
+    bool earlierDeletion = false;  // the run has deleted a player before: it makes no backup
+    std::uint8_t choice = 0;       // the entry deleted: 1 + choice % count
+    std::vector<GameAct> acts;     // by moment; all appends but perhaps the last
 };
 
-// The script after GameLine: a byte of flags (1: hard-linked, 2: a previous backup), the
+// The script after GameLine: a byte of flags (1: hard-linked, 2: a previous backup, 4: a
+// deletion earlier in the run, whose backup stands for this one too), the
 // choice, then acts of five bytes and their bytes: the kind ('t' two writes, 'o' overwrite,
 // 'c' cut, 'r' replace, anything else an append), the moment ('0' to '5'), two bytes of an
 // argument (low first), the length of the bytes. Appended lines are given their line end when
@@ -139,6 +143,9 @@ GameScript scriptOf(std::string_view script, std::string_view roster) {
     };
     game.hardLinked = (byte(0) & 1) != 0;
     game.previousBackup = (byte(0) & 2) != 0;
+    // In place the file keeps its inode whatever happens, and the game's moment inside the
+    // write is the backup's rename: an earlier deletion is tried by rename only.
+    game.earlierDeletion = (byte(0) & 4) != 0 && !game.hardLinked;
     game.choice = byte(1);
     for (std::size_t i = 2; i < script.size();) {
         GameAct act;
@@ -410,10 +417,12 @@ struct Run {
 
 // The player deletion from its list to the new roster in place, with the game acting between
 // the steps and, through the hooks above, inside the close.
-Run deleteAsTheEditorDoes(std::size_t chosen, Game& game) {
+Run deleteAsTheEditorDoes(std::size_t chosen, Game& game, bool earlierDeletion) {
     Run run;
     check(!zelk::readRoster(run.roster), "the roster was not read");
     zelk::FileRun files;  // each input is a run of its own
+    if (earlierDeletion)
+        zelk::noteChanged(files.changes, zelk::RosterFileName, zelk::OldBytes::InBackup);
     actUpTo(game, Moment::AfterTheListing);
     bool holds = false;
     check(!zelk::readRosterAndCompare(run.roster.file, holds), "the roster was not read again");
@@ -518,7 +527,7 @@ void checkTheDeletion(const ModelRoster& model, std::string_view file, const Gam
     game.fd = ::open(zelk::RosterFileName, O_RDWR);
     if (game.fd < 0) giveUp("open");
     runningGame = &game;
-    Run run = deleteAsTheEditorDoes(chosen, game);
+    Run run = deleteAsTheEditorDoes(chosen, game, script.earlierDeletion);
     actUpTo(game, Moment::AfterTheDeletion);
     runningGame = nullptr;
     ::close(game.fd);
@@ -535,7 +544,9 @@ void checkTheDeletion(const ModelRoster& model, std::string_view file, const Gam
     const std::optional<std::string> backup = contentsOf(BackupName);
     const std::optional<std::string> previous =
         script.previousBackup ? std::optional<std::string>(PreviousBackup) : std::nullopt;
-    if (run.rewritten) {
+    if (script.earlierDeletion) {
+        check(backup == previous, "the backup of an earlier deletion");
+    } else if (run.rewritten) {
         const std::string old =
             std::string(file) + expected.fileAfter.substr(expected.bytes.size());
         check(backup.has_value() && backup->starts_with(file) && old.starts_with(*backup),

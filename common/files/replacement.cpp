@@ -18,9 +18,10 @@
 //      previous NAME.bak kept aside until the change is made, and put back when it is not.
 //   6. By rename: the new file locked and renamed over the name, the folder flushed; the third
 //      look, at the old file just after: lines appended up to the rename are carried over, any
-//      other change puts the old file back under the name (its link NAME.bak renamed back, or
-//      its bytes where the backup is an earlier one) and the backup before it back too. A kill
-//      at any moment leaves the old file or the new one, whole.
+//      other change puts the old file itself back under the name (its link NAME.bak, or the
+//      temporary name it is held by where the run's backup is an earlier one, renamed back) and
+//      the backup before it back too. A kill at any moment leaves the old file or the new one,
+//      whole.
 //      In place (the file has other hard links, or the folder may not be written): the old
 //      bytes read and kept in memory (still those of the last look, or a change), the new length
 //      checked against the file-size limit and reserved (posix_fallocate), the new contents
@@ -591,40 +592,82 @@ ReplaceResult carryOverAfterRename(int fd, ByteBuffer& contents, const std::stri
     return {};
 }
 
+// Where the backup of this change is no link of the old file (an earlier change of the run made
+// it), the old file is held under a temporary name of ours from before the rename until the third
+// look has passed, so that it can still be put back itself. The name, or none where the folder
+// allows no such link (its bytes are then what can be put back).
+std::string holdOldFile(Replacement& target) {
+    for (int attempt = 0; attempt < NameTries; ++attempt) {
+        const std::string held = temporaryNameFor(target.base);
+        if (linkat(target.folder.get(), target.base.c_str(), target.folder.get(), held.c_str(),
+                   0) != 0) {
+            if (errno == EEXIST) continue;
+            return {};
+        }
+        listTemporaryFile(target.folder.get(), held);
+        struct stat linked;
+        if (fstatat(target.folder.get(), held.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(linked, target.opened)) {
+            unlinkat(target.folder.get(), held.c_str(), 0);
+            unlistTemporaryFile(target.folder.get(), held);
+            return {};
+        }
+        return held;
+    }
+    return {};
+}
+
+// The old file's temporary name removed (the file keeps NAME.bak or no name).
+void letGoOfOldFile(const Replacement& target, std::string& held) {
+    if (held.empty()) return;
+    unlinkat(target.folder.get(), held.c_str(), 0);
+    unlistTemporaryFile(target.folder.get(), held);
+    held.clear();
+}
+
 // After the rename, the old file changed in another way than by whole lines: it goes back under
-// the name. Where the backup made for this change is the old file itself (its link NAME.bak), that
-// link is renamed back over the name: the file the game holds open is the file again, so what it
-// writes to it later is not lost, and the NAME.bak before the change is put back. Otherwise (the
-// backup was made earlier in the run, or is a copy) the old file has no name left to link: its
-// bytes as they now are go back in a new file. Changed when they are back.
-ReplaceResult putOldFileBack(Replacement& target) {
+// the name. Where a name of this folder still leads to the old file itself (NAME.bak, its link
+// made for this change, or the name it is held by), that name is renamed back over the name: the
+// file the game holds open is the file again, so what it writes to it later is not lost; the
+// NAME.bak before the change is put back too. Otherwise its bytes as they now are go back in a
+// new file. Changed when they are back.
+ReplaceResult putOldFileBack(Replacement& target, std::string& held) {
     struct stat old;
     struct stat renamed;
-    if (fstat(target.file.get(), &old) != 0 || fstat(target.written.get(), &renamed) != 0)
+    if (fstat(target.file.get(), &old) != 0 || fstat(target.written.get(), &renamed) != 0) {
+        letGoOfOldFile(target, held);
+        changeMade(target);
         return failedBy(errno, FileStep::Transferring, ReadingUnderLock);
-    if (target.backup.placed) {
-        const std::string name = backupNameOf(target.base);
-        struct stat linked;
-        struct stat named;
-        // As before the first rename, a window of a few system calls remains between these
-        // looks and the rename, which replaces an entry of this folder only.
-        if (fstatat(target.folder.get(), name.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(linked, old) &&
-            fstatat(target.folder.get(), target.base.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(named, renamed)) {
-            if (renameat(target.folder.get(), name.c_str(), target.folder.get(),
-                         target.base.c_str()) != 0) {
-                const int err = errno;
-                changeMade(target);
-                return failedBy(err, FileStep::Opening, RenamingIntoPlace);
-            }
-            ::fsync(target.folder.get());
-            // NAME.bak became the file again: only a previous one is left to put back.
-            if (!target.backup.hadPrevious) target.backup.placed = false;
-            putBackupBack(target.backup);
-            return {ReplaceOutcome::Changed, {}};
-        }
     }
+    const std::string link = target.backup.placed ? backupNameOf(target.base) : held;
+    struct stat linked;
+    struct stat named;
+    // As before the first rename, a window of a few system calls remains between these looks
+    // and the rename, which replaces an entry of this folder only.
+    if (!link.empty() &&
+        fstatat(target.folder.get(), link.c_str(), &linked, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(linked, old) &&
+        fstatat(target.folder.get(), target.base.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        sameFile(named, renamed)) {
+        if (renameat(target.folder.get(), link.c_str(), target.folder.get(), target.base.c_str()) !=
+            0) {
+            const int err = errno;
+            letGoOfOldFile(target, held);
+            changeMade(target);
+            return failedBy(err, FileStep::Opening, RenamingIntoPlace);
+        }
+        ::fsync(target.folder.get());
+        if (link == held) {
+            unlistTemporaryFile(target.folder.get(), held);
+            held.clear();
+        } else if (!target.backup.hadPrevious) {
+            // NAME.bak became the file again: only a previous one is left to put back.
+            target.backup.placed = false;
+        }
+        putBackupBack(target.backup);
+        return {ReplaceOutcome::Changed, {}};
+    }
+    letGoOfOldFile(target, held);
     changeMade(target);
     if (static_cast<std::size_t>(old.st_size) > WholeFileLimit)
         return failed(ErrPathFileAccess, ReadingUnderLock, "larger than 64 MiB");
@@ -667,21 +710,30 @@ ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
     // The old file, as it was, kept right before the change: the file itself, linked as
     // NAME.bak.
     if (ReplaceResult r = keepOldFile(target); r.outcome != ReplaceOutcome::Done) return r;
+    std::string held;
+    if (expected != nullptr && target.file.isOpen() && !target.backup.placed)
+        held = holdOldFile(target);
     // Locked before it takes the name, so that the lock stays on the name.
-    if (!lockNewFile(fd.get())) return changeNotMade(target, lockRefused(errno));
+    if (!lockNewFile(fd.get())) {
+        letGoOfOldFile(target, held);
+        return changeNotMade(target, lockRefused(errno));
+    }
     if (ReplaceResult r = renameIntoPlace(target, refused);
-        refused || r.outcome != ReplaceOutcome::Done)
+        refused || r.outcome != ReplaceOutcome::Done) {
+        letGoOfOldFile(target, held);
         return changeNotMade(target, r);
+    }
     target.written = std::move(fd);
     if (expected == nullptr) {
         changeMade(target);
         return {};
     }
     // Once more: lines the game appended to the old file up to the rename. The backup stays
-    // unconfirmed until then, so that a change found here puts the old file back whole.
+    // unconfirmed until then, so that a change found here puts the old file itself back.
     const std::string carried(contents.substr(read));
     ReplaceResult r = lastLook(target, *expected, carried, appended, ReadingUnderLock);
-    if (r.outcome == ReplaceOutcome::Changed) return putOldFileBack(target);
+    if (r.outcome == ReplaceOutcome::Changed) return putOldFileBack(target, held);
+    letGoOfOldFile(target, held);
     changeMade(target);
     if (r.outcome != ReplaceOutcome::Done) return r;
     return carryOverAfterRename(target.written.get(), contents, appended);

@@ -131,10 +131,9 @@ struct ReplaceResult {
 // bytes: where it holds them followed by whole lines (the game has appended players), those
 // lines are carried over to the end of the new file and of `contents` (a last line still being
 // written is waited for a moment, and never carried in part); any other change is
-// Changed: before the rename nothing is put in place, after it the old file is put back under
-// the name (the file itself where its backup is its link made for this change, so that what the
-// game writes to it later stays in the file; else its bytes as they now are) with the NAME.bak
-// before the change.
+// Changed: before the rename nothing is put in place, after it the old file itself is put back
+// under the name (so that what the game writes to it later stays in the file; its bytes as they
+// now are where the folder allows no link of it) with the NAME.bak before the change.
 // In place, the old bytes read after the backup is made must still be those of the last look
 // (with only lines appended after them), or nothing is written (Changed); the last look comes
 // right before the file is given its final length: bytes the game appended past what was
