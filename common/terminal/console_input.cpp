@@ -29,6 +29,10 @@ ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs) {
 
 ReadStatus readKey(Key& key) {
     // A new size that came while the last key was answered, outside the wait for this one.
+    // The screen's output goes first: a size that changes while it is written (a terminal
+    // resized as soon as it shows the last key's echo) is seen here too, not only once the
+    // next key has come.
+    flushOutput();
     if (sizeChangePending()) return ReadStatus::Resized;
     unsigned char byte = 0;
     ReadStatus status = ReadStatus::Timeout;
