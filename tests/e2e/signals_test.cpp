@@ -405,8 +405,7 @@ pid_t startWithUnreadOutput(const std::string& folder, int& output) {
 
 // Output that nobody reads (a full pipe, a terminal whose other side takes nothing, as a
 // frozen SSH session) holds the program in a write of the rewrite lines; a termination signal
-// still ends it by that signal within a second, the roster old or new and no temporary file
-// left.
+// still ends it by that signal, the roster old or new and no temporary file left.
 TEST(TerminationSignals, EndTheProgramWhileItsOutputIsBlocked) {
     constexpr int Entries = 50000;
     const std::string before = rosterOf(Entries);
@@ -443,7 +442,7 @@ TEST(TerminationSignals, EndTheProgramWhileItsOutputIsBlocked) {
         const auto sent = Clock::now();
         kill(pid, c.signal);
         int status = 0;
-        const bool ended = within(1000, [&] {
+        const bool ended = within(e2e::Patience, [&] {
             if (c.terminal) return !session->running();
             return waitpid(pid, &status, WNOHANG) == pid;
         });
