@@ -14,12 +14,13 @@
 // - zelkfix --check with a roster of 200,000 entries (and no other data file) against a C
 //   program that reads that roster whole, bare (bench/floor_read_whole.c). Budgets: median wall
 //   time and median cpu time each at most 2 times the floor's.
-// - The map of the cell block: `zelkfix --map` of a 1000-cell ZELK.DAT like a game's (its
-//   output to /dev/null, as every run's) against a C program that reads the same 1000
-//   records bare in the same pieces (bench/floor_cells.c). Budgets: median wall time and
-//   median cpu time each at most 2 times the floor's; the growth of the peak memory from a
-//   map of 1 cell to one of 1000 at most 1.5 times the growth of the map's text (the text is
-//   held until the file is closed; nothing else may grow with the cells but their paths).
+// - The map of the cell block: `zelkfix --map` of a 500-cell and a 1000-cell ZELK.DAT like a
+//   game's (its output to /dev/null, as every run's) against a C program that reads the same
+//   records bare in the same pieces into a page-aligned buffer (bench/floor_cells.c).
+//   Budgets: median wall time and median cpu time each at most 2 times the floor's; the
+//   growth of the peak memory from a map of 1 cell to one of 1000 at most 1.5 times the growth
+//   of the map's text (the text is held until the file is closed; nothing else may grow with
+//   the cells but their paths).
 // - The folder check: `zelkfix --check` of a game folder (the map's 1000 cells, 51 players,
 //   news and mail of 20 lines each), and of the same folder with 100 MB of news, against a C
 //   program that reads the same bytes bare (bench/floor_check.c). Budgets: median wall time
@@ -395,12 +396,13 @@ std::string mapText() {
 std::string exitedWithZero(bool programTurn, const Run& run) {
     if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0)
         return programTurn ? "zelkfix --map did not end with exit code 0"
-                           : "the floor program did not read 1000 records";
+                           : "the floor program did not read the records";
     return "";
 }
 
 void BM_CellMap(benchmark::State& state) {
-    const int pairs = static_cast<int>(state.range(0));
+    const int cells = static_cast<int>(state.range(0));
+    const int pairs = static_cast<int>(state.range(1));
     zelkbench::BenchFolder folder;
     for (auto _ : state) {
         // The peak memory of a map of one cell, and the text of that map.
@@ -416,34 +418,38 @@ void BM_CellMap(benchmark::State& state) {
             }
         }
 
-        writeCells(cellBlock(1000));
+        writeCells(cellBlock(cells));
         const std::string text = mapText();
         Comparison c;
         if (!compare(
                 state, c, pairs, {ZELKFIX_PATH, "--map"}, {FLOOR_CELLS_PATH}, "", [] {},
                 exitedWithZero))
             return;
-        const std::string name = "zelkfix --map of 1000 cells (" +
+        const std::string count = std::to_string(cells);
+        const std::string name = "zelkfix --map of " + count + " cells (" +
                                  zelkbench::grouped(static_cast<long long>(text.size())) +
                                  " bytes of DOT), whole process";
-        report(state, "process.map", name, "bare read of the records", c, MapTimeLimit);
+        const std::string key = "process.map." + count;
+        report(state, key, name, "bare read of the records", c, MapTimeLimit);
         zelkbench::recordBudget(
-            "process.map.cpu", name + ", median cpu time vs bare read of the records",
+            key + ".cpu", name + ", median cpu time vs bare read of the records",
             median(field(c.program, &Run::cpu)) / median(field(c.floor, &Run::cpu)), MapTimeLimit,
             "x");
         const double grown = (median(peaks(c.program)) - median(peaks(one))) * 1024;
         const double textGrown = static_cast<double>(text.size() - oneText.size());
         zelkbench::recordFigure(
-            "process.map.memory.figure",
+            key + ".memory.figure",
             "zelkfix --map peak memory: " + zelkbench::fixed(median(peaks(one)) / 1024, 2) +
                 " MiB for 1 cell, " + zelkbench::fixed(median(peaks(c.program)) / 1024, 2) +
-                " MiB for 1000 cells: " + zelkbench::fixed(grown / 999, 0) +
-                " bytes per cell, the text " + zelkbench::fixed(textGrown / 999, 0) +
+                " MiB for " + count + " cells: " + zelkbench::fixed(grown / (cells - 1), 0) +
+                " bytes per cell, the text " + zelkbench::fixed(textGrown / (cells - 1), 0) +
                 " bytes per cell");
-        zelkbench::recordBudget("process.map.memory",
-                                "zelkfix --map, peak memory growth from 1 to 1000 cells vs the "
-                                "growth of its text",
-                                grown / textGrown, MapMemoryLimit, "x");
+        // At 500 cells the growth is a few pages, within the noise of the peak: a figure.
+        if (cells == 1000)
+            zelkbench::recordBudget(key + ".memory",
+                                    "zelkfix --map, peak memory growth from 1 to 1000 cells vs "
+                                    "the growth of its text",
+                                    grown / textGrown, MapMemoryLimit, "x");
     }
 }
 
@@ -607,7 +613,13 @@ BENCHMARK(BM_CheckLargeRoster)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CellMap)->Arg(200)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CellMap)
+    ->ArgNames({"cells", "pairs"})
+    ->Args({500, 200})
+    ->Args({1000, 200})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FolderCheck)
     ->ArgNames({"news_bytes", "pairs"})
     ->Args({0, 200})

@@ -6,3 +6,8 @@ if(CPACK_GENERATOR STREQUAL "DEB")
                         "package's dependencies; install dpkg-dev and run cpack again")
   endif()
 endif()
+# The package's times are the source's, as at configuring (debian.cmake): cpack dates the
+# archive members from SOURCE_DATE_EPOCH.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH} AND CPACK_ZELK_SOURCE_DATE_EPOCH)
+  set(ENV{SOURCE_DATE_EPOCH} "${CPACK_ZELK_SOURCE_DATE_EPOCH}")
+endif()

@@ -1,7 +1,8 @@
-# The Debian package zelk-tools, built by CPack from the installation rules: both programs
-# in /usr/bin (stripped, without .comment), their compressed manual pages and the copyright
-# file, which `cmake --install` also installs, and the package's own changelog and lintian
-# override, which only the package holds (the component `debian`, outside a full install).
+# The Debian package zelk-tools, built by CPack from the installation rules: both programs and
+# the sample generator in /usr/bin (stripped, without .comment), their compressed manual pages
+# and the copyright file, which `cmake --install` also installs, and the package's own changelog
+# and lintian override, which only the package holds (the component `debian`, outside a full
+# install).
 #   cpack --config <build>/CPackConfig.cmake    (or: cmake --workflow --preset package)
 # Included from the top-level CMakeLists.txt after the install rules of the programs.
 
@@ -39,8 +40,64 @@ file(WRITE ${zelk_generated}/copyright
   "License: Expat\n"
   "${zelk_license}")
 
-# changelog.gz: one entry for this version. Its date is SOURCE_DATE_EPOCH when that is set
-# (reproducible builds), otherwise the time of configuring.
+# Sets <out> to the seconds from 1970-01-01 00:00 UTC to noon UTC of a date of the proleptic
+# Gregorian calendar (the days counted in years from March, so that a leap day ends its year).
+function(zelk_noon_of_date out year month day)
+  math(EXPR m "${month} - 3")
+  set(y ${year})
+  if(m LESS 0)
+    math(EXPR y "${y} - 1")
+    math(EXPR m "${m} + 12")
+  endif()
+  math(EXPR era "${y} / 400")
+  math(EXPR yoe "${y} - ${era} * 400")
+  math(EXPR doy "(153 * ${m} + 2) / 5 + ${day} - 1")
+  math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
+  math(EXPR seconds "(${era} * 146097 + ${doe} - 719468) * 86400 + 43200")
+  set(${out} ${seconds} PARENT_SCOPE)
+endfunction()
+
+# The time of the source, from which every date and file time of the package comes, so that
+# two builds of one source give the same bytes: SOURCE_DATE_EPOCH when the builder sets it (as
+# reproducible builds do), else the time of the last commit of the git checkout, else (a source
+# tree without its history) noon UTC of the date of the manual pages. Set here, before any
+# string(TIMESTAMP), which reads it; cpack_options.cmake sets it again for cpack.
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  set(zelk_source_date "$ENV{SOURCE_DATE_EPOCH}")
+  set(zelk_source_date_from "SOURCE_DATE_EPOCH")
+else()
+  set(zelk_source_date "")
+  find_package(Git QUIET)
+  if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+      RESULT_VARIABLE zelk_git_result OUTPUT_VARIABLE zelk_source_date
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT zelk_git_result EQUAL 0)
+      set(zelk_source_date "")
+    endif()
+    set(zelk_source_date_from "the last commit")
+    # A new commit or checkout configures the build again, so that its date follows.
+    execute_process(COMMAND ${GIT_EXECUTABLE} -C ${PROJECT_SOURCE_DIR} rev-parse --absolute-git-dir
+      RESULT_VARIABLE zelk_git_result OUTPUT_VARIABLE zelk_git_dir
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(zelk_git_result EQUAL 0 AND EXISTS "${zelk_git_dir}/logs/HEAD")
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${zelk_git_dir}/logs/HEAD")
+    endif()
+  endif()
+  if(NOT zelk_source_date MATCHES "^[0-9]+$")
+    file(STRINGS ${PROJECT_SOURCE_DIR}/man/zelkon.1 zelk_title LIMIT_COUNT 1 REGEX "^\\.TH ")
+    if(NOT zelk_title MATCHES " ([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9]) ")
+      message(FATAL_ERROR "man/zelkon.1: no date in its .TH line: ${zelk_title}")
+    endif()
+    zelk_noon_of_date(zelk_source_date ${CMAKE_MATCH_1} ${CMAKE_MATCH_2} ${CMAKE_MATCH_3})
+    set(zelk_source_date_from "the date of the manual pages")
+  endif()
+  set(ENV{SOURCE_DATE_EPOCH} "${zelk_source_date}")
+endif()
+string(TIMESTAMP zelk_source_date_text "%Y-%m-%d %H:%M:%S UTC" UTC)
+message(STATUS "Debian package: dated ${zelk_source_date_text}, from ${zelk_source_date_from}")
+
+# changelog.gz: one entry for this version, dated from the source.
 string(TIMESTAMP zelk_changelog_date "%a, %d %b %Y %H:%M:%S +0000" UTC)
 file(WRITE ${zelk_generated}/changelog
   "${ZELK_PACKAGE} (${PROJECT_VERSION}) unstable; urgency=medium\n"
@@ -59,14 +116,8 @@ install(FILES ${zelk_generated}/copyright DESTINATION ${zelk_docdir})
 install(FILES ${zelk_generated}/changelog.gz DESTINATION ${zelk_docdir}
   COMPONENT debian EXCLUDE_FROM_ALL)
 
-# The package is filed under games, the game's own section, but it holds no game to play:
-# its programs are the operator's tools for the game's data files, started from a shell like
-# any other command, so they are in /usr/bin and not in /usr/games. lintian's tag for a games
-# package without a game is overridden for that reason. The editor's caution screen spells
-# ABSOLUTLY as the game's operators have always read it.
+# The editor's caution screen spells ABSOLUTLY as the game's operators have always read it.
 file(WRITE ${zelk_generated}/lintian-overrides
-  "# Maintenance tools of a game's data files, not a game: they live in /usr/bin.\n"
-  "${ZELK_PACKAGE}: package-section-games-but-contains-no-game\n"
   "# The caution screen's text, word for word as the game's operators know it.\n"
   "${ZELK_PACKAGE}: spelling-error-in-binary ABSOLUTLY ABSOLUTELY [usr/bin/zelkon]\n")
 install(FILES ${zelk_generated}/lintian-overrides
@@ -88,7 +139,8 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "the zelk-tools developers")
 set(CPACK_PACKAGE_CONTACT ${ZELK_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "maintenance programs for the data files of ZELK TAVOX")
-set(CPACK_PACKAGE_DESCRIPTION
+# One string: a list's separators would take the description's own semicolons with them.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
   "zelkon is the interactive editor of the cell file and the roster of a\n"
   "ZELK TAVOX game: it views and changes any field of any cell, lists the\n"
   "players and deletes one of them. zelkfix is the repair program: it clears\n"
@@ -97,8 +149,8 @@ set(CPACK_PACKAGE_DESCRIPTION
   "graph for Graphviz to draw.\n"
   "\n"
   "Both are text-mode programs for the game's operator. They work on the files\n"
-  "of the current folder, on a terminal or driven from a script.")
-string(REPLACE ";" "" CPACK_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
+  "of the current folder, on a terminal or driven from a script. zelk-sample\n"
+  "writes a sample game folder to try them on.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
 # The full installation and the package-only files.
@@ -107,10 +159,12 @@ set(CPACK_INSTALL_CMAKE_PROJECTS
   "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ZELK_CONTACT})
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
+# Tools that an operator runs from a shell on a game's files, not a game to play.
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # zelkfix --map prints a graph for Graphviz to draw; the programs do not link it.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS graphviz)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/packaging/cpack_options.cmake)
+set(CPACK_ZELK_SOURCE_DATE_EPOCH "$ENV{SOURCE_DATE_EPOCH}")
 include(CPack)

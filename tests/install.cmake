@@ -1,7 +1,7 @@
-# Installation check: `cmake --install` of this build into a fresh prefix puts both programs,
-# both compressed manual pages and the copyright file in the usual places and nothing else (the
-# changelog and the lintian override are the package's alone), the README names each of those
-# files, and the installed programs run from any folder.
+# Installation check: `cmake --install` of this build into a fresh prefix puts both programs and
+# the sample generator, their compressed manual pages and the copyright file in the usual
+# places and nothing else (the changelog and the lintian override are the package's alone), the
+# README names each of those files, and the installed programs run from any folder.
 #
 # Included from tests/CMakeLists.txt it adds the test; the test runs this same file as a
 # script (cmake -P) with BUILD_DIR, PREFIX, BINDIR, MANDIR, DOCDIR and README set.
@@ -28,7 +28,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${result}):\n${output}")
 endif()
 
-foreach(program zelkon zelkfix)
+set(programs zelkon zelkfix zelk-sample)
+foreach(program IN LISTS programs)
   set(path "${PREFIX}/${BINDIR}/${program}")
   if(NOT EXISTS "${path}" OR IS_DIRECTORY "${path}")
     message(FATAL_ERROR "not installed: ${path}")
@@ -36,7 +37,7 @@ foreach(program zelkon zelkfix)
 endforeach()
 
 # The manual pages are compressed, without a name or time stamp in the gzip header.
-foreach(page zelkon zelkfix)
+foreach(page IN LISTS programs)
   set(path "${PREFIX}/${MANDIR}/man1/${page}.1.gz")
   if(NOT EXISTS "${path}")
     message(FATAL_ERROR "not installed: ${path}")
@@ -61,9 +62,11 @@ if(NOT EXISTS "${path}")
 endif()
 
 # cmake --install lists every file it installed in the build's install_manifest.txt, the list
-# to remove for an uninstall: these five files, each named in the README under the prefix.
-set(expected "${BINDIR}/zelkon" "${BINDIR}/zelkfix" "${MANDIR}/man1/zelkon.1.gz"
-  "${MANDIR}/man1/zelkfix.1.gz" "${DOCDIR}/copyright")
+# to remove for an uninstall: these seven files, each named in the README under the prefix.
+set(expected "${DOCDIR}/copyright")
+foreach(program IN LISTS programs)
+  list(APPEND expected "${BINDIR}/${program}" "${MANDIR}/man1/${program}.1.gz")
+endforeach()
 file(STRINGS "${BUILD_DIR}/install_manifest.txt" manifest)
 string(REGEX REPLACE "([][+.*()^$?|\\\\])" "\\\\\\1" prefix_pattern "${PREFIX}")
 list(TRANSFORM manifest REPLACE "^${prefix_pattern}/" "")
@@ -103,5 +106,11 @@ run_in_empty_folder("installed zelkon" "${PREFIX}/${BINDIR}/zelkon" "${PREFIX}/g
   "\n3\n" "ZELK TAVOX TOOLS!")
 run_in_empty_folder("installed zelkfix" "${PREFIX}/${BINDIR}/zelkfix" "${PREFIX}/game-zelkfix"
   "5\n" "YOU QUIT THE PROGRAM!")
+# The installed sample generator writes its game into a new folder there.
+execute_process(COMMAND "${PREFIX}/${BINDIR}/zelk-sample" "${PREFIX}/sample"
+  RESULT_VARIABLE result ERROR_VARIABLE errors)
+if(NOT result EQUAL 0 OR NOT EXISTS "${PREFIX}/sample/ZELK.DAT")
+  message(FATAL_ERROR "installed zelk-sample: exit ${result}: ${errors}")
+endif()
 
 file(REMOVE_RECURSE "${PREFIX}")

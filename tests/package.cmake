@@ -44,6 +44,7 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
   else()
     message(STATUS "Package test: lintian not found, its check is left out")
   endif()
+  include(${CMAKE_CURRENT_LIST_DIR}/reproducible_package.cmake)
   return()
 endif()
 
@@ -112,7 +113,7 @@ set(info "${output}")
 foreach(field
     "Package: zelk-tools"
     "Version: ${VERSION}"
-    "Section: games"
+    "Section: utils"
     "Priority: optional"
     "Suggests: graphviz"
     "Maintainer: zelk-tools developers <maintainers@zelk-tools.invalid>")
@@ -128,17 +129,21 @@ set(depends "${CMAKE_MATCH_1}")
 if(NOT depends MATCHES "(^|, )libc6( |,|$)")
   message(FATAL_ERROR "Depends names no libc6: ${depends}")
 endif()
-# The summary, then the extended description: its paragraphs indented, separated by " .".
-if(NOT info MATCHES "\n Description: maintenance programs for the data files of ZELK TAVOX\n  zelkon is the interactive editor[^\n]*\n(  [^\n]*\n)+  \\.\n  Both are text-mode programs")
+# The summary, then the extended description: its paragraphs indented, separated by " .",
+# with every character of the text (the semicolon too).
+if(NOT info MATCHES "\n Description: maintenance programs for the data files of ZELK TAVOX\n  zelkon is the interactive editor[^\n]*\n(  [^\n]*\n)+  \\.\n  Both are text-mode programs" OR
+   NOT info MATCHES "\n  heading lines, or renumbers the cells; it also prints the cell block as a\n")
   message(FATAL_ERROR "dpkg-deb -I: no extended description in:\n${info}")
 endif()
 
 # ---- files ----
 set(root "${SCRATCH}/root")
 run(dpkg-deb -x "${deb}" "${root}")
+set(programs zelkon zelkfix zelk-sample)
 foreach(path
-    usr/bin/zelkon usr/bin/zelkfix
+    usr/bin/zelkon usr/bin/zelkfix usr/bin/zelk-sample
     usr/share/man/man1/zelkon.1.gz usr/share/man/man1/zelkfix.1.gz
+    usr/share/man/man1/zelk-sample.1.gz
     usr/share/doc/zelk-tools/copyright usr/share/doc/zelk-tools/changelog.gz)
   if(NOT EXISTS "${root}/${path}")
     message(FATAL_ERROR "not in the package: /${path}")
@@ -161,7 +166,7 @@ if(NOT shared_runtime STREQUAL runtime_named)
 endif()
 find_program(FILE_COMMAND file)
 if(FILE_COMMAND)
-  foreach(program zelkon zelkfix)
+  foreach(program IN LISTS programs)
     run("${FILE_COMMAND}" -b "${root}/usr/bin/${program}")
     if(NOT output MATCHES ", stripped")
       message(FATAL_ERROR "/usr/bin/${program} is not stripped: ${output}")
@@ -172,7 +177,7 @@ endif()
 if(NOT READELF)
   message(FATAL_ERROR "readelf (package binutils) not found")
 endif()
-foreach(program zelkon zelkfix)
+foreach(program IN LISTS programs)
   set(binary "${root}/usr/bin/${program}")
   run("${READELF}" -S -W "${binary}")
   if(output MATCHES " \\.comment ")
@@ -213,7 +218,7 @@ endif()
 
 # ---- the unpacked programs, in an empty game folder, nothing on standard error ----
 include(${CMAKE_CURRENT_LIST_DIR}/run_in_empty_folder.cmake)
-foreach(program zelkon zelkfix)
+foreach(program IN LISTS programs)
   run_in_empty_folder("unpacked ${program} --version" "${root}/usr/bin/${program}"
     "${SCRATCH}/game-${program}" "" "^${program} ${VERSION}\n$" NO_ERRORS ARGUMENTS --version)
 endforeach()

@@ -65,17 +65,24 @@ fuzz_target() {
 }
 
 # The targets run side by side, at most one per core; each one's report is printed whole
-# when all have ended, in the order of the list.
-source "$root/tools/job-pool.sh"
+# when all have ended, in the order of the list. Each job leaves its exit status in
+# <target>.status, so that a job that did not end by itself (killed) leaves none.
+cores=$(nproc)
 for target in "${targets[@]}"; do
-    pool_start "$target" fuzz_target "$target" >"$build/$target.report" 2>&1
+    rm -f "$build/$target.status"
+    while (($(jobs -rp | wc -l) >= cores)); do wait -n; done
+    (
+        status=0
+        fuzz_target "$target" >"$build/$target.report" 2>&1 || status=$?
+        echo "$status" >"$build/$target.status"
+    ) &
 done
-pool_wait
+wait
 
 failed=()
 for target in "${targets[@]}"; do
     cat "$build/$target.report"
-    if [ "${pool_status[$target]}" -ne 0 ]; then
+    if [ "$(cat "$build/$target.status" 2>/dev/null)" != 0 ]; then
         failed+=("$target")
     fi
 done

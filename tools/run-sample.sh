@@ -2,8 +2,8 @@
 # Builds the programs and the sample game folder generator with the release preset (no tests,
 # so only CMake, make, a compiler and the JSON headers are needed, installed when missing),
 # writes a sample game folder into ./sample when there is none, and starts zelkon there. An
-# existing ./sample is kept as it is, with every change made in it; --fresh replaces it with a
-# new sample.
+# existing ./sample is kept as it is, with every change made in it; --fresh replaces its game
+# files with a new sample's (zelk-sample --force; other files there stay).
 # Usage: tools/run-sample.sh [--fresh]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,12 +20,11 @@ bash tools/install-deps.sh build
 cmake --preset release >/dev/null
 cmake --build --preset release --target zelkon zelkfix zelk-sample
 if [ -e sample ] && ((fresh)); then
-    echo "run-sample: ./sample replaced by a fresh sample game folder"
-    rm -rf sample
+    build/release/zelk-sample --force sample
+    echo "run-sample: the game files of ./sample replaced by a fresh sample game"
 elif [ -e sample ]; then
     echo "run-sample: ./sample kept as it is (tools/run-sample.sh --fresh makes a new one)"
-fi
-if [ ! -e sample ]; then
+else
     build/release/zelk-sample sample
 fi
 cd sample

@@ -26,9 +26,11 @@ const CommandLineOption zelkfixOptions[] = {
      "print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
      "language for Graphviz to draw, and change nothing:\n"
      "zelkfix --map | sfdp -Tsvg -o block.svg\n"
-     "Exit status 0; 255: a fatal error (a missing ZELK.DAT),\n"
-     "reported on standard error.",
-     runCellMap},
+     "With CELL, only the cells within DEPTH paths of it (default 2),\n"
+     "either way, and those one path further: --map=17 or --map=17:4.\n"
+     "Exit status 0; 1: no such cell; 255: a fatal error (a missing\n"
+     "ZELK.DAT), reported on standard error.",
+     runCellMap, false, OptionValue::Optional, "CELL[:DEPTH]"},
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "common/files/data_file.h"
 #include "common/program_end/program_end.h"
 #include "common/system/descriptor.h"
+#include "common/values/escaped_text.h"
 #include "zelkfix/cell_map.h"
 #include "zelkfix/folder_check.h"
 
@@ -24,11 +26,26 @@ namespace {
 constexpr std::uint16_t MapSegment = 0x4500;
 constexpr FailurePlace CellFileRefused{MapSegment, 0x0041};  // missing, or refused by the door
 constexpr const char* ModuleName = "ZELKFIX ";
+// --map=CELL of a cell that the file does not hold.
+constexpr int ExitNoSuchCell = 1;
 
 }  // namespace
 
 int runCellMap(const CommandLine& commandLine) {
-    CellMap map = startCellMap();
+    const ProgramCommandLine& program = *commandLine.program;
+    const std::string name(program.name);
+    std::optional<MapArea> area;
+    if (const std::optional<std::string_view> value = commandLine.command.value) {
+        area = parseMapArea(*value);
+        if (!area) {
+            // A value of another form is a wrong command line, refused as the others are.
+            writeFully(STDERR_FILENO, name + ": '--map=" + escapedText(*value) +
+                                          "' is not --map=CELL or --map=CELL:DEPTH; try '" + name +
+                                          " --help'\n");
+            return ExitUsage;
+        }
+    }
+    CellMap map = startCellMap(area);
     const CellFileReading reading =
         readCellFile(MapSegment, [&map](std::string_view bytes) { addCellMapBytes(map, bytes); });
     int error = reading.error;
@@ -44,7 +61,18 @@ int runCellMap(const CommandLine& commandLine) {
         writeFully(STDERR_FILENO, "\n" + fatalReportLine(error, place, ModuleName) + "\n");
         return ExitFatal;
     }
-    return printOptionOutput(*commandLine.program, finishCellMap(map), ExitOrderly);
+    const std::optional<std::string> dot = finishCellMap(map);
+    if (!dot) {
+        const int cells = map.block.cells;
+        const std::string_view typed =
+            commandLine.command.value->substr(0, commandLine.command.value->find(':'));
+        writeFully(STDERR_FILENO,
+                   name + ": ZELK.DAT holds no cell " + std::string(typed) +
+                       (cells == 0 ? " (it holds no whole record)\n"
+                                   : " (its cells are 1 to " + std::to_string(cells) + ")\n"));
+        return ExitNoSuchCell;
+    }
+    return printOptionOutput(program, *dot, ExitOrderly);
 }
 
 }  // namespace zelk

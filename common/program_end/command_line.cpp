@@ -300,15 +300,19 @@ std::string helpText(const ProgramCommandLine& program) {
     text += "\n\n";
     text += program.about;
     text += "\n\nOptions (one at a time):\n";
+    // The summaries begin after the longest name; a name shown with its value that is longer
+    // still stands on a line of its own, as --charset's does.
     std::size_t width = 0;
     for (const CommandLineOption& option : standardOptions)
-        width = std::max(width, shownName(option).size());
+        width = std::max(width, option.name.size());
     for (const CommandLineOption& option : program.options)
-        width = std::max(width, shownName(option).size());
+        width = std::max(width, option.name.size());
     const std::size_t column = 2 + width + 2;  // where the summaries begin
     const auto addOption = [&](const CommandLineOption& option) {
         const std::string shown = shownName(option);
-        text += "  " + shown + std::string(width - shown.size() + 2, ' ');
+        text += "  " + shown;
+        text += shown.size() <= width ? std::string(width - shown.size() + 2, ' ')
+                                      : "\n" + std::string(column, ' ');
         text += indentedLines(option.summary, column);
         text += "\n";
     };

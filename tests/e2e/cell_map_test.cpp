@@ -93,7 +93,7 @@ TEST(CellMap, TheFixtureOnStandardOutputAndTheFolderAsItWas) {
     ASSERT_TRUE(reading.ok) << reading.error << "\n" << r.out;
     const dotcheck::Graph& g = reading.graph;
     for (int cell = 1; cell <= 8; ++cell) EXPECT_EQ(g.nodes.count(std::to_string(cell)), 1u);
-    EXPECT_EQ(g.nodes.at("5").at("shape"), "diamond");
+    EXPECT_EQ(g.nodes.at("5").at("peripheries"), "2");
     EXPECT_EQ(g.nodes.at("9999").at("fillcolor"), "red");
     EXPECT_EQ(dotcheck::unescaped(g.nodes.at("7").at("tooltip")),
               "CELL 7\nPATH(S): 6, 8, 0, 0\nGUARD: O\"NEIL \\ ←[2J\nCELL BLOCK NUMBER: 7");
@@ -114,43 +114,64 @@ TEST(CellMap, GraphvizReadsTheFixture) {
     const PipeResult canon = runPiped(dot, folder.path, map.out, canonical);
     EXPECT_EQ(canon.exitCode, 0);
     EXPECT_EQ(canon.err, "");  // not a warning
-    // Graphviz's own reading of the canonical graph: each node of the block with its shape,
+    // Graphviz's own reading of the canonical graph: each node of the block with its outline,
     // fill and tooltip (as Graphviz keeps it: \n still an escape), each edge with its
     // direction and colour.
     RunOptions listing;
     listing.arguments = {
-        "N [index($.name, \"legend\") != 0] { printf(\"%s %s %s %s\\n\", $.name, $.shape, "
-        "$.fillcolor, $.tooltip); }\n"
-        "E [index($.tail.name, \"legend\") != 0] { printf(\"%s -> %s %s %s\\n\", "
-        "$.tail.name, $.head.name, $.dir, $.color); }"};
+        "N [$.name != \"legend\"] { printf(\"%s %s %s %s %s %s\\n\", $.name, $.shape, $.penwidth, "
+        "$.peripheries, $.fillcolor, $.tooltip); }\n"
+        "E { printf(\"%s -> %s %s %s\\n\", $.tail.name, $.head.name, $.dir, $.color); }"};
     const PipeResult listed = runPiped(gvpr, folder.path, canon.out, listing);
     EXPECT_EQ(listed.exitCode, 0);
     EXPECT_EQ(listed.err, "");
     Lines lines = linesOf(listed.out);
     std::sort(lines.begin(), lines.end());
-    const std::string Cell7 = std::string("7 circle lightskyblue CELL 7\\nPATH(S): 6, 8, 0, 0") +
-                              "\\nGUARD: O\"NEIL \\\\ ←[2J\\nCELL BLOCK NUMBER: 7";
+    const std::string Cell7 = std::string("7 box   lightskyblue CELL 7\\nPATH(S): 6, 8, 0, 0") +
+                              "\\nGUARD: O\"NEIL \\\\\\\\ ←[2J\\nCELL BLOCK NUMBER: 7";
     EXPECT_EQ(lines, (Lines{
-                         "-3 box red -3: no cell (the game's cells are 1 to 500)",
-                         "1 -> 2 both ",
-                         "1 circle  CELL 1\\nPATH(S): 2, 0, 0, 0\\nCELL BLOCK NUMBER: 1",
+                         "-3 box   red -3: no cell (the game's cells are 1 to 500)",
+                         "1 -> 2 none ",
+                         "1 box    CELL 1\\nPATH(S): 2, 0, 0, 0\\nCELL BLOCK NUMBER: 1",
                          "2 -> 3  blue",
-                         "2 circle  CELL 2\\nPATH(S): 1, 3, 0, 0\\nCELL BLOCK NUMBER: 2",
+                         "2 box    CELL 2\\nPATH(S): 1, 3, 0, 0\\nCELL BLOCK NUMBER: 2",
                          "3 -> -3  red",
                          "3 -> 4  blue",
                          "3 -> 9999  red",
-                         "3 circle  CELL 3\\nPATH(S): 9999, -3, 4, 0\\nCELL BLOCK NUMBER: 3",
-                         "4 octagon  CELL 4\\nCELL BLOCK NUMBER: 4",
+                         "3 box    CELL 3\\nPATH(S): 9999, -3, 4, 0\\nCELL BLOCK NUMBER: 3",
+                         "4 box 3   CELL 4\\nCELL BLOCK NUMBER: 4",
                          "5 -> 1  blue",
-                         "5 diamond  CELL 5\\nPATH(S): 1, 0, 0, 0\\nCELL BLOCK NUMBER: 5",
+                         "5 box  2  CELL 5\\nPATH(S): 1, 0, 0, 0\\nCELL BLOCK NUMBER: 5",
                          "6 -> 6  purple",
-                         "6 -> 7 both ",
-                         "6 circle  CELL 6\\nPATH(S): 6, 7, 0, 0\\nCELL BLOCK NUMBER: 6",
-                         "7 -> 8 both ",
+                         "6 -> 7 none ",
+                         "6 box    CELL 6\\nPATH(S): 6, 7, 0, 0\\nCELL BLOCK NUMBER: 6",
+                         "7 -> 8 none ",
                          Cell7,
-                         "8 circle  CELL 8\\nPATH(S): 7, 0, 0, 0\\nCELL BLOCK NUMBER: 8",
-                         "9999 box red 9999: no cell (the game's cells are 1 to 500)",
+                         "8 box    CELL 8\\nPATH(S): 7, 0, 0, 0\\nCELL BLOCK NUMBER: 8",
+                         "9999 box   red 9999: no cell (the game's cells are 1 to 500)",
                      }));
+}
+
+// A picture's tooltips show a field's bytes as they are: no name of Graphviz's own in place of
+// \N, \G or \L, no line end for \n, an entity's text as it is.
+TEST(CellMap, GraphvizShowsTheFieldsBytesAsTheyAreInThePicture) {
+    const std::string sfdp = onPath("sfdp");
+    if (sfdp.empty()) GTEST_SKIP() << NoGraphviz;
+    TempFolder folder;
+    std::string record = pathRecord(1, {});
+    cellLayout::putText(record, cellLayout::Guard, "\\N\\G\\L\\E\\H\\T\\n\\l\\r\\\\ &amp; \"<");
+    folder.write("ZELK.DAT", record);
+    const PipeResult map = runMap(folder.path);
+    ASSERT_EQ(map.exitCode, 0);
+    RunOptions svg;
+    svg.arguments = {"-Tsvg"};
+    const PipeResult drawn = runPiped(sfdp, folder.path, map.out, svg);
+    EXPECT_EQ(drawn.exitCode, 0);
+    EXPECT_EQ(drawn.err, "");
+    EXPECT_NE(drawn.out.find("<a xlink:title=\"CELL 1&#10;GUARD: \\N\\G\\L\\E\\H\\T\\n\\l\\r\\\\ "
+                             "&amp;amp; &quot;&lt;&#10;CELL BLOCK NUMBER: 1\">"),
+              std::string::npos)
+        << drawn.out;
 }
 
 TEST(CellMap, TheSampleBlockMapsWithoutARedNodeAndGraphvizDrawsIt) {
@@ -165,14 +186,13 @@ TEST(CellMap, TheSampleBlockMapsWithoutARedNodeAndGraphvizDrawsIt) {
     const dotcheck::Graph& g = reading.graph;
     int cells = 0;
     for (const auto& [name, attributes] : g.nodes) {
-        if (!g.nodeSubgraph.at(name).empty()) continue;  // the legend
+        if (name == "legend") continue;
         ++cells;
         EXPECT_NE(attributes.count("fillcolor") ? attributes.at("fillcolor") : "", "red") << name;
     }
     EXPECT_EQ(cells, 500);
     // Paths both ways, and one way where the sample has walls; none outside or to itself.
     for (const dotcheck::Edge& e : g.edges) {
-        if (!e.subgraph.empty()) continue;
         const auto colour = e.attributes.find("color");
         EXPECT_TRUE(colour == e.attributes.end() || colour->second == "blue")
             << e.from << " -> " << e.to;
@@ -187,6 +207,85 @@ TEST(CellMap, TheSampleBlockMapsWithoutARedNodeAndGraphvizDrawsIt) {
     EXPECT_EQ(drawn.err, "");
     EXPECT_EQ(drawn.out.rfind("<?xml", 0), 0u);
     EXPECT_NE(drawn.out.find("</svg>"), std::string::npos);
+}
+
+// --map=CELL[:DEPTH]: the cells around one, read by the strict reader and by Graphviz.
+TEST(CellMap, AroundACellOnStandardOutputAndGraphvizReadsIt) {
+    TempFolder folder;
+    writeFixtureGame(folder);
+    const std::vector<Entry> before = entriesOf(folder);
+    RunOptions options;
+    options.arguments = {"--map=6:1"};
+    const PipeResult r = runPiped(zelkfixPath(), folder.path, "", options);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    const dotcheck::Reading reading = dotcheck::readDot(r.out);
+    ASSERT_TRUE(reading.ok) << reading.error << "\n" << r.out;
+    // 6 and 7 in full, 8 one path further, each named by its number.
+    Lines nodes;
+    for (const std::string& name : reading.graph.nodeOrder) {
+        const auto& a = reading.graph.nodes.at(name);
+        nodes.push_back(name + (a.count("style") ? " " + a.at("style") : ""));
+    }
+    EXPECT_EQ(nodes, (Lines{"6", "7 filled", "8 dotted", "legend"}));
+    EXPECT_EQ(dotcheck::unescaped(reading.graph.attributes.at("label")),
+              "ZELK.DAT: the cells within 1 path of cell 6 (2 of 8 cells of a 500-cell game)");
+    EXPECT_EQ(entriesOf(folder), before);
+
+    const std::string dot = onPath("dot");
+    if (dot.empty()) GTEST_SKIP() << NoGraphviz;
+    RunOptions canonical;
+    canonical.arguments = {"-Tcanon"};
+    const PipeResult canon = runPiped(dot, folder.path, r.out, canonical);
+    EXPECT_EQ(canon.exitCode, 0);
+    EXPECT_EQ(canon.err, "");
+    EXPECT_NE(canon.out.find("7 -> 8"), std::string::npos);
+}
+
+// A cell that the file does not hold, and a value of another form: a line on standard error,
+// nothing on standard output, the folder as it was.
+TEST(CellMap, AroundACellThatIsNotThereOrOfAnotherFormIsRefused) {
+    const std::string tryHelp = "; try 'zelkfix --help'\n";
+    const struct {
+        std::string argument;
+        bool cells;  // the fixture's eight, or no ZELK.DAT
+        int exitCode;
+        std::string err;
+    } rows[] = {
+        {"--map=9", true, 1, "zelkfix: ZELK.DAT holds no cell 9 (its cells are 1 to 8)\n"},
+        {"--map=0:3", true, 1, "zelkfix: ZELK.DAT holds no cell 0 (its cells are 1 to 8)\n"},
+        {"--map=99999999999", true, 1,
+         "zelkfix: ZELK.DAT holds no cell 99999999999 (its cells are 1 to 8)\n"},
+        {"--map=x", true, 2, "zelkfix: '--map=x' is not --map=CELL or --map=CELL:DEPTH" + tryHelp},
+        {"--map=3:", true, 2,
+         "zelkfix: '--map=3:' is not --map=CELL or --map=CELL:DEPTH" + tryHelp},
+        {"--map=-1", true, 2,
+         "zelkfix: '--map=-1' is not --map=CELL or --map=CELL:DEPTH" + tryHelp},
+        {"--map=", true, 2, "zelkfix: '--map=' is not --map=CELL or --map=CELL:DEPTH" + tryHelp},
+        {"--map=1", false, 255, "\nFile not found in module ZELKFIX  at address 4500:0041\n"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.argument);
+        TempFolder folder;
+        if (row.cells) writeFixtureGame(folder);
+        const std::vector<Entry> before = entriesOf(folder);
+        RunOptions options;
+        options.arguments = {row.argument};
+        const PipeResult r = runPiped(zelkfixPath(), folder.path, "", options);
+        EXPECT_EQ(r.exitCode, row.exitCode);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, row.err);
+        EXPECT_EQ(entriesOf(folder), before);
+    }
+    // An empty ZELK.DAT holds no cell at all.
+    TempFolder folder;
+    folder.write("ZELK.DAT", "");
+    RunOptions options;
+    options.arguments = {"--map=1"};
+    const PipeResult r = runPiped(zelkfixPath(), folder.path, "", options);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zelkfix: ZELK.DAT holds no cell 1 (it holds no whole record)\n");
 }
 
 // The report of the fixture's folder, then its notes.

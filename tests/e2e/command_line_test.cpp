@@ -103,16 +103,20 @@ const std::string ZelkfixCheck =
     "             0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"\n";
 
 const std::string ZelkfixMap =
-    "  --map      print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
+    "  --map[=CELL[:DEPTH]]\n"
+    "             print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
     "             language for Graphviz to draw, and change nothing:\n"
     "             zelkfix --map | sfdp -Tsvg -o block.svg\n"
-    "             Exit status 0; 255: a fatal error (a missing ZELK.DAT),\n"
-    "             reported on standard error.\n";
+    "             With CELL, only the cells within DEPTH paths of it (default 2),\n"
+    "             either way, and those one path further: --map=17 or --map=17:4.\n"
+    "             Exit status 0; 1: no such cell; 255: a fatal error (a missing\n"
+    "             ZELK.DAT), reported on standard error.\n";
 
 std::string expectedOutput(const std::string& name, const std::string& option) {
     if (option == "--version") return name + " " + ZELK_VERSION + "\n";
     if (name == "zelkon") return helpOf(name, ZelkonAbout);
-    return helpOf(name, ZelkfixAbout, ZelkfixCheck + ZelkfixMap, "--check", " | --map");
+    return helpOf(name, ZelkfixAbout, ZelkfixCheck + ZelkfixMap, "--check",
+                  " | --map[=CELL[:DEPTH]]");
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutputAndTouchNoFile) {
@@ -154,7 +158,7 @@ TEST(CommandLine, AnyOtherArgumentIsRefusedWithExitTwo) {
         {{"--", "--help"}, "unknown argument '--help'"},  // "--" ends the options
         {{"--HELP"}, "unknown argument '--HELP'"},
         {{"--help="}, "unknown argument '--help='"},
-        {{"--map=1"}, "unknown argument '--map=1'"},
+        {{"--version=1"}, "unknown argument '--version=1'"},
         // No abbreviation, not even one that names a single option.
         {{"--hel"}, "unknown argument '--hel'"},
         {{"--vers"}, "unknown argument '--vers'"},

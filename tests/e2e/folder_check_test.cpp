@@ -145,6 +145,8 @@ std::vector<std::string> linesOf(const std::string& text) {
     return lines;
 }
 
+// Lines too long for one source line are two literals joined on purpose.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 const std::vector<std::string> HealthyReport = {
     "ZELK.DAT: 500 records (156,500 bytes)",
     "repair 1 (clear 500 cells): 3 cells hold other persons: 3, 17, 42",
@@ -161,6 +163,7 @@ const std::vector<std::string> HealthyReport = {
     "TAVOX.DAT.bak: none",
     "defects: none",
 };
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 // The notes on the paths that follow the report, for a block of `cells` cells without a path
 // (as cellFile makes them), none without a cell.

@@ -234,16 +234,32 @@ TEST(ManualExamples, TheMapDrawnBySfdp) {
     TempFolder folder;
     const std::string sample = makeSample(folder);
     const auto before = contentsOf(sample);
-    const PipeResult run = runShell(sample, "cd . && zelkfix --map | sfdp -Tsvg -o block.svg");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out, "");
-    const std::string svg = readFile(sample + "/block.svg");
-    EXPECT_EQ(svg.rfind("<?xml", 0), 0u) << svg.substr(0, 200);
-    EXPECT_NE(svg.find("ZELK.DAT: 500 cells of a 500&#45;cell game"), std::string::npos);
+    const struct {
+        const char* command;
+        const char* picture;
+        const char* label;
+    } examples[] = {
+        {"cd . && zelkfix --map | sfdp -Tsvg -o block.svg", "block.svg",
+         "ZELK.DAT: 500 cells of a 500&#45;cell game"},
+        {"cd . && zelkfix --map=137 | sfdp -Tsvg -o cell137.svg", "cell137.svg",
+         "ZELK.DAT: the cells within 2 paths of cell 137 (13 of 500 cells of a 500&#45;cell "
+         "game)"},
+    };
+    for (const auto& example : examples) {
+        SCOPED_TRACE(example.command);
+        const PipeResult run = runShell(sample, example.command);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, "");
+        const std::string svg = readFile(sample + "/" + example.picture);
+        EXPECT_EQ(svg.rfind("<?xml", 0), 0u) << svg.substr(0, 200);
+        EXPECT_NE(svg.find(example.label), std::string::npos);
+    }
     auto after = contentsOf(sample);
     after.erase(std::remove_if(after.begin(), after.end(),
-                               [](const auto& file) { return file.first == "block.svg"; }),
+                               [](const auto& file) {
+                                   return file.first == "block.svg" || file.first == "cell137.svg";
+                               }),
                 after.end());
     EXPECT_EQ(after, before);  // the game files byte for byte, and nothing else made
 }

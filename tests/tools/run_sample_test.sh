@@ -3,8 +3,8 @@
 # for apt-get, dpkg-query (every package missing), sudo, id and cmake (whose build puts this
 # build's programs in place): it installs only CMake, make and g++, through sudo when not run
 # as root; it writes ./sample when there is none and keeps an existing one with its changes;
-# --fresh replaces it; zelkon starts in it; any other argument is refused. Then the README's
-# lines after it: zelkfix started in ./sample, and zelk-sample FOLDER.
+# --fresh replaces its game files; zelkon starts in it; any other argument is refused. Then the
+# README's lines after it: zelkfix started in ./sample, and zelk-sample [--force] FOLDER.
 # Usage: run_sample_test.sh SOURCE_DIR ZELKON ZELKFIX ZELK_SAMPLE
 set -euo pipefail
 root=$1
@@ -62,7 +62,7 @@ diff -r "$work/edited" "$tree/sample" >/dev/null || fail "./sample changed"
 run "--fresh makes a new sample folder" 0 --fresh
 expect_zelkon_ran
 diff -r "$work/generated" "$tree/sample" >/dev/null || fail "./sample is not a fresh sample"
-[[ $output == *"./sample replaced by a fresh sample game folder"* ]] ||
+[[ $output == *"the game files of ./sample replaced by a fresh sample game"* ]] ||
     fail "no word that ./sample is replaced: $output"
 
 run "as a user, through sudo" 1000
@@ -70,7 +70,7 @@ expect_zelkon_ran
 expect_installs "sudo "
 
 # The README's next lines: zelkfix on the sample, and the generator's own command line, which
-# creates a missing folder and replaces the game files of an existing one.
+# creates a missing folder, refuses one that holds game files and replaces them with --force.
 case_name="cd sample && ../build/release/zelkfix"
 status=0
 output=$(cd "$tree" && printf '5\n' | (cd sample && ../build/release/zelkfix) 2>&1) || status=$?
@@ -80,12 +80,15 @@ case_name="build/release/zelk-sample FOLDER"
 (cd "$tree" && build/release/zelk-sample other) || fail "a new folder: exit status $?"
 diff -r "$work/generated" "$tree/other" >/dev/null || fail "other is not a sample"
 printf 'an edit\r\n' >>"$tree/other/MAIL.TXT"
-(cd "$tree" && build/release/zelk-sample other) || fail "an existing folder: exit status $?"
-diff -r "$work/generated" "$tree/other" >/dev/null || fail "other's files are not replaced"
+cp -a "$tree/other" "$work/other-edited"
 status=0
-output=$(cd "$tree" && build/release/zelk-sample 2>&1) || status=$?
-[ "$status" -eq 2 ] && [ "$output" = "usage: zelk-sample FOLDER" ] ||
-    fail "no folder: exit status $status: $output"
+output=$(cd "$tree" && build/release/zelk-sample other 2>&1) || status=$?
+[ "$status" -eq 1 ] && [[ $output == *"other holds game files already"* ]] ||
+    fail "an existing folder: exit status $status: $output"
+diff -r "$work/other-edited" "$tree/other" >/dev/null || fail "other's files changed"
+case_name="build/release/zelk-sample --force FOLDER"
+(cd "$tree" && build/release/zelk-sample --force other) || fail "exit status $?"
+diff -r "$work/generated" "$tree/other" >/dev/null || fail "other's files are not replaced"
 
 for arguments in "--new" "--fresh --fresh" "sample"; do
     # shellcheck disable=SC2086

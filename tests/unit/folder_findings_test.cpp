@@ -253,6 +253,8 @@ FolderFindings healthyFolder() {
     return f;
 }
 
+// Report lines too long for one source line are two literals joined on purpose.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 TEST(FolderReport, AHealthyFolder) {
     const FolderReport report = folderReport(healthyFolder());
     EXPECT_EQ(report.lines,
@@ -276,6 +278,7 @@ TEST(FolderReport, AHealthyFolder) {
               }));
     EXPECT_TRUE(report.defects.empty());
 }
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 // A backup is reported per file, when it was made (its change time, in UTC) or what else has
 // its name; none is ever a defect.

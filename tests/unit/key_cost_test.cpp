@@ -51,6 +51,8 @@ bool countAllocations = false;
 }  // namespace
 
 extern "C" {
+// The linker's --wrap calls the wrappers, and they the wrapped functions, by these names.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 ssize_t __real_read(int fd, void* buffer, size_t size);
 int __real_poll(pollfd* fds, nfds_t count, int timeoutMs);
 
@@ -68,6 +70,7 @@ int __wrap_poll(pollfd* fds, nfds_t count, int timeoutMs) {
     if (shared != nullptr && countAllocations) ++shared->polls;
     return __real_poll(fds, count, timeoutMs);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 }
 
 namespace {

@@ -1,5 +1,4 @@
 // The sample cell block: 500 cells on a 25 by 20 grid, each linked to its neighbours.
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -104,7 +103,7 @@ void addHistory(zelk::CellRecord& r, int n) {
 
 }  // namespace
 
-bool writeSampleCells(const std::string& folder, std::string& error) {
+std::string sampleCells() {
     std::string bytes;
     bytes.reserve(Cells * zelk::CellRecordSize);
     for (int n = 1; n <= Cells; ++n) {
@@ -113,7 +112,7 @@ bool writeSampleCells(const std::string& folder, std::string& error) {
         const zelk::CellRecordBytes record = zelk::encodeCellRecord(r);
         bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
     }
-    return writeWholeFile(folder + "/" + zelk::CellFileName, bytes, error);
+    return bytes;
 }
 
 }  // namespace sample

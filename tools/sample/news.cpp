@@ -1,8 +1,5 @@
 // Sample news file ZELK.TXT and mail file MAIL.TXT: the two heading records the game expects,
 // followed by a few lines of news and mail, so that zelkfix's reset has something to discard.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -36,7 +33,7 @@ std::string headingRecords(const std::string& title) {
 
 }  // namespace
 
-bool writeSampleNewsAndMail(const std::string& folder, std::string& error) {
+std::string sampleNews() {
     std::string news = headingRecords("ZELK NEWS");
     for (const char* item : {
              "RAZOR TOOK OVER THE LAUNDRY IN CELL 17",
@@ -46,6 +43,10 @@ bool writeSampleNewsAndMail(const std::string& folder, std::string& error) {
          }) {
         news += quotedRecord({item, "12"});
     }
+    return news;
+}
+
+std::string sampleMail() {
     std::string mail = headingRecords("USER MAIL");
     for (const char* item : {
              "TO SNAKE FROM RAZOR: STAY OUT OF MY LAUNDRY",
@@ -53,8 +54,7 @@ bool writeSampleNewsAndMail(const std::string& folder, std::string& error) {
          }) {
         mail += quotedRecord({item, "12"});
     }
-    return writeWholeFile(folder + "/ZELK.TXT", news, error) &&
-           writeWholeFile(folder + "/MAIL.TXT", mail, error);
+    return mail;
 }
 
 }  // namespace sample

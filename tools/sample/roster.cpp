@@ -1,9 +1,6 @@
 // Sample roster TAVOX.DAT: three dozen players in the game's own form, one player per line,
 // eleven fields. Most fields are quoted; a few numeric fields are bare as the game writes
 // them, and one quoted real name holds a comma, so that the player editor meets each form.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "tools/sample/sample.h"
@@ -65,14 +62,14 @@ std::string playerLine(const SamplePlayer& player, int index, bool bare) {
 
 }  // namespace
 
-bool writeSampleRoster(const std::string& folder, std::string& error) {
+std::string sampleRoster() {
     std::string roster;
     int index = 0;
     for (const SamplePlayer& player : Players) {
         roster += playerLine(player, index, index % 8 == 3);
         ++index;
     }
-    return writeWholeFile(folder + "/TAVOX.DAT", roster, error);
+    return roster;
 }
 
 }  // namespace sample

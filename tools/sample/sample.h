@@ -5,13 +5,10 @@
 
 namespace sample {
 
-// Each writes its files into `folder` (which exists); returns false with a message in
-// `error` on failure.
-bool writeSampleCells(const std::string& folder, std::string& error);
-bool writeSampleRoster(const std::string& folder, std::string& error);
-bool writeSampleNewsAndMail(const std::string& folder, std::string& error);
-
-// Writes `bytes` as the whole file at `path`; false with a message in `error` on failure.
-bool writeWholeFile(const std::string& path, const std::string& bytes, std::string& error);
+// The whole bytes of each of the sample game's files.
+std::string sampleCells();   // ZELK.DAT: 500 cells
+std::string sampleRoster();  // TAVOX.DAT
+std::string sampleNews();    // ZELK.TXT
+std::string sampleMail();    // MAIL.TXT
 
 }  // namespace sample
