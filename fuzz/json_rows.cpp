@@ -1,6 +1,8 @@
 // JSON Lines rows: any line is read or refused without a fault, naming its line; a row read
-// comes back the same when written and read again; and the direct JSON string of code page 437
-// bytes is the one the library writes of their UTF-8, on the same bytes.
+// comes back the same when written and read again; a line that the direct reader of the plain
+// form takes is one the library reads to the same members, so that the reading of every line is
+// the library's; and the direct JSON string of code page 437 bytes is the one the library writes
+// of their UTF-8, on the same bytes.
 #include "common/exchange/json_rows.h"
 
 #include <charconv>
@@ -32,7 +34,14 @@ bool sameMembers(const std::vector<zelk::JsonInMember>& a,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
 
+    std::vector<zelk::JsonInMember> plain;
+    const zelk::JsonReading byLibrary = zelk::readJsonRowByLibrary(input, 3);
+    if (zelk::readPlainJsonRow(input, plain)) {
+        check(byLibrary.error.empty());
+        check(sameMembers(byLibrary.rows.at(0).members, plain));
+    }
     const zelk::JsonReading reading = zelk::readJsonRow(input, 3);
+    check(reading.error == byLibrary.error);
     if (!reading.error.empty()) {
         check(reading.error.starts_with("line 3"));
         check(reading.rows.empty());

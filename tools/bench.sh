@@ -10,12 +10,12 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh bench
 
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZELK_BENCHMARKS=ON -DZELK_TESTS=OFF
-cmake --build build/bench --target zelk_bench_cells zelk_bench_roster zelk_bench_typing zelk_bench_process zelk_bench_repair
+cmake --build build/bench --target zelk_bench_cells zelk_bench_roster zelk_bench_typing zelk_bench_process zelk_bench_repair zelk_bench_scripted
 
 verdicts=$(mktemp)
 trap 'rm -f "$verdicts"' EXIT
 broken=()
-for bench in cells roster typing process repair; do
+for bench in cells roster typing process repair scripted; do
     echo
     echo "==== zelk_bench_$bench"
     # The table goes to the terminal; the FIGURE/PASS/FAIL lines are also kept for the summary.

@@ -20,7 +20,7 @@ fi
 build=$root/build/$preset
 bash tools/install-deps.sh fuzz
 targets=(numeric_text answer_items cell_record line_editor text_fields deletion cell_map
-         line_ends csv json_rows)
+         line_ends csv json_rows cell_rows)
 
 # Every target, the programs included: they link the plain library, the fuzz targets an
 # instrumented copy of it.

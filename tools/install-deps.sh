@@ -13,9 +13,9 @@ set -euo pipefail
 # locales: the locale sources and character maps from which the terminals' tests make their own
 # locales (localedef, in a folder of their own).
 # nlohmann-json3-dev: the JSON library of the exports and imports, headers only (the programs
-# still depend on libc6 alone).
+# still depend on libc6 alone). jq: the manual pages' examples pipe the exports through it.
 packages=(cmake ninja-build g++ nlohmann-json3-dev pkg-config libgtest-dev libgmock-dev
-          libvterm-dev gzip dpkg-dev file lintian tmux locales)
+          libvterm-dev gzip dpkg-dev file lintian tmux locales jq)
 fuzz=(clang libclang-rt-dev)
 case "${1:-}" in
     "") ;;

@@ -407,6 +407,7 @@ std::string legendText(bool stubs) {
     if (stubs) node(StubLook);
     node(NoCellLook, "1001");
     std::vector<std::string> right;
+    right.reserve(HoldingLooks.size() + 4);
     for (const Look& look : HoldingLooks)
         right.push_back(nodeSample(look, "12") + "<TD ALIGN=\"LEFT\">" + legendWords(look.words) +
                         "</TD>");

@@ -9,6 +9,8 @@ namespace zelk {
 
 namespace {
 
+constexpr std::string_view CheckSettings[] = {"--format"};
+
 // The help text indents a summary's continuation lines to the summaries' column. The report
 // shows text from the files, so --charset may stand beside --check.
 const CommandLineOption zelkfixOptions[] = {
@@ -20,8 +22,14 @@ const CommandLineOption zelkfixOptions[] = {
      "a roster the player editor stops on or refuses); 255: a fatal\n"
      "error. In a crontab, mailing the report only when it finds\n"
      "something:\n"
-     "0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"",
-     runFolderCheck, true},
+     "0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"\n"
+     "With --format=json: one JSON object, UTF-8.",
+     runFolderCheck,
+     true,
+     OptionValue::None,
+     {},
+     {},
+     CheckSettings},
     {"--map",
      "print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
      "language for Graphviz to draw, and change nothing:\n"
@@ -31,6 +39,11 @@ const CommandLineOption zelkfixOptions[] = {
      "Exit status 0; 1: no such cell; 255: a fatal error (a missing\n"
      "ZELK.DAT), reported on standard error.",
      runCellMap, false, OptionValue::Optional, "CELL[:DEPTH]"},
+    {.name = "--format",
+     .summary = "text (the default) or json",
+     .value = OptionValue::Required,
+     .valueName = "FORMAT",
+     .valueMeaning = "text or json"},
 };
 
 }  // namespace

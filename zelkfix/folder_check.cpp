@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/files/beside.h"
 #include "common/files/byte_buffer.h"
@@ -18,6 +20,9 @@
 #include "common/files/file_lock.h"
 #include "common/files/whole_file.h"
 #include "common/program_end/program_end.h"
+#include "common/system/descriptor.h"
+#include "common/terminal/codeset.h"
+#include "common/values/escaped_text.h"
 #include "zelkfix/cell_paths.h"
 #include "zelkfix/folder_findings.h"
 #include "zelkfix/path_notes.h"
@@ -247,23 +252,42 @@ CellFileReading readCellFile(std::uint16_t segment,
 }
 
 int runFolderCheck(const CommandLine& commandLine) {
+    const GivenOption* format = givenSetting(commandLine, "--format");
+    const bool json = format != nullptr && format->value == "json";
+    if (format != nullptr && !json && format->value != "text") {
+        return refuseCommandLine(*commandLine.program, "'--format' takes text or json, not '" +
+                                                           escapedText(*format->value) + "'");
+    }
+    if (json && commandLine.charset) {
+        return refuseCommandLine(*commandLine.program,
+                                 "'--charset' does not go with --format=json, which is UTF-8");
+    }
     Fatal fatal;
     CellBlock paths;
     const FolderFindings findings = examineFolder(paths, fatal);
-    std::string text;
-    int status = ExitOrderly;
     if (fatal.error != 0) {
+        const std::string line = fatalReportLine(fatal.error, fatal.place, ModuleName);
+        if (json) {
+            // Standard output holds the JSON object only; the report goes to standard error.
+            writeFully(STDERR_FILENO, line + "\n");
+            return ExitFatal;
+        }
         // The fatal report as the programs print it when output is redirected.
-        text = "\n" + fatalReportLine(fatal.error, fatal.place, ModuleName) + "\n";
-        status = ExitFatal;
-    } else {
-        const FolderReport report = folderReport(findings);
-        for (const std::string& line : report.lines) text += line + "\n";
-        // Then the notes on the paths, which are never defects.
-        if (findings.cellState == FileState::Read)
-            for (const std::string& line : pathNotes(paths)) text += line + "\n";
-        status = report.defects.empty() ? ExitOrderly : ExitDefectFound;
+        return printOptionOutput(*commandLine.program, "\n" + line + "\n", ExitFatal);
     }
+    // JSON is UTF-8 whatever the locale: the files' text is shown in it.
+    Codeset utf8;
+    const bool utf8Found = json && findCodeset("UTF-8", utf8) == CodesetSearch::Found;
+    const FolderReport report = utf8Found ? folderReport(findings, utf8) : folderReport(findings);
+    const int status = report.defects.empty() ? ExitOrderly : ExitDefectFound;
+    // The notes on the paths, which are never defects, come after the report.
+    std::vector<std::string> notes;
+    if (findings.cellState == FileState::Read) notes = pathNotes(paths);
+    if (json)
+        return printOptionOutput(*commandLine.program, folderReportJson(report, notes), status);
+    std::string text;
+    for (const std::string& line : report.lines) text += line + "\n";
+    for (const std::string& line : notes) text += line + "\n";
     return printOptionOutput(*commandLine.program, text, status);
 }
 

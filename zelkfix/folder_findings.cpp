@@ -8,6 +8,7 @@
 #include <iterator>
 #include <utility>
 
+#include "common/exchange/json_rows.h"
 #include "common/files/cell_record.h"
 #include "common/files/headed_text_file.h"
 #include "common/files/roster.h"
@@ -165,7 +166,8 @@ std::string clearingLine(const FolderFindings& f, int repair, std::uint64_t cell
     return line + joined(parts, "; ");
 }
 
-std::string headedTextPart(std::string_view name, FileState state, const HeadedTextScan& scan) {
+std::string headedTextPart(std::string_view name, FileState state, const HeadedTextScan& scan,
+                           const Codeset& shownIn) {
     const std::string file(name);
     if (state == FileState::Missing) return file + " is missing (the repair would create it)";
     if (state != FileState::Read) return isRefused(file, state) + " (the repair would stop on it)";
@@ -184,7 +186,7 @@ std::string headedTextPart(std::string_view name, FileState state, const HeadedT
     const std::size_t shown = std::min<std::size_t>(first.size(), 48);
     return file + " does not begin with its headings (first difference at byte " +
            groupedNumber(static_cast<std::uint64_t>(difference)) + "; its first line: \"" +
-           shownText(first.substr(0, shown)) + (first.size() > shown ? "\"...)" : "\")");
+           shownText(first.substr(0, shown), shownIn) + (first.size() > shown ? "\"...)" : "\")");
 }
 
 std::string renumberingLine(const FolderFindings& f) {
@@ -240,7 +242,7 @@ void addCellFileLine(const FolderFindings& f, FolderReport& report) {
     report.lines.push_back(line);
 }
 
-void addRosterLines(const FolderFindings& f, FolderReport& report) {
+void addRosterLines(const FolderFindings& f, FolderReport& report, const Codeset& shownIn) {
     switch (f.rosterState) {
         case FileState::Missing:
             report.lines.push_back("TAVOX.DAT: missing (the player editor stops on it)");
@@ -283,7 +285,8 @@ void addRosterLines(const FolderFindings& f, FolderReport& report) {
                              "then): ";
         for (std::size_t i = 0; i < r.quoted.first.size(); ++i) {
             if (i > 0) quoted += ", ";
-            quoted += std::to_string(r.quoted.first[i]) + " (" + shownText(r.quotedNames[i]) + ")";
+            quoted += std::to_string(r.quoted.first[i]) + " (" +
+                      shownText(r.quotedNames[i], shownIn) + ")";
         }
         if (r.quoted.count > r.quoted.first.size()) quoted += ", ...";
         report.lines.push_back(quoted);
@@ -431,21 +434,39 @@ RosterScan scanRoster(ByteBuffer bytes) {
 }
 
 FolderReport folderReport(const FolderFindings& f) {
+    return folderReport(f, outputCodeset());
+}
+
+FolderReport folderReport(const FolderFindings& f, const Codeset& shownIn) {
     FolderReport report;
+    // The lines added since `from` are notes.
+    const auto notesSince = [&report](std::size_t from) {
+        report.notes.insert(report.notes.end(),
+                            report.lines.begin() + static_cast<std::ptrdiff_t>(from),
+                            report.lines.end());
+    };
+    const auto addRepair = [&report](std::string line) {
+        report.repairs.push_back(line);
+        report.lines.push_back(std::move(line));
+    };
     addCellFileLine(f, report);
-    report.lines.push_back(clearingLine(f, 1, SmallGame));
-    report.lines.push_back(clearingLine(f, 2, LargeGame));
-    report.lines.push_back(
-        "repair 3 (news and mail): " + headedTextPart("ZELK.TXT", f.newsState, f.news) + "; " +
-        headedTextPart("MAIL.TXT", f.mailState, f.mail));
+    notesSince(0);
+    addRepair(clearingLine(f, 1, SmallGame));
+    addRepair(clearingLine(f, 2, LargeGame));
+    addRepair(
+        "repair 3 (news and mail): " + headedTextPart("ZELK.TXT", f.newsState, f.news, shownIn) +
+        "; " + headedTextPart("MAIL.TXT", f.mailState, f.mail, shownIn));
     addHeadedTextDefects("ZELK.TXT", f.newsState, f.news, report);
     addHeadedTextDefects("MAIL.TXT", f.mailState, f.mail, report);
-    report.lines.push_back(renumberingLine(f));
+    addRepair(renumberingLine(f));
     if (cellsRead(f) && f.cells.misnumbered.count > 0)
         report.defects.push_back("ZELK.DAT cell numbers");
-    addRosterLines(f, report);
+    const std::size_t rosterLines = report.lines.size();
+    addRosterLines(f, report, shownIn);
+    notesSince(rosterLines);
     for (std::size_t i = 0; i < std::size(BackedUpFiles); ++i) {
-        report.lines.push_back(backupLine(BackedUpFiles[i], f.backups[i]));
+        report.backups.push_back(backupLine(BackedUpFiles[i], f.backups[i]));
+        report.lines.push_back(report.backups.back());
         if (f.backups[i].kind == BackupFinding::Kind::TheFile)
             report.defects.push_back(std::string(BackedUpFiles[i]) + ".bak is the file itself");
     }
@@ -458,8 +479,26 @@ FolderReport folderReport(const FolderFindings& f) {
     return report;
 }
 
+std::string folderReportJson(const FolderReport& report, std::span<const std::string> pathNotes) {
+    std::vector<std::string> notes = report.notes;
+    notes.insert(notes.end(), pathNotes.begin(), pathNotes.end());
+    const JsonReportMember members[] = {
+        {"healthy", report.defects.empty()},
+        {"defects", std::span<const std::string>(report.defects)},
+        {"notes", std::span<const std::string>(notes)},
+        {"repairs", std::span<const std::string>(report.repairs)},
+        {"backups", std::span<const std::string>(report.backups)},
+    };
+    std::string out;
+    appendJsonReport(out, members);
+    return out;
+}
+
 std::string shownText(std::string_view bytes) {
-    const Codeset& codeset = outputCodeset();
+    return shownText(bytes, outputCodeset());
+}
+
+std::string shownText(std::string_view bytes, const Codeset& codeset) {
     std::string out;
     for (const char c : bytes) {
         const SentGlyph& glyph = codeset.sent[static_cast<unsigned char>(c)];

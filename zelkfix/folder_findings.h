@@ -15,12 +15,14 @@
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "common/files/byte_buffer.h"
 #include "common/files/cell_record.h"
+#include "common/terminal/codeset.h"
 #include "zelkfix/line_ends.h"
 
 namespace zelk {
@@ -161,17 +163,30 @@ inline constexpr const char* BackedUpFiles[4] = {"ZELK.DAT", "ZELK.TXT", "MAIL.T
 struct FolderReport {
     std::vector<std::string> lines;    // the report, one finding per line, without line ends
     std::vector<std::string> defects;  // the short names of the defects found
+    // The lines again by what they say: the four repairs' lines, the four backups' lines, and
+    // the others but the last (the files' own lines: ZELK.DAT's, TAVOX.DAT's).
+    std::vector<std::string> repairs;
+    std::vector<std::string> backups;
+    std::vector<std::string> notes;
 };
 // The report: ZELK.DAT, repairs 1 to 4, TAVOX.DAT, the backups, then "defects: none" or the
 // defects (a backup is never one; a NAME.bak that is the file itself is).
 // Text from the files is shown as the screens show it (shownText).
 FolderReport folderReport(const FolderFindings& findings);
+// The same with the text from the files in `shownIn` in place of the output's character set.
+FolderReport folderReport(const FolderFindings& findings, const Codeset& shownIn);
+
+// The report as one JSON object (--check --format=json), on lines of its own and ended by a line
+// end: "healthy" (true when there is no defect), "defects" (their short names), "notes" (the
+// report's notes, then `pathNotes`), "repairs" and "backups" (their lines), in that order.
+std::string folderReportJson(const FolderReport& report, std::span<const std::string> pathNotes);
 
 // Bytes of a data file as text for the report: printable ASCII as it is, every other byte as
 // its code page 437 glyph in the output's character set (UTF-8 unless the locale or --charset
 // chose another), byte 7 included (shown, not sounded), byte 0 as a blank; so no byte of a
 // data file reaches a terminal as a control.
 std::string shownText(std::string_view bytes);
+std::string shownText(std::string_view bytes, const Codeset& codeset);
 
 // 156500 gives "156,500".
 std::string groupedNumber(std::uint64_t number);

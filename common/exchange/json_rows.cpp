@@ -3,6 +3,7 @@
 #include "common/exchange/json_rows.h"
 
 #include <algorithm>
+#include <functional>
 #include <nlohmann/json.hpp>
 
 #include "common/values/code_page_437.h"
@@ -147,6 +148,23 @@ void appendJsonLine(std::string& out, std::span<const JsonOutMember> members) {
     out += '\n';
 }
 
+void appendJsonReport(std::string& out, std::span<const JsonReportMember> members) {
+    Json report = Json::object();
+    for (const JsonReportMember& member : members) {
+        const std::string key(member.key);
+        if (const bool* truth = std::get_if<bool>(&member.value)) {
+            report[key] = *truth;
+            continue;
+        }
+        Json list = Json::array();
+        for (const std::string& text : std::get<std::span<const std::string>>(member.value))
+            list.push_back(text);
+        report[key] = std::move(list);
+    }
+    out += report.dump(2, ' ', false, Json::error_handler_t::replace);
+    out += '\n';
+}
+
 void appendCp437JsonString(std::string& out, std::string_view bytes) {
     out += '"';
     for (const char c : bytes) {
@@ -169,7 +187,166 @@ std::string asciiJsonString(std::string_view utf8) {
     return dumped(Json(std::string(utf8)), true);
 }
 
+// ---- the plain form, read directly ----
+
+namespace {
+
+// The plain form's reader: the line and where it is in it.
+struct PlainRow {
+    std::string_view line;
+    std::size_t at = 0;
+
+    void skipBlanks() {
+        while (at < line.size() &&
+               (line[at] == ' ' || line[at] == '\t' || line[at] == '\r' || line[at] == '\n'))
+            ++at;
+    }
+    bool take(char c) {
+        skipBlanks();
+        if (at >= line.size() || line[at] != c) return false;
+        ++at;
+        return true;
+    }
+    static int hexDigit(char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    }
+    // A string, after its opening quote.
+    bool string(std::string& text) {
+        text.clear();
+        for (;;) {
+            // The run of bytes that stand for themselves, at once.
+            const std::size_t from = at;
+            while (at < line.size()) {
+                const auto c = static_cast<unsigned char>(line[at]);
+                if (c == '"' || c == '\\' || c < 0x20 || c >= 0x80) break;
+                ++at;
+            }
+            text.append(line.substr(from, at - from));
+            if (at >= line.size()) return false;
+            const auto c = static_cast<unsigned char>(line[at]);
+            if (c == '"') {
+                ++at;
+                return true;
+            }
+            if (c < 0x20) return false;
+            if (c >= 0x80) {
+                const Utf8Step step = decodeUtf8(line.substr(at));
+                if (step.status != Utf8Step::Complete) return false;
+                text.append(line.substr(at, step.length));
+                at += step.length;
+                continue;
+            }
+            if (++at >= line.size()) return false;  // the backslash
+            switch (line[at++]) {
+                case '"':
+                    text += '"';
+                    break;
+                case '\\':
+                    text += '\\';
+                    break;
+                case '/':
+                    text += '/';
+                    break;
+                case 'b':
+                    text += '\b';
+                    break;
+                case 'f':
+                    text += '\f';
+                    break;
+                case 'n':
+                    text += '\n';
+                    break;
+                case 'r':
+                    text += '\r';
+                    break;
+                case 't':
+                    text += '\t';
+                    break;
+                case 'u': {
+                    if (at + 4 > line.size()) return false;
+                    char32_t cp = 0;
+                    for (int i = 0; i < 4; ++i) {
+                        const int digit = hexDigit(line[at++]);
+                        if (digit < 0) return false;
+                        cp = cp * 16 + static_cast<char32_t>(digit);
+                    }
+                    if (cp >= 0xD800 && cp <= 0xDFFF) return false;  // the library's pairs
+                    appendUtf8(text, cp);
+                    break;
+                }
+                default:
+                    return false;
+            }
+        }
+    }
+    // An integer of at most 18 digits, as the library hands it over ("-0" is 0).
+    bool integer(std::string& digits) {
+        const std::size_t from = at;
+        if (at < line.size() && line[at] == '-') ++at;
+        const std::size_t first = at;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9') ++at;
+        const std::size_t count = at - first;
+        if (count == 0 || count > 18 || (count > 1 && line[first] == '0')) return false;
+        if (at < line.size() && (line[at] == '.' || line[at] == 'e' || line[at] == 'E'))
+            return false;
+        digits.assign(line.substr(from, at - from));
+        if (digits == "-0") digits = "0";
+        return true;
+    }
+};
+
+}  // namespace
+
+bool readPlainJsonRow(std::string_view line, std::vector<JsonInMember>& members) {
+    members.clear();
+    PlainRow row{line};
+    if (!row.take('{')) return false;
+    if (row.take('}')) {
+        row.skipBlanks();
+        return row.at == line.size();
+    }
+    for (;;) {
+        JsonInMember member;
+        if (!row.take('"') || !row.string(member.key) || !row.take(':')) return false;
+        // A key given twice: the library says so. The last byte tells most keys apart at once.
+        for (const JsonInMember& before : members) {
+            if (before.key.size() == member.key.size() &&
+                (member.key.empty() || before.key.back() == member.key.back()) &&
+                before.key == member.key)
+                return false;
+        }
+        row.skipBlanks();
+        if (row.at < line.size() && line[row.at] == '"') {
+            ++row.at;
+            member.kind = JsonValueKind::Text;
+            if (!row.string(member.value)) return false;
+        } else {
+            member.kind = JsonValueKind::Number;
+            if (!row.integer(member.value)) return false;
+        }
+        members.push_back(std::move(member));
+        if (row.take(',')) continue;
+        if (!row.take('}')) return false;
+        row.skipBlanks();
+        return row.at == line.size();
+    }
+}
+
 JsonReading readJsonRow(std::string_view line, std::size_t lineNumber) {
+    JsonReading reading;
+    JsonRow row;
+    row.line = lineNumber;
+    if (readPlainJsonRow(line, row.members)) {
+        reading.rows.push_back(std::move(row));
+        return reading;
+    }
+    return readJsonRowByLibrary(line, lineNumber);
+}
+
+JsonReading readJsonRowByLibrary(std::string_view line, std::size_t lineNumber) {
     JsonReading reading;
     JsonRow row;
     row.line = lineNumber;
@@ -183,8 +360,9 @@ JsonReading readJsonRow(std::string_view line, std::size_t lineNumber) {
     return reading;
 }
 
-JsonReading readJsonLines(std::string_view input) {
-    JsonReading reading;
+std::string forEachJsonRow(std::string_view input,
+                           const std::function<std::string(const JsonRow&)>& take) {
+    JsonRow row;  // its members' room kept from line to line
     std::size_t lineNumber = 0;
     while (!input.empty()) {
         ++lineNumber;
@@ -193,13 +371,24 @@ JsonReading readJsonLines(std::string_view input) {
         input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
         if (end != std::string_view::npos && line.ends_with('\r')) line.remove_suffix(1);
         if (line.empty()) continue;
-        JsonReading one = readJsonRow(line, lineNumber);
-        if (!one.error.empty()) {
-            reading.error = std::move(one.error);
-            return reading;
+        row.line = lineNumber;
+        if (!readPlainJsonRow(line, row.members)) {
+            JsonReading one = readJsonRowByLibrary(line, lineNumber);
+            if (!one.error.empty()) return std::move(one.error);
+            row.members = std::move(one.rows.front().members);
         }
-        reading.rows.push_back(std::move(one.rows.front()));
+        if (std::string refused = take(row); !refused.empty()) return refused;
     }
+    return "";
+}
+
+JsonReading readJsonLines(std::string_view input) {
+    JsonReading reading;
+    reading.error = forEachJsonRow(input, [&reading](const JsonRow& row) {
+        reading.rows.push_back(row);
+        return std::string();
+    });
+    if (!reading.error.empty()) reading.rows.clear();
     return reading;
 }
 

@@ -1,6 +1,7 @@
 // The cell record's layout: every field at its named offset, integers low byte first.
 #include "common/files/cell_record.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zelk {
@@ -57,8 +58,9 @@ std::string fieldText(const CellRecordBytes& bytes, const CellField& field) {
 }
 
 void setFieldText(CellRecordBytes& bytes, const CellField& field, std::string_view text) {
-    for (std::size_t i = 0; i < field.width; ++i)
-        bytes[field.offset + i] = static_cast<unsigned char>(i < text.size() ? text[i] : ' ');
+    const std::size_t kept = std::min(text.size(), field.width);
+    std::memcpy(bytes.data() + field.offset, text.data(), kept);
+    std::memset(bytes.data() + field.offset + kept, ' ', field.width - kept);
 }
 
 void copyField(const CellRecordBytes& from, CellRecordBytes& into, const CellField& field) {

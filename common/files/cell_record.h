@@ -94,18 +94,19 @@ consteval const CellField& cellField(std::string_view name) {
     return CellFields[i];
 }
 
-static_assert(
-    [] {
-        std::size_t next = 0;
-        for (std::size_t i = 0; i < CellFields.size(); ++i) {
-            const CellField& field = CellFields[i];
-            if (field.offset != next) return false;
-            if (field.kind == FieldKind::Number && field.width != 2) return false;
-            next += field.width;
-        }
-        return next == CellRecordSize;
-    }(),
-    "the fields follow one another and fill the record");
+// The fields follow one another with nothing between them, the numbers two bytes each, and
+// fill the record.
+consteval bool fieldsFillTheRecord() {
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < CellFields.size(); ++i) {
+        const CellField& field = CellFields[i];
+        if (field.offset != next) return false;
+        if (field.kind == FieldKind::Number && field.width != 2) return false;
+        next += field.width;
+    }
+    return next == CellRecordSize;
+}
+static_assert(fieldsFillTheRecord(), "the fields follow one another and fill the record");
 
 // Where the fields lie in the record's bytes, by the table.
 namespace CellOffset {

@@ -14,11 +14,12 @@
 //     the flush of the folder. A failure before the rename puts the previous NAME.bak back. A
 //     kill at any moment leaves the old file or the new one, whole.
 //   - In place (the file has other hard links, or the folder may not be written): the last
-//     look, the backup (a copy), the new length checked against the file-size limit and
-//     reserved (posix_fallocate); the old bytes are kept in memory; every write's count is
-//     checked; a last look at what the game appended meanwhile, kept at the end; the file is
-//     cut to its length and flushed. On any failure the old bytes and length are put back, and
-//     the previous NAME.bak. A kill part-way can leave a mixed file: only the rename is atomic.
+//     look, the backup (a copy), the old bytes read and kept in memory (still those of the last
+//     look, or a change), the new length checked against the file-size limit and reserved
+//     (posix_fallocate); every write's count is checked; a last look at what the game appended
+//     meanwhile, kept at the end; the file is cut to its length and flushed. On any failure
+//     the old bytes and length are put back, and the previous NAME.bak. A kill part-way can
+//     leave a mixed file: only the rename is atomic.
 #include "common/files/safe_write.h"
 
 #include <dirent.h>
@@ -33,6 +34,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/files/file_lock.h"
@@ -424,9 +426,22 @@ int bytesFrom(int fd, std::size_t from, std::string& into) {
     return t.error;
 }
 
+// In place, the old file's bytes right before the first write: still the bytes read, then the
+// whole lines the last look carried over (`carried`), and after them only what the game has
+// appended since, to bytes that end with a line end.
+bool stillAsLooked(std::string_view now, std::string_view read, std::string_view carried) {
+    const std::size_t looked = read.size() + carried.size();
+    if (now.size() < looked || !now.starts_with(read) ||
+        now.substr(read.size(), carried.size()) != carried)
+        return false;
+    const std::string_view last = carried.empty() ? read : carried;
+    return now.size() == looked || last.empty() || last.ends_with("\r\n");
+}
+
 // In place, right before the file is given its final length: what the game appended past
-// `looked` (the bytes the last look saw, whole, and those read before the write) since. A last
-// line still being written is waited for a moment; the bytes are kept in any case, at the end.
+// `from`, where the file ended once the new contents were written (the length reserved for
+// them included, whose bytes are not the game's). A last line still being written is waited
+// for a moment; the bytes are kept in any case, at the end.
 int appendedSinceTheWrite(int fd, std::size_t from, std::string& into) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(PartialLineWaitMs);
@@ -441,8 +456,8 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
                              const FileSnapshot* expected) {
     // The last look at the old file, as before a rename.
     std::size_t looked = 0;  // the old file's bytes that the new contents stand for
+    std::string appended;    // the whole lines of those that the game appended
     if (expected != nullptr) {
-        std::string appended;
         if (ReplaceResult r = lastLook(target, *expected, {}, appended, InPlaceOldBytes);
             r.outcome != ReplaceOutcome::Done)
             return r;
@@ -462,13 +477,20 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
     std::string old;
     if (const int err = bytesFrom(fd, 0, old); err != 0)
         return backupTakenBack(target, failed(transferError(err), InPlaceOldBytes));
+    // The backup was made since the last look: a change meanwhile is a change, as before a
+    // rename, and refuses the write.
+    if (expected != nullptr && !stillAsLooked(old, expected->bytes.view(), appended))
+        return backupTakenBack(target, {ReplaceOutcome::Changed, {}});
     const std::size_t oldSize = old.size();
     std::string tail;
     if (expected != nullptr && oldSize > looked) tail.assign(old, looked);
     const std::size_t newSize = contents.size() + tail.size();
+    // Where the file ends once the new contents are written, before the game adds to it.
+    std::size_t ownEnd = std::max(oldSize, contents.size());
     if (newSize > oldSize) {
         // Fails up front on a full disk; it lengthens the file, which is cut back below.
         const int err = posix_fallocate(fd, 0, static_cast<off_t>(newSize));
+        if (err == 0) ownEnd = newSize;
         if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
             if (ftruncate(fd, static_cast<off_t>(oldSize)) != 0)
                 return failed(ErrDiskFull, InPlaceReserving);
@@ -481,7 +503,7 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
     if (err == 0 && expected != nullptr) {
         // The last look: what the game appended since the bytes were read goes at the end too.
         std::string since;
-        err = appendedSinceTheWrite(fd, std::max(oldSize, contents.size()), since);
+        err = appendedSinceTheWrite(fd, ownEnd, since);
         tail += since;
     }
     if (err == 0 && !tail.empty()) {

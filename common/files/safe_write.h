@@ -78,8 +78,10 @@ struct ReplaceResult {
 // written is waited for a moment, and never carried in part); any other change is
 // Changed: before the rename nothing is put in place, after it the old file's bytes as they
 // now are are put back under the name.
-// In place, the last look comes right before the file is given its final length: bytes the
-// game appended past what was looked at before are kept at the end.
+// In place, the old bytes read after the backup is made must still be those of the last look
+// (with only lines appended after them), or nothing is written (Changed); the last look comes
+// right before the file is given its final length: bytes the game appended past what was
+// looked at before are kept at the end.
 // Every outcome but Done leaves the file as it was (or, after the rename, as the old file
 // then was) and its NAME.bak as it was, except one: in place, when the disk refuses even the
 // putting back of the old bytes (reported as "Disk full"; NAME.bak then holds them).

@@ -149,8 +149,16 @@ struct Reading {
 
     // After the last argument.
     std::string finish() const {
-        if (line.command.option == nullptr && !line.settings.empty())
+        const CommandLineOption* command = line.command.option;
+        if (command == nullptr && !line.settings.empty())
             return misplacedSetting(program, *line.settings.front().option);
+        if (command == nullptr) return "";
+        for (const CommandLineOption& option : program.options) {
+            if (option.run != nullptr || !option.mandatory || !takesSetting(*command, option.name))
+                continue;
+            if (givenSetting(line, option.name) == nullptr)
+                return "'" + std::string(command->name) + "' needs " + shownName(option);
+        }
         return "";
     }
 };
@@ -167,9 +175,7 @@ bool typedInFull(std::string_view argument, std::string_view name) {
 
 // One line on standard error, "<program>: <message>; try '<program> --help'", and exit 2.
 [[noreturn]] void refuse(const ProgramCommandLine& program, const std::string& message) {
-    const std::string name(program.name);
-    writeAll(STDERR_FILENO, name + ": " + message + "; try '" + name + " --help'\n");
-    std::exit(ExitUsage);
+    std::exit(refuseCommandLine(program, message));
 }
 
 // `text` with each line after the first indented by `indent` spaces.
@@ -262,6 +268,12 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
     return {reading.line, reading.finish()};
 }
 
+int refuseCommandLine(const ProgramCommandLine& program, std::string_view message) {
+    const std::string name(program.name);
+    writeAll(STDERR_FILENO, name + ": " + std::string(message) + "; try '" + name + " --help'\n");
+    return ExitUsage;
+}
+
 int printOptionOutput(const ProgramCommandLine& program, std::string_view text, int status) {
     const Transfer written = writeFully(STDOUT_FILENO, text);
     if (written.error == 0) return status;
@@ -274,6 +286,23 @@ int printOptionOutput(const ProgramCommandLine& program, std::string_view text, 
 std::string helpText(const ProgramCommandLine& program) {
     const std::string name(program.name);
     const std::string charsetUsage = " [" + std::string(charsetOption.name) + " NAME]";
+    // A command as its usage line shows it: its operands, then its settings, the optional ones
+    // in brackets.
+    const auto usageOf = [&program](const CommandLineOption& command) {
+        std::string usage = shownName(command);
+        if (!command.operands.empty()) usage += " " + std::string(command.operands);
+        for (const std::string_view settingName : command.settings) {
+            for (const CommandLineOption& setting : program.options) {
+                if (setting.name != settingName) continue;
+                usage +=
+                    setting.mandatory ? " " + shownName(setting) : " [" + shownName(setting) + "]";
+            }
+        }
+        return usage;
+    };
+    const auto onItsOwnLine = [](const CommandLineOption& command) {
+        return command.withCharset || !command.settings.empty() || !command.operands.empty();
+    };
     std::string text = "Usage: " + name + charsetUsage + "\n";
     std::string beside;  // the commands that --charset may stand beside, for its heading
     for (const CommandLineOption& option : program.options) {
@@ -282,7 +311,7 @@ std::string helpText(const ProgramCommandLine& program) {
         text += name;
         text += charsetUsage;
         text += ' ';
-        text += shownName(option);
+        text += usageOf(option);
         text += '\n';
         beside += beside.empty() ? " or with " : " or ";
         beside += option.name;
@@ -294,41 +323,66 @@ std::string helpText(const ProgramCommandLine& program) {
         separator = " | ";
     }
     for (const CommandLineOption& option : program.options) {
-        if (option.withCharset || option.run == nullptr) continue;
+        if (option.run == nullptr || onItsOwnLine(option)) continue;
         text += separator + shownName(option);
     }
-    text += "\n\n";
+    text += "\n";
+    for (const CommandLineOption& option : program.options) {
+        if (option.run == nullptr || option.withCharset || !onItsOwnLine(option)) continue;
+        text += "       " + name + " " + usageOf(option) + "\n";
+    }
+    text += "\n";
     text += program.about;
-    text += "\n\nOptions (one at a time):\n";
-    // The summaries begin after the longest name; a name shown with its value that is longer
-    // still stands on a line of its own, as --charset's does.
+    // The options in two lists, commands and settings, each with its own column of summaries:
+    // they begin after the longest name of the list, or after the longest name shown with its
+    // value that is at most 16 characters long; a longer one stands on a line of its own, as
+    // --charset's does.
+    const auto addList = [&text](std::string_view heading,
+                                 const std::vector<const CommandLineOption*>& options) {
+        if (options.empty()) return;
+        text += "\n\n";
+        text += heading;
+        text += ":\n";
+        constexpr std::size_t LongestInColumn = 16;
+        std::size_t width = 0;
+        for (const CommandLineOption* option : options) {
+            const std::size_t shown = shownName(*option).size();
+            width = std::max(width, shown <= LongestInColumn ? shown : option->name.size());
+        }
+        const std::size_t column = 2 + width + 2;  // where the summaries begin
+        for (const CommandLineOption* option : options) {
+            const std::string shown = shownName(*option);
+            text += "  " + shown;
+            text += shown.size() <= width ? std::string(width - shown.size() + 2, ' ')
+                                          : "\n" + std::string(column, ' ');
+            text += indentedLines(option->summary, column);
+            text += "\n";
+        }
+        text.pop_back();
+    };
+    std::vector<const CommandLineOption*> commands;
+    std::vector<const CommandLineOption*> settings;
+    for (const CommandLineOption& option : standardOptions) commands.push_back(&option);
+    for (const CommandLineOption& option : program.options)
+        (option.run != nullptr ? commands : settings).push_back(&option);
+    addList("Options (one at a time)", commands);
+    addList("Settings, beside a command that takes them", settings);
+    // The character set's summary in the column of the standard options' summaries.
     std::size_t width = 0;
     for (const CommandLineOption& option : standardOptions)
         width = std::max(width, option.name.size());
-    for (const CommandLineOption& option : program.options)
-        width = std::max(width, option.name.size());
-    const std::size_t column = 2 + width + 2;  // where the summaries begin
-    const auto addOption = [&](const CommandLineOption& option) {
-        const std::string shown = shownName(option);
-        text += "  " + shown;
-        text += shown.size() <= width ? std::string(width - shown.size() + 2, ' ')
-                                      : "\n" + std::string(column, ' ');
-        text += indentedLines(option.summary, column);
-        text += "\n";
-    };
-    for (const CommandLineOption& option : standardOptions) addOption(option);
-    for (const CommandLineOption& option : program.options) addOption(option);
+    const std::size_t column = 2 + width + 2;
     const std::string charset(charsetOption.name);
-    text += "\nCharacter set, for the menus" + beside + ":\n  " + charset + " NAME, " + charset +
+    text += "\n\nCharacter set, for the menus" + beside + ":\n  " + charset + " NAME, " + charset +
             "=NAME\n" + std::string(column, ' ') + indentedLines(charsetOption.summary, column) +
             "\n";
-    text +=
-        "\nExit status:\n"
-        "  0    orderly end, also after Ctrl-C\n"
-        "  2    a wrong command line\n"
-        "  255  a fatal error, whose report the program prints before it ends\n"
-        "\nThe manual page tells the rest: man " +
-        name + "\n";
+    text += "\nExit status:\n";
+    text += program.exitStatuses.empty() ? "  0    orderly end, also after Ctrl-C\n"
+                                           "  2    a wrong command line\n"
+                                           "  255  a fatal error, whose report the program "
+                                           "prints before it ends\n"
+                                         : program.exitStatuses;
+    text += "\nThe manual page tells the rest: man " + name + "\n";
     return text;
 }
 

@@ -52,6 +52,8 @@ struct CommandLineOption {
     // A command that takes operands after it (FIELD=VALUE...), shown so in the help; empty:
     // none.
     std::string_view operands = {};
+    // A setting that every command listing it needs: the command line is refused without it.
+    bool mandatory = false;
 };
 
 struct ProgramCommandLine {
@@ -59,6 +61,9 @@ struct ProgramCommandLine {
     std::string_view about;  // the help text's opening lines: what the program does
     // Options of this program beyond --help, --version and --charset, listed after them.
     std::span<const CommandLineOption> options = {};
+    // The lines of the help's exit statuses, each ended by "\n", in place of the statuses of
+    // the menus alone (0, 2 and 255); empty: those.
+    std::string_view exitStatuses = {};
 };
 
 // An option given with the value given to it, if any.
@@ -87,9 +92,9 @@ constexpr int ExitUsage = 2;
 // reason, naming the first argument that does not fit, escaped (escapedText): an unknown
 // argument or an abbreviation, an operand where none may stand, a second command or one
 // that --charset may not stand beside, an option given twice, a setting beside a command that
-// does not take it (or none), a value given to an option that takes none, or a required value
-// missing. Whether the character set named is one the programs can use is not looked at here
-// (handleCommandLine does).
+// does not take it (or none), a mandatory setting missing, a value given to an option that
+// takes none, or a required value missing. Whether the character set named is one the programs can
+// use is not looked at here (handleCommandLine does).
 struct ParsedCommandLine {
     CommandLine commandLine;
     std::string refusal;
@@ -106,6 +111,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
 // exit with ExitUsage. A command runs with SIGPIPE at its default, neither ignored nor blocked:
 // when the reader of its output goes away, SIGPIPE ends it without a message, as it ends cat.
 void handleCommandLine(int argc, const char* const* argv, const ProgramCommandLine& program);
+
+// For a command that finds its command line wrong only once it looks at the values (a cell
+// number that is no number): the line on standard error that handleCommandLine writes for a
+// command line it refuses, "NAME: MESSAGE; try 'NAME --help'". Returns ExitUsage.
+int refuseCommandLine(const ProgramCommandLine& program, std::string_view message);
 
 // Writes a command's whole output to standard output and returns `status`. A write that fails
 // (a full disk) is reported on standard error and ExitFatal is returned: the exit status says

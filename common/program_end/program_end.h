@@ -33,6 +33,7 @@ enum ErrorNumber : int {
 //   2000 cell file                    2100 roster file                  2200 news and mail files
 //   3000 zelkon main menu             3100 player deletion              3200 cell editor menus
 //   3300 cell view                    3400 cell field editing
+//   3500 commands for scripts (zelkon --export, --set, --import, --delete-player, --find)
 //   4000 zelkfix repair menu          4100 occupant clearing            4200 news and mail reset
 //   4300 cell renumbering            4400 folder check (zelkfix --check)
 //   4500 cell map (zelkfix --map)

@@ -76,8 +76,14 @@ std::string utf8FromCp437(std::string_view bytes) {
 
 Cp437Text cp437FromUtf8(std::string_view utf8) {
     Cp437Text result;
+    result.bytes.reserve(utf8.size());
     std::size_t at = 0;
     while (at < utf8.size()) {
+        // A run of printable ASCII, each byte its own character, at once.
+        const std::size_t from = at;
+        while (at < utf8.size() && utf8[at] >= 0x20 && utf8[at] < 0x7F) ++at;
+        result.bytes.append(utf8.substr(from, at - from));
+        if (at == utf8.size()) break;
         const Utf8Step step = decodeUtf8(utf8.substr(at));
         if (step.status != Utf8Step::Complete) {
             result.status = Cp437Text::Status::NotUtf8;

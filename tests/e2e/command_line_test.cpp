@@ -48,75 +48,130 @@ struct GameFolder {
     }
 };
 
-// `more`: the program's own options, after --help and --version, as the help lists them;
-// `withCharset`: those that --charset may stand beside, in the usage and its heading;
-// `alone`: the usage of the others, after --help | --version.
-std::string helpOf(const std::string& name, const std::string& about,
-                   const std::string& moreOptions = "", const std::string& withCharset = "",
-                   const std::string& alone = "") {
-    return "Usage: " + name + " [--charset NAME]\n" +
-           (withCharset.empty() ? ""
-                                : "       " + name + " [--charset NAME] " + withCharset + "\n") +
-           "       " + name + " --help | --version" + alone + "\n\n" + about +
-           "\n\nOptions (one at a time):\n"
-           "  --help     show this help and exit\n"
-           "  --version  show the version and exit\n" +
-           moreOptions + "\nCharacter set, for the menus" +
-           (withCharset.empty() ? "" : " or with " + withCharset) +
+// The help of a program: its usage lines after the first, what it does, its options after
+// --help and --version, its settings, the commands --charset may stand beside (for its
+// heading), and its exit statuses.
+struct Help {
+    std::string usage;
+    std::string about;
+    std::string options;
+    std::string settings;
+    std::string withCharset;
+    std::string exitStatuses =
+        "  0    orderly end, also after Ctrl-C\n"
+        "  2    a wrong command line\n"
+        "  255  a fatal error, whose report the program prints before "
+        "it ends\n";
+};
+
+std::string helpOf(const std::string& name, const Help& help) {
+    return "Usage: " + name + " [--charset NAME]\n" + help.usage + "\n" + help.about +
+           "\n\nOptions (one at a time):\n" + help.options +
+           (help.settings.empty()
+                ? ""
+                : "\nSettings, beside a command that takes them:\n" + help.settings) +
+           "\nCharacter set, for the menus" +
+           (help.withCharset.empty() ? "" : " or with " + help.withCharset) +
            ":\n"
            "  --charset NAME, --charset=NAME\n"
            "             the terminal's character set in place of the locale's: UTF-8 or\n"
            "             a single-byte one such as CP437 or ISO-8859-1; redirected input\n"
            "             and output are then in it too (otherwise they are UTF-8)\n"
-           "\nExit status:\n"
-           "  0    orderly end, also after Ctrl-C\n"
-           "  2    a wrong command line\n"
-           "  255  a fatal error, whose report the program prints before it ends\n"
-           "\nThe manual page tells the rest: man " +
-           name + "\n";
+           "\nExit status:\n" +
+           help.exitStatuses + "\nThe manual page tells the rest: man " + name + "\n";
 }
 
-const std::string ZelkonAbout =
-    "zelkon is the interactive editor of a ZELK TAVOX game's data files: it views\n"
-    "and changes any field of any cell of the cell file ZELK.DAT, and lists the\n"
-    "players of the roster TAVOX.DAT and deletes one of them. It works on the\n"
-    "files of the current folder: run it in the game's folder. Without an\n"
-    "argument it starts with its title screen; every change goes straight to the\n"
-    "files, and each run keeps a file it changes as it was, as NAME.bak.";
+const Help ZelkonHelp = {
+    .usage =
+        "       zelkon --help | --version | --find=TEXT\n"
+        "       zelkon --export=cells|players [--format=FORMAT] [--cell=N]\n"
+        "       zelkon --set=N FIELD=VALUE... [--dry-run]\n"
+        "       zelkon --import=FILE [--format=FORMAT] [--dry-run]\n"
+        "       zelkon --delete-player=N --expect-name=NAME\n",
+    .about =
+        "zelkon is the interactive editor of a ZELK TAVOX game's data files: it views\n"
+        "and changes any field of any cell of the cell file ZELK.DAT, and lists the\n"
+        "players of the roster TAVOX.DAT and deletes one of them. It works on the\n"
+        "files of the current folder: run it in the game's folder. Without an\n"
+        "argument it starts with its title screen; every change goes straight to the\n"
+        "files, and each run keeps a file it changes as it was, as NAME.bak. The\n"
+        "commands below do the same from a script, without a screen: UTF-8 data on\n"
+        "standard output, messages on standard error.",
+    .options =
+        "  --help           show this help and exit\n"
+        "  --version        show the version and exit\n"
+        "  --export=cells|players\n"
+        "                   write the cells of ZELK.DAT or the players of\n"
+        "                   TAVOX.DAT on standard output, a row each: JSON Lines,\n"
+        "                   or CSV with a header row; --cell=N: cell N alone\n"
+        "  --set=N          change fields of cell N in place: a number field\n"
+        "                   takes -32768 to 32767, a text field at most its\n"
+        "                   width (the empty value: spaces); prints a line per\n"
+        "                   field changed: cell N FIELD: OLD -> NEW\n"
+        "  --import=FILE    apply the rows of an export (-: standard input),\n"
+        "                   each checked first: nothing is written when one is\n"
+        "                   refused; then the fields that differ are written\n"
+        "  --delete-player=N\n"
+        "                   delete player N of TAVOX.DAT as the player editor\n"
+        "                   does, when its name is NAME exactly\n"
+        "  --find=TEXT      print every text field of a cell or a player that\n"
+        "                   holds TEXT (ASCII letters in either case), as JSON\n"
+        "                   Lines; exit status 1 when none does\n",
+    .settings =
+        "  --format=FORMAT  jsonl (JSON Lines, the default) or csv\n"
+        "  --cell=N         the one cell to export\n"
+        "  --dry-run        print the change lines and write nothing\n"
+        "  --expect-name=NAME\n"
+        "                   the name that player N must have\n",
+    .withCharset = "",
+    .exitStatuses =
+        "  0    orderly end, also after Ctrl-C; a command done\n"
+        "  1    a command refused: a bad value, no such cell or player, a name\n"
+        "       that does not match, a missing data file, --find without a match\n"
+        "  2    a wrong command line\n"
+        "  75   a data file locked by another program for 5 seconds\n"
+        "  255  a fatal error, whose report the program prints before it ends\n",
+};
 
-const std::string ZelkfixAbout =
-    "zelkfix is the repair program of a ZELK TAVOX game's data files. Each run\n"
-    "carries out one repair, chosen on its menu: clear the other persons of every\n"
-    "cell of ZELK.DAT, reset the news file ZELK.TXT and the mail file MAIL.TXT to\n"
-    "their heading lines, or renumber the cells of ZELK.DAT. It works on the\n"
-    "files of the current folder: run it in the game's folder. A repair keeps\n"
-    "each file it changes as it was, as NAME.bak: cp -p NAME.bak NAME undoes it.";
-
-const std::string ZelkfixCheck =
-    "  --check    report per repair what it would change, and change nothing.\n"
-    "             Exit status 0: no defect; 1: a defect (a cell number not its\n"
-    "             record's, a partial record, news or mail without their\n"
-    "             headings, a missing file or one the programs refuse to open,\n"
-    "             a roster the player editor stops on or refuses); 255: a fatal\n"
-    "             error. In a crontab, mailing the report only when it finds\n"
-    "             something:\n"
-    "             0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"\n";
-
-const std::string ZelkfixMap =
-    "  --map[=CELL[:DEPTH]]\n"
-    "             print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
-    "             language for Graphviz to draw, and change nothing:\n"
-    "             zelkfix --map | sfdp -Tsvg -o block.svg\n"
-    "             With CELL, only the cells within DEPTH paths of it (default 2),\n"
-    "             either way, and those one path further: --map=17 or --map=17:4.\n"
-    "             Exit status 0; 1: no such cell; 255: a fatal error (a missing\n"
-    "             ZELK.DAT), reported on standard error.\n";
+const Help ZelkfixHelp = {
+    .usage =
+        "       zelkfix [--charset NAME] --check [--format=FORMAT]\n"
+        "       zelkfix --help | --version | --map[=CELL[:DEPTH]]\n",
+    .about =
+        "zelkfix is the repair program of a ZELK TAVOX game's data files. Each run\n"
+        "carries out one repair, chosen on its menu: clear the other persons of every\n"
+        "cell of ZELK.DAT, reset the news file ZELK.TXT and the mail file MAIL.TXT to\n"
+        "their heading lines, or renumber the cells of ZELK.DAT. It works on the\n"
+        "files of the current folder: run it in the game's folder. A repair keeps\n"
+        "each file it changes as it was, as NAME.bak: cp -p NAME.bak NAME undoes it.",
+    .options =
+        "  --help     show this help and exit\n"
+        "  --version  show the version and exit\n"
+        "  --check    report per repair what it would change, and change nothing.\n"
+        "             Exit status 0: no defect; 1: a defect (a cell number not its\n"
+        "             record's, a partial record, news or mail without their\n"
+        "             headings, a missing file or one the programs refuse to open,\n"
+        "             a roster the player editor stops on or refuses); 255: a fatal\n"
+        "             error. In a crontab, mailing the report only when it finds\n"
+        "             something:\n"
+        "             0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"\n"
+        "             With --format=json: one JSON object, UTF-8.\n"
+        "  --map[=CELL[:DEPTH]]\n"
+        "             print the cells of ZELK.DAT and their paths as a graph in the DOT\n"
+        "             language for Graphviz to draw, and change nothing:\n"
+        "             zelkfix --map | sfdp -Tsvg -o block.svg\n"
+        "             With CELL, only the cells within DEPTH paths of it (default 2),\n"
+        "             either way, and those one path further: --map=17 or --map=17:4.\n"
+        "             Exit status 0; 1: no such cell; 255: a fatal error (a missing\n"
+        "             ZELK.DAT), reported on standard error.\n",
+    .settings = "  --format=FORMAT  text (the default) or json\n",
+    .withCharset = "--check",
+    .exitStatuses = Help{}.exitStatuses,
+};
 
 std::string expectedOutput(const std::string& name, const std::string& option) {
     if (option == "--version") return name + " " + ZELK_VERSION + "\n";
-    if (name == "zelkon") return helpOf(name, ZelkonAbout);
-    return helpOf(name, ZelkfixAbout, ZelkfixCheck + ZelkfixMap, "--check",
-                  " | --map[=CELL[:DEPTH]]");
+    return helpOf(name, name == "zelkon" ? ZelkonHelp : ZelkfixHelp);
 }
 
 TEST(CommandLine, HelpAndVersionGoToStandardOutputAndTouchNoFile) {

@@ -455,6 +455,10 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
         // After the rename, another newcomer appended by name, so to the new file, before the
         // one appended to the old file is carried over to it.
         bool alsoToTheNewFile = false;
+        // The roster has a second link: rewritten in place, its first flush its backup's.
+        bool hardLinked = false;
+        // The roster's fields unquoted: its rewrite, every field quoted, is longer.
+        bool unquoted = false;
     };
     const Case cases[] = {
         {"a player appended before the rename", {Moment::BeforeTheRename}, false, {}},
@@ -470,11 +474,30 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
          true},
         {"a byte changed before the rename", {}, true, Moment::BeforeTheRename},
         {"a byte changed after the rename", {}, true, Moment::AfterTheRename},
+        {"in place, a byte changed while the backup is flushed",
+         {},
+         true,
+         Moment::BeforeTheRename,
+         false,
+         true},
+        {"in place, a player appended while the backup is flushed, the roster growing",
+         {Moment::BeforeTheRename},
+         false,
+         {},
+         false,
+         true,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder game;
-        game.write("TAVOX.DAT", rosterWithout(0));
+        std::string old = rosterWithout(0);
+        if (c.unquoted) std::erase(old, '"');
+        game.write("TAVOX.DAT", old);
+        TempFolder links;
+        if (c.hardLinked) {
+            ASSERT_EQ(link(game.file("TAVOX.DAT").c_str(), links.file("TAVOX.DAT").c_str()), 0);
+        }
         // The game holds the roster open, as it was before the deletion.
         const int gameFd = open(game.file("TAVOX.DAT").c_str(), O_RDWR);
         ASSERT_GE(gameFd, 0);
@@ -527,20 +550,24 @@ TEST(LastWindow, WhatTheGameWritesDuringTheFlushIsKeptOrRefusesTheDeletion) {
                       std::string::npos)
                 << run.out;
             EXPECT_EQ(run.out.find("WAS DELETED!"), std::string::npos) << run.out;
-            std::string old = rosterWithout(0);
-            old[1] = 'X';
-            EXPECT_EQ(game.read("TAVOX.DAT"), old);
+            std::string changed = old;
+            changed[1] = 'X';
+            EXPECT_EQ(game.read("TAVOX.DAT"), changed);
         }
         // A deletion keeps the old file itself (with what the game wrote to it) as the backup,
-        // also where its rename was undone; one refused before the rename keeps nothing.
+        // also where its rename was undone; one refused before the rename keeps nothing; in
+        // place, the backup is the old file's copy, made before the flush.
         const bool refusedBeforeTheRename = c.overwrite && c.overwriteAt == Moment::BeforeTheRename;
         if (refusedBeforeTheRename) {
             EXPECT_EQ(game.names(), Lines{"TAVOX.DAT"});
         } else {
             EXPECT_EQ(game.names(), (Lines{"TAVOX.DAT", "TAVOX.DAT.bak"}));
-            std::string kept = rosterWithout(0) + appended;
+            std::string kept = old + (c.hardLinked ? "" : appended);
             if (c.overwrite) kept[1] = 'X';
             EXPECT_EQ(game.read("TAVOX.DAT.bak"), kept);
+        }
+        if (c.hardLinked) {
+            EXPECT_EQ(links.read("TAVOX.DAT"), game.read("TAVOX.DAT"));
         }
     }
 }

@@ -18,6 +18,7 @@ int runNothing(const CommandLine&) {
 }
 constexpr std::string_view SetSettings[] = {"--dry-run"};
 constexpr std::string_view ExportSettings[] = {"--format", "--cell"};
+constexpr std::string_view DeleteSettings[] = {"--expect"};
 const CommandLineOption TestOptions[] = {
     {.name = "--check", .summary = "", .run = runNothing, .withCharset = true},
     {.name = "--map",
@@ -38,7 +39,17 @@ const CommandLineOption TestOptions[] = {
      .run = runNothing,
      .value = OptionValue::Required,
      .settings = ExportSettings},
+    {.name = "--delete",
+     .summary = "",
+     .run = runNothing,
+     .value = OptionValue::Required,
+     .settings = DeleteSettings},
     {.name = "--dry-run", .summary = ""},
+    {.name = "--expect",
+     .summary = "",
+     .value = OptionValue::Required,
+     .valueName = "NAME",
+     .mandatory = true},
     {.name = "--format", .summary = "", .value = OptionValue::Required},
     {.name = "--cell", .summary = "", .value = OptionValue::Required},
 };
@@ -120,6 +131,11 @@ TEST(ParseCommandLine, OptionsValuesSettingsAndOperandsInAnyOrderTheTableAllows)
         {{"--dry-run", "--export=cells"}, "'--dry-run' goes only with --set"},
         {{"--export=cells", "--dry-run"}, "'--dry-run' goes only with --set"},
         {{"--cell=1", "--check"}, "'--cell' goes only with --export"},
+        // A mandatory setting beside its command, in either order; nowhere else.
+        {{"--delete=3", "--expect=BOB"}, "--delete=3 [--expect=BOB]"},
+        {{"--expect", "BOB", "--delete", "3"}, "--delete=3 [--expect=BOB]"},
+        {{"--delete=3"}, "'--delete' needs --expect=NAME"},
+        {{"--expect=BOB"}, "'--expect' goes only with --delete"},
     };
     for (const auto& row : rows) {
         std::vector<const char*> argv = {"prog"};

@@ -187,11 +187,28 @@ TEST(JsonRows, ARowIsOneObjectOfIntegersAndTextsEachKeyOnce) {
         {"",
          "line 7, column 1: syntax error while parsing value - unexpected end of input; "
          "expected '[', '{', or a literal"},
+        // The cases where the direct reading of the plain form gives way to the library's.
+        {R"({"": 1, "": 2})", "line 7: key \"\" given twice"},
+        {R"({"a": -0, "b": "x\/y\t"})", "7: a=0 b=\"x/y\t\";"},
+        {R"({"a": "\ud83d\ude00"})", "7: a=\"\xf0\x9f\x98\x80\";"},
+        {R"({"a": 0123})",
+         "line 7, column 10: syntax error while parsing object - unexpected number literal; "
+         "expected '}'"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line);
         EXPECT_EQ(describedRow(readJsonRow(row.line, 7)), row.read);
+        EXPECT_EQ(describedRow(readJsonRowByLibrary(row.line, 7)), row.read);
     }
+    // What the direct reading takes: the plain rows, never what the library refuses.
+    std::vector<JsonInMember> members;
+    EXPECT_TRUE(readPlainJsonRow(rows[0].line, members));
+    EXPECT_EQ(members.size(), 3u);
+    EXPECT_TRUE(readPlainJsonRow(R"({"a": -0, "b": "x\/y\t"})", members));
+    for (const std::string_view declined :
+         {R"({"a": 18446744073709551615})", R"({"a": "\ud83d\ude00"})", R"({"": 1, "": 2})",
+          R"({"money": 1.5})", R"({"cell": 1} x)", "{\"a\": \"\xff\"}"})
+        EXPECT_FALSE(readPlainJsonRow(declined, members)) << declined;
 }
 
 TEST(JsonRows, LinesEndInLfOrCrlfEmptyOnesAreSkippedTheFirstBadOneStops) {

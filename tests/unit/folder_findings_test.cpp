@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/files/roster.h"
+#include "common/terminal/codeset.h"
 
 namespace zelk {
 namespace {
@@ -418,6 +420,62 @@ TEST(FolderReport, AShortOrEmptyCellFileIsNoDefect) {
               "repair 4 (renumber): the file holds no record; renumbering 500 or 1000 cells would "
               "grow the file");
     EXPECT_EQ(report.lines.back(), "defects: none");
+}
+
+// --check --format=json: the same sentences sorted by what they say, the files' text in UTF-8
+// whatever the output's character set.
+TEST(FolderReport, AsOneJsonObject) {
+    FolderFindings f = healthyFolder();
+    f.rosterState = FileState::Missing;
+    f.mailState = FileState::Read;
+    f.mail = startHeadedText(mailHeadings());
+    addHeadedTextBytes(f.mail, "\"\x82\x01\"\r\n");
+    Codeset latin1;
+    ASSERT_EQ(findCodeset("ISO-8859-1", latin1), CodesetSearch::Found);
+    Codeset utf8;
+    ASSERT_EQ(findCodeset("UTF-8", utf8), CodesetSearch::Found);
+    EXPECT_NE(folderReport(f, latin1).lines, folderReport(f, utf8).lines);
+    const FolderReport report = folderReport(f, utf8);
+    const std::string notes[] = {"note: every cell has a path out"};
+    EXPECT_EQ(folderReportJson(report, notes),
+              "{\n"
+              "  \"healthy\": false,\n"
+              "  \"defects\": [\n"
+              "    \"MAIL.TXT headings\",\n"
+              "    \"TAVOX.DAT missing\"\n"
+              "  ],\n"
+              "  \"notes\": [\n"
+              "    \"ZELK.DAT: 500 records (156,500 bytes)\",\n"
+              "    \"TAVOX.DAT: missing (the player editor stops on it)\",\n"
+              "    \"note: every cell has a path out\"\n"
+              "  ],\n"
+              "  \"repairs\": [\n"
+              "    \"repair 1 (clear 500 cells): 12 cells hold other persons: 3, 17, 42, 55, 61, "
+              "90, 101, 133, 150, 172, ...\",\n"
+              "    \"repair 2 (clear 1000 cells): 12 cells hold other persons: 3, 17, 42, 55, 61, "
+              "90, 101, 133, 150, 172, ...; the file holds 500 of 1000 cells (the repair would "
+              "grow it)\",\n"
+              "    \"repair 3 (news and mail): ZELK.TXT holds 2 lines after its headings; MAIL.TXT "
+              "does not begin with its headings (first difference at byte 1; its first line: "
+              "\\\"\\\"\xc3\xa9\xe2\x98\xba\\\"\\\")\",\n"
+              "    \"repair 4 (renumber): every record carries its own cell number; renumbering "
+              "1000 cells would grow the file\"\n"
+              "  ],\n"
+              "  \"backups\": [\n"
+              "    \"ZELK.DAT.bak: none\",\n"
+              "    \"ZELK.TXT.bak: none\",\n"
+              "    \"MAIL.TXT.bak: none\",\n"
+              "    \"TAVOX.DAT.bak: none\"\n"
+              "  ]\n"
+              "}\n");
+    // Every sentence of the text report but its last line is in exactly one of the lists.
+    std::vector<std::string> sorted = report.notes;
+    sorted.insert(sorted.end(), report.repairs.begin(), report.repairs.end());
+    sorted.insert(sorted.end(), report.backups.begin(), report.backups.end());
+    std::vector<std::string> lines(report.lines.begin(), report.lines.end() - 1);
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(sorted, lines);
 }
 
 TEST(FolderReport, ShownTextAndGroupedNumbers) {

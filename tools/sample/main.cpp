@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/program_end/command_line.h"
+#include "common/values/escaped_text.h"
 #include "tools/sample/sample.h"
 
 namespace {
@@ -216,7 +217,7 @@ int main(int argc, char** argv) {
         } else if (!option && !argument.empty()) {
             folders.emplace_back(argument);
         } else {
-            return usageError("unknown argument '" + zelk::escapedArgument(argument) + "'");
+            return usageError("unknown argument '" + zelk::escapedText(argument) + "'");
         }
     }
     if (folders.size() != 1) {

@@ -143,6 +143,9 @@ ZELK_OPEN(open64)
 ZELK_OPENAT(openat)
 ZELK_OPENAT(openat64)
 
+// NOLINTBEGIN(bugprone-reserved-identifier): a hardened build calls the C library's
+// fortified entry points in place of open and read, under these reserved names; the preload
+// must define them to stand in for them.
 // The forms a fortified build calls.
 extern "C" int __open_2(const char* path, int flags) {
     if (failsOnPath("open", path)) return -1;
@@ -187,6 +190,7 @@ extern "C" ssize_t __pread64_chk(int fd, void* to, size_t size, off_t at, size_t
     return next<ssize_t (*)(int, void*, size_t, off_t, size_t)>("__pread64_chk")(fd, to, size, at,
                                                                                  room);
 }
+// NOLINTEND(bugprone-reserved-identifier)
 extern "C" ssize_t write(int fd, const void* from, size_t size) {
     if (failsOnFd("write", fd)) return -1;
     return next<ssize_t (*)(int, const void*, size_t)>("write")(fd, from, size);

@@ -151,6 +151,9 @@ ZELK_OPEN(open64)
 ZELK_OPENAT(openat)
 ZELK_OPENAT(openat64)
 
+// NOLINTBEGIN(bugprone-reserved-identifier): a hardened build calls the C library's
+// fortified entry points in place of open and read, under these reserved names; the preload
+// must define them to stand in for them.
 extern "C" int __open_2(const char* path, int flags) {
     return around(openKind(path, flags), path, flags,
                   [&] { return next<int (*)(const char*, int)>("__open_2")(path, flags); });
@@ -169,6 +172,7 @@ extern "C" int __openat64_2(int dir, const char* path, int flags) {
         return next<int (*)(int, const char*, int)>("__openat64_2")(dir, path, flags);
     });
 }
+// NOLINTEND(bugprone-reserved-identifier)
 
 extern "C" int link(const char* from, const char* to) {
     return around(Kind::Link, from, 0,
