@@ -532,16 +532,20 @@ TEST(TerminationSignals, DuringARepairStopBetweenRecords) {
     for (int signal : {SIGTERM, SIGHUP}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal));
-            // A pass over 1000 records takes a few milliseconds, so on a busy machine the
-            // signal may come after the last one: such a run must have ended in order with
-            // every record new, and another run is made, until one is cut between records.
+            // A pass over 1000 records takes a few milliseconds: each record's write is made
+            // to return a millisecond late, so that the pass lasts a second and the signal
+            // comes in the middle of it. A run that still ended before the signal (a very busy
+            // machine) must have ended in order with every record new, and another run is
+            // made, until one is cut between records.
+            e2e::RunOptions slowDisk;
+            slowDisk.environment = e2e::preloading(WRITE_LAG_PATH, {"ZELK_TEST_FILE_LAG_US=1000"});
             bool cut = false;
             for (int attempt = 0; attempt < 20 && !cut; ++attempt) {
                 TempFolder game;
                 game.write("ZELK.DAT", cells);
                 const int watch = open(game.file("ZELK.DAT").c_str(), O_RDONLY);
                 ASSERT_GE(watch, 0);
-                TerminalSession s(e2e::zelkfixPath(), game.path);
+                TerminalSession s(e2e::zelkfixPath(), game.path, slowDisk);
                 ASSERT_TRUE(s.waitForText("WHICH?")) << s.screenText();
                 ASSERT_TRUE(reach(s, c.choice, c.shown)) << s.screenText();
                 s.typeLine(*c.confirmation != '\0' ? c.confirmation : "1");

@@ -633,7 +633,7 @@ TEST(NarrowTerminal, WidthChangedInTheMiddleOfAnAnswer) {
 TEST(NarrowTerminal, WidthChangedRightAfterTheEcho) {
     TempFolder folder;
     RunOptions options;
-    options.environment = e2e::preloading(TERMINAL_LAG_PATH, {"ZELK_TEST_TERMINAL_LAG_MS=20"});
+    options.environment = e2e::preloading(WRITE_LAG_PATH, {"ZELK_TEST_TERMINAL_LAG_MS=20"});
     TerminalSession s(e2e::zelkonPath(), folder.path, options);
     const int top = atMenuPrompt(s);
     ASSERT_FALSE(::testing::Test::HasFailure());
