@@ -98,29 +98,42 @@ void bareLoop() {
     ::close(fd);
 }
 
+// A failure of the cell file ends the benchmark.
+void mustHold(const zelk::FileFailure& failure) {
+    if (!failure) return;
+    std::fprintf(stderr, "zelk bench: %s: %s\n", failure.file.c_str(), failure.reason().c_str());
+    std::exit(2);
+}
+
 // Occupant clearing as the repair does it.
 void clearingPass() {
-    zelk::CellFile::open();
+    zelk::FileRun run;
+    zelk::CellFile cells(run);
+    mustHold(cells.open());
     for (int n = 1; n <= RecordCount; ++n) {
-        zelk::CellRecord record = zelk::CellFile::readRecord(n);
+        zelk::CellRecord record;
+        mustHold(cells.readRecord(n, record));
         for (auto* field : {&record.otherPerson1, &record.otherPerson2, &record.otherPerson3}) {
             const std::string_view text(field->data(), field->size());
             if (!zelk::trimRight(text).empty()) zelk::storeFixedText(*field, "");
         }
-        zelk::CellFile::writeRecord(n, record);
+        mustHold(cells.writeRecord(n, record));
     }
-    zelk::CellFile::close();
+    cells.close();
 }
 
 // Cell renumbering as the repair does it.
 void renumberingPass() {
-    zelk::CellFile::open();
+    zelk::FileRun run;
+    zelk::CellFile cells(run);
+    mustHold(cells.open());
     for (int n = 1; n <= RecordCount; ++n) {
-        zelk::CellRecord record = zelk::CellFile::readRecord(n);
+        zelk::CellRecord record;
+        mustHold(cells.readRecord(n, record));
         record.cellNumber = static_cast<std::int16_t>(n);
-        zelk::CellFile::writeRecord(n, record);
+        mustHold(cells.writeRecord(n, record));
     }
-    zelk::CellFile::close();
+    cells.close();
 }
 
 // Each iteration times the bare loop and the pass, one after the other on the same restored

@@ -142,6 +142,16 @@ std::string gameRosterFile(const zelk::Roster& roster) {
     return bytes;
 }
 
+// The roster of TAVOX.DAT; a failure ends the benchmark.
+zelk::Roster readRoster() {
+    zelk::Roster roster;
+    if (const zelk::FileFailure f = zelk::readRoster(roster)) {
+        std::fprintf(stderr, "zelk bench: %s: %s\n", f.file.c_str(), f.reason().c_str());
+        std::exit(2);
+    }
+    return roster;
+}
+
 // Writes every entry of the roster read from TAVOX.DAT back to it, as the deletion screen
 // writes the entries it keeps; the roster becomes the one the file holds afterwards, so that
 // the next rewrite finds the file it read.
@@ -149,12 +159,12 @@ void rewriteRoster(zelk::Roster& roster) {
     zelk::RosterWriter writer;
     zelk::ByteBuffer written;
     zelk::RosterRewrite rewrite = zelk::rosterRewrite(roster, 0);
-    if (zelk::RosterOutput::openFor(writer, roster) == zelk::RewriteOutcome::Done) {
+    zelk::FileRun run;
+    if (zelk::RosterOutput::openFor(writer, roster, run).outcome == zelk::RewriteOutcome::Done) {
         zelk::RosterOutput::writeRewrite(writer, rewrite);
-        if (zelk::RosterOutput::close(writer, &written) == zelk::RewriteOutcome::Done) {
-            roster = zelk::readRosterAfterRewrite(std::move(roster), 0, std::move(written));
+        if (zelk::RosterOutput::close(writer, &written).outcome == zelk::RewriteOutcome::Done &&
+            !zelk::readRosterAfterRewrite(roster, 0, std::move(written)))
             return;
-        }
     }
     std::fprintf(stderr, "zelk bench: TAVOX.DAT changed under the rewrite\n");
     std::exit(2);
@@ -214,7 +224,7 @@ void BM_RosterRead(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
-        zelk::Roster roster = zelk::readRoster();
+        zelk::Roster roster = readRoster();
         total += secondsSince(start);
         if (roster.count() != static_cast<std::size_t>(count)) {
             state.SkipWithError("the roster read back has the wrong number of entries");
@@ -235,7 +245,7 @@ void BM_RosterRewrite(benchmark::State& state) {
     const zelk::Roster sample = sampleRoster(count);
     const std::vector<std::string> lines = quotedLines(sample);
     writeWhole(zelk::RosterFileName, gameRosterFile(sample));
-    zelk::Roster roster = zelk::readRoster();
+    zelk::Roster roster = readRoster();
 
     // The rewrite must produce exactly the bytes that the plain write writes.
     skipSync = !withSync;
@@ -255,17 +265,21 @@ void BM_RosterRewrite(benchmark::State& state) {
         Clock::time_point start = Clock::now();
         zelk::RosterRewrite made = zelk::rosterRewrite(roster, 0);
         zelk::RosterWriter writer;
-        zelk::RosterOutput::openFor(writer, roster);
+        zelk::FileRun run;
+        zelk::RosterOutput::openFor(writer, roster, run);
         zelk::RosterOutput::writeRewrite(writer, made);
         zelk::ByteBuffer written;
-        const zelk::RewriteOutcome outcome = zelk::RosterOutput::close(writer, &written);
+        const zelk::RewriteOutcome outcome = zelk::RosterOutput::close(writer, &written).outcome;
         const double rewrite = secondsSince(start);
         if (outcome != zelk::RewriteOutcome::Done) {
             state.SkipWithError("TAVOX.DAT changed under the rewrite");
             break;
         }
         // Outside the time: the roster the file now holds, for the next rewrite.
-        roster = zelk::readRosterAfterRewrite(std::move(roster), 0, std::move(written));
+        if (zelk::readRosterAfterRewrite(roster, 0, std::move(written))) {
+            state.SkipWithError("TAVOX.DAT could not be read again");
+            break;
+        }
         start = Clock::now();
         plainWrite(lines, withSync);
         plainTotal += secondsSince(start);

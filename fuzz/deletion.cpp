@@ -190,7 +190,7 @@ struct ModelRoster {
 ModelRoster readModel() {
     ModelRoster model;
     zelk::TextReader file;
-    zelk::openForReading(file, zelk::RosterFileName);
+    check(!zelk::openForReading(file, zelk::RosterFileName), "the model's read failed");
     while (!zelk::atEnd(file)) {
         Fields fields;
         for (std::string& field : fields) {
@@ -198,7 +198,7 @@ ModelRoster readModel() {
                 model.complete = false;
                 return model;
             }
-            field = zelk::readField(file);
+            check(!zelk::readField(file, field), "the model's field read failed");
         }
         model.entries.push_back(fields);
     }
@@ -412,10 +412,12 @@ struct Run {
 // the steps and, through the hooks above, inside the close.
 Run deleteAsTheEditorDoes(std::size_t chosen, Game& game) {
     Run run;
-    run.roster = zelk::readRoster();
-    zelk::unmarkKeptThisRun(zelk::RosterFileName);  // each input is a run of its own
+    check(!zelk::readRoster(run.roster), "the roster was not read");
+    zelk::FileRun files;  // each input is a run of its own
     actUpTo(game, Moment::AfterTheListing);
-    if (!zelk::readRosterAndCompare(run.roster.file)) {
+    bool holds = false;
+    check(!zelk::readRosterAndCompare(run.roster.file, holds), "the roster was not read again");
+    if (!holds) {
         run.changed = true;
         return run;
     }
@@ -426,13 +428,16 @@ Run deleteAsTheEditorDoes(std::size_t chosen, Game& game) {
     }
     actUpTo(game, Moment::AfterTheCheck);
     zelk::RosterWriter writer;
-    if (zelk::RosterOutput::openFor(writer, run.roster) != zelk::RewriteOutcome::Done) {
+    const zelk::RewriteResult opened = zelk::RosterOutput::openFor(writer, run.roster, files);
+    check(opened.outcome != zelk::RewriteOutcome::Failed, "the roster was not opened");
+    if (opened.outcome != zelk::RewriteOutcome::Done) {
         run.changed = true;
         return run;
     }
     zelk::RosterOutput::writeRewrite(writer, rewrite);
     actUpTo(game, Moment::BeforeTheClose);
-    const zelk::RewriteOutcome put = zelk::RosterOutput::close(writer, &run.written);
+    const zelk::RewriteOutcome put = zelk::RosterOutput::close(writer, &run.written).outcome;
+    check(put != zelk::RewriteOutcome::Failed, "the rewrite failed");
     check(put != zelk::RewriteOutcome::InUse, "the lock was held elsewhere");
     run.rewritten = put == zelk::RewriteOutcome::Done;
     run.changed = !run.rewritten;
@@ -441,7 +446,9 @@ Run deleteAsTheEditorDoes(std::size_t chosen, Game& game) {
 
 // The roster the editor goes on with after its rewrite (the file as it is now read whole).
 zelk::Roster rosterAfterTheDeletion(Run& run, std::size_t chosen) {
-    return zelk::readRosterAfterRewrite(std::move(run.roster), chosen, std::move(run.written));
+    check(!zelk::readRosterAfterRewrite(run.roster, chosen, std::move(run.written)),
+          "the roster was not read after the rewrite");
+    return std::move(run.roster);
 }
 
 // ---- the checks ----

@@ -110,37 +110,6 @@ void writeScratchFile(const char* name, const std::uint8_t* data, std::size_t si
     ::close(fd);
 }
 
-bool endsWithoutSpace(const std::uint8_t* data, std::size_t size) {
-    std::uint8_t last = 0;
-    for (std::size_t i = 0; i < size && data[i] != 26; ++i)
-        if (data[i] != 0) last = data[i];
-    return last != ' ';
-}
-
-bool completesInChild(void (*read)()) {
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) giveUp("fork");
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            ::dup2(null, STDOUT_FILENO);
-        }
-        // The fatal end leaves through exit(): end here before the fuzzer's and the leak
-        // checker's exit handlers treat it as a finding of this child.
-        std::atexit([] { ::_exit(255); });
-        read();
-        ::_exit(0);
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0)
-        if (errno != EINTR) giveUp("waitpid");
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 255) return false;
-    std::fprintf(stderr, "reader child ended with status %#x\n", status);
-    std::abort();
-}
-
 }  // namespace zelk::fuzz
 
 // libFuzzer calls this with its command line before it reads it. The folder changes once an

@@ -1,6 +1,6 @@
 // Field reading on arbitrary file bytes: the input is written to a file and read field by
-// field until its end. Data that ends inside a field's search ends the program with
-// "Input past end of file"; inputs that might are tried in a child process first.
+// field until its end. Data that ends inside a field's search is answered with "Input past end
+// of file", only when nothing but spaces is left.
 //   - every byte of a field comes from the file, so the fields together are never longer
 //     than it, and none holds a NUL (dropped) or a byte 26 (the end of the data);
 //   - every field takes at least one byte, so there are never more fields than bytes.
@@ -23,8 +23,16 @@ void check(bool condition) {
 std::vector<std::string> readAllFields() {
     std::vector<std::string> fields;
     zelk::TextReader file;
-    zelk::openForReading(file, FileName);
-    while (!zelk::atEnd(file)) fields.push_back(zelk::readField(file));
+    check(!zelk::openForReading(file, FileName));
+    std::string field;
+    while (!zelk::atEnd(file)) {
+        if (const zelk::FileFailure f = zelk::readField(file, field)) {
+            check(f.error == zelk::ErrInputPastEnd);
+            check(file.data.find_first_not_of(' ', file.position) == std::string::npos);
+            break;
+        }
+        fields.push_back(field);
+    }
     return fields;
 }
 
@@ -33,10 +41,6 @@ std::vector<std::string> readAllFields() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     zelk::fuzz::enterScratchFolder();
     zelk::fuzz::writeScratchFile(FileName, data, size);
-    if (!zelk::fuzz::endsWithoutSpace(data, size) &&
-        !zelk::fuzz::completesInChild([] { readAllFields(); }))
-        return 0;
-
     const std::vector<std::string> fields = readAllFields();
     check(fields.size() <= size);
     std::size_t total = 0;

@@ -36,8 +36,7 @@ void takeRecord(CellBlock& block, const CellRecordBytes& record,
     std::array<std::int16_t, 4> targets{};
     std::size_t count = 0;
     for (const std::size_t offset : PathOffsets) {
-        const auto to = static_cast<std::int16_t>(
-            static_cast<std::uint16_t>(record[offset] | (record[offset + 1] << 8)));
+        const std::int16_t to = integerAt(record.data(), offset);
         if (to != 0) targets[count++] = to;
     }
     // At most four: sorted by insertion, each number once.

@@ -65,14 +65,14 @@ void giveOwnNumber(CellRecord& record, int recordNumber) {
 
 }  // namespace
 
-void renumberCells() {
+void renumberCells(FileRun& run) {
     const int count = chooseRenumberCount();
 
     // Bright white stays in force from the choice screen.
     printLine("");
     printLine("");
     printLine("                        ( WORKING! BE PATIENT!)");
-    rewriteCellRecords(count, giveOwnNumber);
+    rewriteCellRecords(run, count, giveOwnNumber);
     printLine("");
     printLine("");
     printLine("                           COMPLETE!!!!");

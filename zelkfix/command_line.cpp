@@ -18,10 +18,10 @@ const CommandLineOption zelkfixOptions[] = {
      "report per repair what it would change, and change nothing.\n"
      "Exit status 0: no defect; 1: a defect (a cell number not its\n"
      "record's, a partial record, news or mail without their\n"
-     "headings, a missing file or one the programs refuse to open,\n"
-     "a roster the player editor stops on or refuses); 255: a fatal\n"
-     "error. In a crontab, mailing the report only when it finds\n"
-     "something:\n"
+     "headings, a missing file, one the programs refuse to open or\n"
+     "one that cannot be read, a roster the player editor stops on or\n"
+     "refuses); 255: the report could not be written. In a crontab,\n"
+     "mailing the report only when it finds something:\n"
      "0 6 * * * cd /srv/zelk && out=$(zelkfix --check) || echo \"$out\"\n"
      "With --format=json: one JSON object, UTF-8.",
      runFolderCheck,

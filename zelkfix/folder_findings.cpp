@@ -95,13 +95,23 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return text;
 }
 
-// Why a file was not opened, for a state other than Read, Missing and TooLarge.
-std::string_view refusalText(FileState state) {
+// The index of a data file in BackedUpFiles (and FolderFindings::reasons).
+std::size_t indexOf(std::string_view file) {
+    std::size_t i = 0;
+    while (i + 1 < std::size(BackedUpFiles) && file != BackedUpFiles[i]) ++i;
+    return i;
+}
+
+// Why a file was not opened or read, for a state other than Read, Missing and TooLarge:
+// "a link that leads nowhere", "cannot be read: Permission denied", ...
+std::string refusalText(const FolderFindings& f, std::string_view file, FileState state) {
     switch (state) {
         case FileState::ForeignLink:
             return "a link owned by another user in a shared folder";
         case FileState::DanglingLink:
             return "a link that leads nowhere";
+        case FileState::Unreadable:
+            return "cannot be read: " + f.reasons[indexOf(file)];
         default:
             return "not a regular file";
     }
@@ -114,20 +124,24 @@ std::string_view refusalDefect(FileState state) {
             return "another user's link";
         case FileState::DanglingLink:
             return "a link that leads nowhere";
+        case FileState::Unreadable:
+            return "cannot be read";
         default:
             return "not a regular file";
     }
 }
 
-// The file was refused by the rules of the door (never opened, or not a regular file).
+// The file was refused by the rules of the door (never opened, or not a regular file), or could
+// not be read.
 bool refused(FileState state) {
     return state == FileState::NotRegular || state == FileState::ForeignLink ||
-           state == FileState::DanglingLink;
+           state == FileState::DanglingLink || state == FileState::Unreadable;
 }
 
-// "ZELK.DAT is not a regular file", "ZELK.DAT is a link that leads nowhere", ...
-std::string isRefused(std::string_view file, FileState state) {
-    return std::string(file) + " is " + std::string(refusalText(state));
+// "ZELK.DAT is not a regular file", "ZELK.DAT cannot be read: Permission denied", ...
+std::string isRefused(const FolderFindings& f, std::string_view file, FileState state) {
+    return std::string(file) + (state == FileState::Unreadable ? " " : " is ") +
+           refusalText(f, file, state);
 }
 
 bool cellsRead(const FolderFindings& f) {
@@ -139,7 +153,7 @@ std::string unreadCells(const FolderFindings& f, std::uint64_t cells) {
     if (f.cellState == FileState::Missing)
         return "ZELK.DAT is missing (the repair would create it with " + decimal(cells) + " cells)";
     if (refused(f.cellState))
-        return isRefused("ZELK.DAT", f.cellState) + " (the repair would stop on it)";
+        return isRefused(f, "ZELK.DAT", f.cellState) + " (the repair would stop on it)";
     return "";
 }
 
@@ -166,11 +180,12 @@ std::string clearingLine(const FolderFindings& f, int repair, std::uint64_t cell
     return line + joined(parts, "; ");
 }
 
-std::string headedTextPart(std::string_view name, FileState state, const HeadedTextScan& scan,
-                           const Codeset& shownIn) {
+std::string headedTextPart(const FolderFindings& f, std::string_view name, FileState state,
+                           const HeadedTextScan& scan, const Codeset& shownIn) {
     const std::string file(name);
     if (state == FileState::Missing) return file + " is missing (the repair would create it)";
-    if (state != FileState::Read) return isRefused(file, state) + " (the repair would stop on it)";
+    if (state != FileState::Read)
+        return isRefused(f, file, state) + " (the repair would stop on it)";
     const std::int64_t difference = headingDifference(scan);
     if (difference < 0) {
         const std::uint64_t lines = linesAfterHeadings(scan);
@@ -220,8 +235,9 @@ void addCellFileLine(const FolderFindings& f, FolderReport& report) {
         return;
     }
     if (f.cellState != FileState::Read) {
-        std::string line = "ZELK.DAT: " + std::string(refusalText(f.cellState));
-        if (f.cellState != FileState::NotRegular) line += ": not opened";
+        std::string line = "ZELK.DAT: " + refusalText(f, "ZELK.DAT", f.cellState);
+        if (f.cellState == FileState::ForeignLink || f.cellState == FileState::DanglingLink)
+            line += ": not opened";
         report.lines.push_back(line);
         report.defects.push_back("ZELK.DAT " + std::string(refusalDefect(f.cellState)));
         return;
@@ -250,9 +266,11 @@ void addRosterLines(const FolderFindings& f, FolderReport& report, const Codeset
             return;
         case FileState::NotRegular:
         case FileState::ForeignLink:
-        case FileState::DanglingLink: {
-            std::string line = "TAVOX.DAT: " + std::string(refusalText(f.rosterState));
-            if (f.rosterState != FileState::NotRegular) line += ": not opened";
+        case FileState::DanglingLink:
+        case FileState::Unreadable: {
+            std::string line = "TAVOX.DAT: " + refusalText(f, "TAVOX.DAT", f.rosterState);
+            if (f.rosterState == FileState::ForeignLink || f.rosterState == FileState::DanglingLink)
+                line += ": not opened";
             report.lines.push_back(line + " (the player editor stops on it)");
             report.defects.push_back("TAVOX.DAT " + std::string(refusalDefect(f.rosterState)));
             return;
@@ -272,7 +290,8 @@ void addRosterLines(const FolderFindings& f, FolderReport& report, const Codeset
         if (r.fieldsOfLast == 0) {
             line += ", then only spaces (the player editor stops on them)";
         } else {
-            line += ", then entry " + std::to_string(r.entries + 1) + " ends after " +
+            line += ", then entry " + std::to_string(r.entries + 1) + " (line " +
+                    decimal(r.lineOfLast) + ") ends after " +
                     plural(r.fieldsOfLast, "field", "fields") +
                     " of its 11 (the player editor stops on it)";
         }
@@ -285,12 +304,19 @@ void addRosterLines(const FolderFindings& f, FolderReport& report, const Codeset
                              "then): ";
         for (std::size_t i = 0; i < r.quoted.first.size(); ++i) {
             if (i > 0) quoted += ", ";
-            quoted += std::to_string(r.quoted.first[i]) + " (" +
-                      shownText(r.quotedNames[i], shownIn) + ")";
+            quoted += std::to_string(r.quoted.first[i]) + " (line " + decimal(r.quotedLines[i]) +
+                      ": " + shownText(r.quotedNames[i], shownIn) + ")";
         }
         if (r.quoted.count > r.quoted.first.size()) quoted += ", ...";
         report.lines.push_back(quoted);
         report.defects.push_back("TAVOX.DAT double quote");
+    }
+    if (r.bareLineFeeds > 0) {
+        report.lines.push_back("TAVOX.DAT: " + plural(r.bareLineFeeds, "line ends", "lines end") +
+                               " with a line feed alone (LF, not CR LF), the first on line " +
+                               decimal(r.firstBareLineFeedLine) +
+                               " (the player editor reads the next line's first field wrong)");
+        report.defects.push_back("TAVOX.DAT LF-only line ends");
     }
     if (r.afterEndMark > 0) {
         report.lines.push_back("TAVOX.DAT: " + byteCount(r.afterEndMark) +
@@ -422,14 +448,31 @@ RosterScan scanRoster(ByteBuffer bytes) {
     scan.entries = parse.roster.count();
     scan.complete = parse.complete;
     scan.fieldsOfLast = parse.fieldsOfLast;
+    if (!parse.complete) scan.lineOfLast = lineAt(parse.roster, parse.startOfLast);
     for (const std::size_t k : entriesWithDoubleQuote(parse.roster)) {
-        if (scan.quoted.first.size() < ListedNumbers)
+        if (scan.quoted.first.size() < ListedNumbers) {
             scan.quotedNames.emplace_back(entryAt(parse.roster, k).playerName);
+            scan.quotedLines.push_back(lineAt(parse.roster, entryStart(parse.roster, k)));
+        }
         scan.quoted.add(k);
     }
     const BytesAfterEndMark after = bytesAfterEndMark(parse.roster);
     scan.afterEndMark = after.count;
     scan.endMarkOffset = after.offset;
+    // The line ends, in the file's bytes before the end mark: a line feed alone ends a line
+    // for every other reader, but not for the field reading, which then starts the next
+    // entry's first field with it (and drops it from that field: only then are they counted).
+    if (!parse.lineFeedsInFields) return scan;
+    const std::string_view file = parse.roster.file.bytes.view();
+    const std::string_view data = file.substr(0, file.find(EndOfData));
+    std::uint64_t line = 1;
+    for (std::size_t i = data.find('\n'); i != std::string_view::npos; i = data.find('\n', i + 1)) {
+        if (i == 0 || data[i - 1] != '\r') {
+            if (scan.bareLineFeeds == 0) scan.firstBareLineFeedLine = line;
+            ++scan.bareLineFeeds;
+        }
+        ++line;
+    }
     return scan;
 }
 
@@ -454,8 +497,8 @@ FolderReport folderReport(const FolderFindings& f, const Codeset& shownIn) {
     addRepair(clearingLine(f, 1, SmallGame));
     addRepair(clearingLine(f, 2, LargeGame));
     addRepair(
-        "repair 3 (news and mail): " + headedTextPart("ZELK.TXT", f.newsState, f.news, shownIn) +
-        "; " + headedTextPart("MAIL.TXT", f.mailState, f.mail, shownIn));
+        "repair 3 (news and mail): " + headedTextPart(f, "ZELK.TXT", f.newsState, f.news, shownIn) +
+        "; " + headedTextPart(f, "MAIL.TXT", f.mailState, f.mail, shownIn));
     addHeadedTextDefects("ZELK.TXT", f.newsState, f.news, report);
     addHeadedTextDefects("MAIL.TXT", f.mailState, f.mail, report);
     addRepair(renumberingLine(f));

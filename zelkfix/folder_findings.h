@@ -5,9 +5,10 @@
 // A defect is what a repair exists to mend or what stops a program, and what a healthy running
 // game never shows: a record of ZELK.DAT whose cell number is not its position, a ZELK.DAT
 // whose length is not a whole number of records, news or mail whose first 96 bytes are not
-// their two heading lines, a missing data file (or one that is not a regular file), a roster
-// that the player editor stops on (an entry that ends before its eleventh field) or refuses to
-// rewrite (a double quote inside a field). Other persons in cells, lines of news and mail,
+// their two heading lines, a missing data file (or one that is not a regular file, or that
+// cannot be read), a roster that the player editor stops on (an entry that ends before its
+// eleventh field) or refuses to rewrite (a double quote inside a field), or whose lines end with
+// a line feed alone. Other persons in cells, lines of news and mail,
 // more than 51 players and a ZELK.DAT shorter than a game are normal findings.
 #pragma once
 
@@ -96,12 +97,20 @@ std::int64_t headingDifference(const HeadedTextScan& scan);
 // before an entry.
 struct RosterScan {
     std::size_t entries = 0;  // whole entries
-    // False when the data ends inside an entry; `fieldsOfLast` fields of it were read.
+    // False when the data ends inside an entry; `fieldsOfLast` fields of it were read, and it
+    // starts on line `lineOfLast`.
     bool complete = true;
     std::size_t fieldsOfLast = 0;
-    // Whole entries with a double quote in a field, and the player names of the first ones.
+    std::uint64_t lineOfLast = 0;
+    // Whole entries with a double quote in a field, the player names of the first ones and
+    // the lines they start on.
     NumberList quoted;
     std::vector<std::string> quotedNames;
+    std::vector<std::uint64_t> quotedLines;
+    // Line feeds not after a carriage return (the game ends its lines with CR LF): how many, and
+    // the line the first one ends.
+    std::uint64_t bareLineFeeds = 0;
+    std::uint64_t firstBareLineFeedLine = 0;
     // Bytes after the end mark (the first byte 26) that are not all 26 or 0: how many follow
     // it (0: none such), and its offset.
     std::uint64_t afterEndMark = 0;
@@ -122,6 +131,7 @@ enum class FileState {
     TooLarge,      // the roster beyond RosterLimit: not read
     ForeignLink,   // a link owned by another user in a shared folder: not opened
     DanglingLink,  // a link that leads nowhere: not opened
+    Unreadable,    // it could not be opened or read (FolderFindings::reasons says why)
 };
 
 // ---- the backups ----
@@ -155,6 +165,9 @@ struct FolderFindings {
     RosterScan roster;
     // The backups of ZELK.DAT, ZELK.TXT, MAIL.TXT and TAVOX.DAT, in that order.
     BackupFinding backups[4];
+    // Why each of them, in the same order, could not be read (Unreadable): the system's reason,
+    // or its lock held elsewhere for the whole wait.
+    std::string reasons[4];
 };
 
 // The data files in the order of FolderFindings::backups.

@@ -21,13 +21,22 @@ namespace zelk {
 
 namespace {
 
-// Failure places of the map (segment 4500): the check's steps of reading ZELK.DAT (0011
-// opening, 0021 its lock, 0031 a read), and:
-constexpr std::uint16_t MapSegment = 0x4500;
-constexpr FailurePlace CellFileRefused{MapSegment, 0x0041};  // missing, or refused by the door
-constexpr const char* ModuleName = "ZELKFIX ";
+// Failure places of the map (segment 4500), one per step of reading ZELK.DAT as the check reads
+// it: opening, its lock, a read, and a refusal of the door (a missing file among them).
+constexpr FailurePlace OpeningCellFile{0x4500, 0x0011};
+constexpr FailurePlace CellFileLockNotHad{0x4500, 0x0021};
+constexpr FailurePlace ReadingCellFile{0x4500, 0x0031};
+constexpr FailurePlace CellFileRefused{0x4500, 0x0041};
 // --map=CELL of a cell that the file does not hold.
 constexpr int ExitNoSuchCell = 1;
+
+// The place of the step of the read that failed.
+FailurePlace placeOf(const CellFileReading& reading) {
+    if (reading.readFailed) return ReadingCellFile;
+    if (reading.refusal == Refusal::SystemError) return OpeningCellFile;
+    if (reading.refusal != Refusal::None) return CellFileRefused;
+    return CellFileLockNotHad;
+}
 
 }  // namespace
 
@@ -47,18 +56,13 @@ int runCellMap(const CommandLine& commandLine) {
     }
     CellMap map = startCellMap(area);
     const CellFileReading reading =
-        readCellFile(MapSegment, [&map](std::string_view bytes) { addCellMapBytes(map, bytes); });
-    int error = reading.error;
-    FailurePlace place = reading.place;
-    if (error == 0 && reading.refusal != Refusal::None) {
-        OpenedFile refused;
-        refused.refusal = reading.refusal;
-        error = refusalError(refused, CellFileName, true);
-        place = CellFileRefused;
-    }
-    if (error != 0) {
-        // The fatal report as the programs print it when output is redirected.
-        writeFully(STDERR_FILENO, "\n" + fatalReportLine(error, place, ModuleName) + "\n");
+        readCellFile([&map](std::string_view bytes) { addCellMapBytes(map, bytes); });
+    if (const FileFailure& f = reading.failure) {
+        // The fatal report as the programs print it when output is redirected, and the line
+        // that names the file.
+        writeFully(STDERR_FILENO,
+                   "\n" + fatalReportLine(f.error, placeOf(reading), moduleNameOf(name)) + "\n" +
+                       name + ": " + f.file + ": " + f.reason() + " (no file was changed)\n");
         return ExitFatal;
     }
     const std::optional<std::string> dot = finishCellMap(map);

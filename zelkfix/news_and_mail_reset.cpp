@@ -12,7 +12,7 @@
 
 namespace zelk {
 
-void resetNewsAndMail() {
+void resetNewsAndMail(FileRun& run) {
     // The colour stays bright white from the repair menu for the whole of this repair.
     clearScreen();
     printLine("THIS PROGRAM WILL CORRECT ERRORS THAT ARE ENCOUNTERED DURING MAINTENANCE");
@@ -24,7 +24,7 @@ void resetNewsAndMail() {
 
     // Both kept as their backups first, then written one after the other, news first: a
     // failure on the mail file leaves the news reset.
-    resetHeadedTextFiles();
+    if (FileFailure f = resetHeadedTextFiles(run)) failWith(f);
 
     printLine("");
     printLine("");

@@ -33,7 +33,7 @@ void clearRecordOccupants(CellRecord& record, int) {
 
 }  // namespace
 
-void clearOccupants(int gameSize) {
+void clearOccupants(FileRun& run, int gameSize) {
     // The colour stays bright white from the repair menu.
     clearScreen();
     printLine("THIS PROGRAM WILL FIX PROBLEMS WITH A USER NOT DISAPPEARING AFTER");
@@ -46,7 +46,7 @@ void clearOccupants(int gameSize) {
     setColour(Colour::BrightWhite);
     printLine("");
     printLine("                      FIXING ZELK.DAT FILE ......");
-    rewriteCellRecords(gameSize, clearRecordOccupants);
+    rewriteCellRecords(run, gameSize, clearRecordOccupants);
 
     setColour(Colour::LightMagenta);
     printLine("");

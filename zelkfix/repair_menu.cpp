@@ -38,14 +38,14 @@ std::string askRepairChoice() {
 
 }  // namespace
 
-void runRepairMenu() {
+void runRepairMenu(FileRun& run) {
     for (;;) {
         const std::string answer = askRepairChoice();
         if (answer == "5") quitRepair();
-        if (answer == "4") renumberCells();
-        if (answer == "3") resetNewsAndMail();
-        if (answer == "2") clearOccupants(LargeGameSize);
-        if (answer == "1") clearOccupants(SmallGameSize);
+        if (answer == "4") renumberCells(run);
+        if (answer == "3") resetNewsAndMail(run);
+        if (answer == "2") clearOccupants(run, LargeGameSize);
+        if (answer == "1") clearOccupants(run, SmallGameSize);
     }
 }
 

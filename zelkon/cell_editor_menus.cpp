@@ -87,9 +87,11 @@ MenuChoice askMaintenanceMenu() {
 
 }  // namespace
 
-void runCellEditor() {
+void runCellEditor(FileRun& run) {
     showCautionScreen();
     const float gameSize = chooseGameSize();
+    // The program's one cell file, open from the menu's choice until the way back to it.
+    CellFile cells(run);
     for (;;) {
         CellEditorMode mode = CellEditorMode::View;
         switch (askMaintenanceMenu()) {
@@ -100,14 +102,14 @@ void runCellEditor() {
                 mode = CellEditorMode::View;
                 break;
             case MenuChoice::Quit:
-                endProgram();  // closes every open file; the menu stays on the screen
+                endProgram();  // the menu stays on the screen
             case MenuChoice::Leave:
-                closeAll();
+                cells.close();
                 return;
         }
         clearScreen();
-        CellFile::open();
-        runCellView(gameSize, mode);  // comes back with every file closed
+        if (FileFailure f = cells.open()) failWith(f);
+        runCellView(cells, gameSize, mode);  // comes back with the cell file closed
     }
 }
 

@@ -34,23 +34,23 @@ std::string lineValues(const CellLine& line, const CellRecordBytes& bytes) {
     return values;
 }
 
-// Asks for a cell number and gives its record number. Gives 0, with every file closed, when
+// Asks for a cell number and gives its record number. Gives 0, with the cell file closed, when
 // the operator goes back to the maintenance menu (0, empty, or a number out of range).
-std::int32_t askCellNumber(float gameSize) {
+std::int32_t askCellNumber(CellFile& cells, float gameSize) {
     printText(" ENTER THE CELL BLOCK TO VIEW (1 TO ");
     printText(trimLeft(trimRight(singleToText(gameSize))));
     printLine(")");
     const auto typed = static_cast<float>(
         numericPromptedInput(" ==> ", PromptStyle::WithQuestionMark, NumberKind::Single));
     if (typed == 0) {
-        closeAll();
+        cells.close();
         return 0;
     }
     // A number at most 0.5 would round to record 0, which does not exist.
     if (!(typed > 0.5f) || !(typed < gameSize + 1)) {
         printLine("");
         printLine(" NOT A PROPER SELECTION!");
-        closeAll();
+        cells.close();
         return 0;
     }
     return roundToRecordNumberOrFail(typed);
@@ -75,20 +75,23 @@ void showCellRecord(const CellRecord& r) {
         printLine(std::string(line.label) + lineValues(line, bytes));
 }
 
-void runCellView(float gameSize, CellEditorMode mode) {
+void runCellView(CellFile& cells, float gameSize, CellEditorMode mode) {
     for (;;) {
-        const std::int32_t recordNumber = askCellNumber(gameSize);
+        const std::int32_t recordNumber = askCellNumber(cells, gameSize);
         if (recordNumber == 0) return;
         if (mode == CellEditorMode::View) {
-            showCellRecord(CellFile::readRecord(recordNumber));  // viewing takes no lock
+            CellRecord record;
+            // Viewing takes no lock.
+            if (FileFailure f = cells.readRecord(recordNumber, record)) failWith(f);
+            showCellRecord(record);
             pauseAfterView();
             continue;  // the cell file stays open for the next cell
         }
         // Edit mode: one cell, shown again after every pass while the operator wants more.
-        CellRecord record = readCellForEditing(recordNumber);
+        CellRecord record = readCellForEditing(cells, recordNumber);
         do {
             showCellRecord(record);
-        } while (editCurrentCell(record, recordNumber));
+        } while (editCurrentCell(cells, record, recordNumber));
         return;
     }
 }

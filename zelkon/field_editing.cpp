@@ -55,16 +55,17 @@ void takeOperatorFields(const CellLine& line, const CellRecordBytes& from, CellR
 
 }  // namespace
 
-CellRecord readCellForEditing(std::int32_t n) {
+CellRecord readCellForEditing(CellFile& cells, std::int32_t n) {
     // What the screen shows so far is on it while the lock is waited for.
     flushOutput();
-    CellFile::lock();
-    const CellRecord record = CellFile::readRecord(n);
-    CellFile::unlock();
+    if (FileFailure f = cells.lock()) failWith(f);
+    CellRecord record;
+    if (FileFailure f = cells.readRecord(n, record)) failWith(f);
+    cells.unlock();
     return record;
 }
 
-bool editCurrentCell(CellRecord& record, std::int32_t recordNumber) {
+bool editCurrentCell(CellFile& cells, CellRecord& record, std::int32_t recordNumber) {
     printLine("");
     // The prompt reads (1 - 6) as operators have always seen it; it takes 1 to 15.
     const std::string answer =
@@ -76,12 +77,14 @@ bool editCurrentCell(CellRecord& record, std::int32_t recordNumber) {
     // the file holds it now with the operator's fields on it. Where nobody else wrote, that
     // is the shown record with the answers, byte for byte.
     flushOutput();
-    CellFile::lock();
-    CellRecordBytes written = encodeCellRecord(CellFile::readRecord(recordNumber));
+    if (FileFailure f = cells.lock()) failWith(f);
+    CellRecord onDisk;
+    if (FileFailure f = cells.readRecord(recordNumber, onDisk)) failWith(f);
+    CellRecordBytes written = encodeCellRecord(onDisk);
     if (line != nullptr) takeOperatorFields(*line, edited, written);
     record = decodeCellRecord(written);  // what "edit more" shows, and the next pass starts from
-    CellFile::writeRecord(recordNumber, record);
-    CellFile::unlock();
+    if (FileFailure f = cells.writeRecord(recordNumber, record)) failWith(f);
+    cells.unlock();
     printLine("");
     const std::string more = promptedInput("DO YOU WISH TO EDIT MORE IN THIS CELL? (Y/N) => ",
                                            PromptStyle::WithQuestionMark);
@@ -89,7 +92,7 @@ bool editCurrentCell(CellRecord& record, std::int32_t recordNumber) {
         clearScreen();
         return true;
     }
-    closeAll();
+    cells.close();
     return false;
 }
 

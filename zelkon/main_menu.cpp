@@ -97,7 +97,7 @@ void drawMainMenu() {
 
 }  // namespace
 
-void runMainMenu() {
+void runMainMenu(FileRun& run) {
     for (;;) {
         drawMainMenu();
         const std::string answer =
@@ -112,9 +112,9 @@ void runMainMenu() {
             endProgram();
         }
         if (answer == "1") {
-            runCellEditor();
+            runCellEditor(run);
         } else {
-            runPlayerDeletion();
+            runPlayerDeletion(run);
         }
     }
 }

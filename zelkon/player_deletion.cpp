@@ -125,12 +125,12 @@ void refuseChangedRoster(RewriteOutcome why) {
 // Writes the rewrite of `roster` without the chosen entry back to TAVOX.DAT, a screen line
 // for each entry; the file must still be the one read as `roster`. Done when the roster was
 // rewritten, with its new bytes in `written`.
-RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, RosterRewrite& rewrite,
-                              ByteBuffer& written) {
+RewriteOutcome rewriteWithout(FileRun& run, const Roster& roster, std::size_t chosen,
+                              RosterRewrite& rewrite, ByteBuffer& written) {
     RosterWriter writer;
-    if (RewriteOutcome opened = RosterOutput::openFor(writer, roster);
-        opened != RewriteOutcome::Done)
-        return opened;
+    const RewriteResult opened = RosterOutput::openFor(writer, roster, run);
+    if (opened.outcome == RewriteOutcome::Failed) failWith(opened.failure);
+    if (opened.outcome != RewriteOutcome::Done) return opened.outcome;
     RosterOutput::writeRewrite(writer, rewrite);
     const std::size_t count = roster.count();
     for (std::size_t k = 1; k <= count; ++k) {
@@ -143,8 +143,9 @@ RewriteOutcome rewriteWithout(const Roster& roster, std::size_t chosen, RosterRe
     }
     // The lines are on the screen while the lock is waited for.
     flushOutput();
-    if (RewriteOutcome put = RosterOutput::close(writer, &written); put != RewriteOutcome::Done)
-        return put;
+    const RewriteResult put = RosterOutput::close(writer, &written);
+    if (put.outcome == RewriteOutcome::Failed) failWith(put.failure);
+    if (put.outcome != RewriteOutcome::Done) return put.outcome;
     printLine("");
     setColour(Colour::LightRed);
     printText(entryAt(roster, chosen).playerName);
@@ -163,8 +164,8 @@ enum class Afterwards {
 
 // Confirmation of the chosen player and what became of the roster; Rewritten with the
 // rewrite made and the new roster's bytes in `written`.
-Afterwards confirmAndDelete(const Roster& roster, std::size_t chosen, RosterRewrite& rewrite,
-                            ByteBuffer& written) {
+Afterwards confirmAndDelete(FileRun& run, const Roster& roster, std::size_t chosen,
+                            RosterRewrite& rewrite, ByteBuffer& written) {
     const PlayerEntry entry = entryAt(roster, chosen);
     setColour(Colour::BrightWhite);
     printLine("");
@@ -175,7 +176,9 @@ Afterwards confirmAndDelete(const Roster& roster, std::size_t chosen, RosterRewr
     printLine(entry.lastPlayed);
     std::string answer = promptedInput("(Y OR N) ===>", PromptStyle::WithQuestionMark);
     if (toUpper(answer) != "Y") return Afterwards::Unchanged;
-    if (!readRosterAndCompare(roster.file)) {
+    bool holds = false;
+    if (FileFailure f = readRosterAndCompare(roster.file, holds)) failWith(f);
+    if (!holds) {
         refuseChangedRoster(RewriteOutcome::Changed);
         return Afterwards::ReadAgain;
     }
@@ -185,16 +188,23 @@ Afterwards confirmAndDelete(const Roster& roster, std::size_t chosen, RosterRewr
         return Afterwards::Unchanged;
     }
     setColour(Colour::BrightWhite);
-    const RewriteOutcome outcome = rewriteWithout(roster, chosen, rewrite, written);
+    const RewriteOutcome outcome = rewriteWithout(run, roster, chosen, rewrite, written);
     if (outcome == RewriteOutcome::Done) return Afterwards::Rewritten;
     refuseChangedRoster(outcome);
     return Afterwards::ReadAgain;
 }
 
+// The roster read, or the end of the program on its failure.
+Roster rosterOrFail() {
+    Roster roster;
+    if (FileFailure f = readRoster(roster)) failWith(f);
+    return roster;
+}
+
 }  // namespace
 
-void runPlayerDeletion() {
-    Roster roster = readRoster();
+void runPlayerDeletion(FileRun& run) {
+    Roster roster = rosterOrFail();
     for (;;) {
         std::string choice = showDeleteScreen();
         if (choice == "?") {
@@ -220,13 +230,14 @@ void runPlayerDeletion() {
         auto chosen = static_cast<std::size_t>(roundHalfEven(value));
         RosterRewrite rewrite;
         ByteBuffer written;
-        const Afterwards afterwards = confirmAndDelete(roster, chosen, rewrite, written);
+        const Afterwards afterwards = confirmAndDelete(run, roster, chosen, rewrite, written);
         if (afterwards == Afterwards::Rewritten) {
-            roster = readRosterAfterRewrite(std::move(roster), chosen, std::move(written));
+            if (FileFailure f = readRosterAfterRewrite(roster, chosen, std::move(written)))
+                failWith(f);
         } else if (afterwards == Afterwards::ReadAgain) {
             // The old roster is let go before the new one is read.
             roster = Roster{};
-            roster = readRoster();
+            roster = rosterOrFail();
         }
     }
 }

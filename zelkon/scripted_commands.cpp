@@ -52,11 +52,8 @@ constexpr FailurePlace BackupFolder{0x3500, 0x0050};     // the folder of ZELK.D
 constexpr FailurePlace WritingRecord{0x3500, 0x0060};    // a record written
 constexpr FailurePlace FlushingRecords{0x3500, 0x0070};  // the records flushed to the disk
 constexpr FailurePlace RosterTooLarge{0x3500, 0x0090};
-constexpr const char* ModuleName = "ZELKON  ";
-
-// How often a lock is taken again on a name that keeps leading to yet another file (a rename
-// over it each time) before that counts as a lock that cannot be had.
-constexpr int MaxLockReopens = 20;
+// The program whose commands these are, as its messages and reports name it.
+constexpr std::string_view ProgramName = "zelkon";
 // The largest input an import reads, and the largest roster read: far above any game's.
 constexpr std::size_t InputLimit = WholeFileLimit;
 constexpr std::size_t CellFileLimit = std::numeric_limits<std::size_t>::max() / 4;
@@ -85,9 +82,9 @@ std::string systemError(int err) {
 
 // The message on standard error (and the fatal report's line after it); returns the status.
 int report(const Outcome& outcome) {
-    std::string text = "zelkon: " + outcome.message + "\n";
+    std::string text = std::string(ProgramName) + ": " + outcome.message + "\n";
     if (outcome.status == ExitFatal)
-        text += fatalReportLine(outcome.error, outcome.place, ModuleName) + "\n";
+        text += fatalReportLine(outcome.error, outcome.place, moduleNameOf(ProgramName)) + "\n";
     writeFully(STDERR_FILENO, text);
     return outcome.status;
 }
@@ -153,13 +150,13 @@ Outcome notOpened(const char* name, const OpenedFile& file) {
             return refused(named + ": a symbolic link that leads to no file");
         case Refusal::ForeignLink:
             return fatal(named + ": a link owned by another user in a shared folder, not followed",
-                         refusalError(file, name, true), OpeningFile);
+                         refusalFailure(file, name, true, OpeningFile).error, OpeningFile);
         case Refusal::Swapped:
             return fatal(named + ": swapped for a link as it was opened",
-                         refusalError(file, name, true), OpeningFile);
+                         refusalFailure(file, name, true, OpeningFile).error, OpeningFile);
         case Refusal::NotRegular:
-            return fatal(named + ": not a regular file", refusalError(file, name, true),
-                         OpeningFile);
+            return fatal(named + ": not a regular file",
+                         refusalFailure(file, name, true, OpeningFile).error, OpeningFile);
         case Refusal::SystemError:
         case Refusal::None:
             break;
@@ -168,30 +165,38 @@ Outcome notOpened(const char* name, const OpenedFile& file) {
 }
 
 // Opens `name` through the door with `access` and takes its lock of `kind` (the bounded wait of
-// lockFile); when the name has meanwhile been given to another file, that one is opened.
+// lockFile); when the name has meanwhile been given to another file, that one is opened
+// (lockFollowingName).
 Outcome openLocked(const char* name, int access, LockKind kind, LockedFile& into) {
     into.name = name;
-    for (int reopens = 0; reopens <= MaxLockReopens; ++reopens) {
-        OpenedFile file = openDataFile(name, access);
-        if (!file.opened()) return notOpened(name, file);
-        switch (lockFile(file.fd.get(), kind, AT_FDCWD, name)) {
-            case LockOutcome::Held:
-                into.fd = std::move(file.fd);
-                if (fstat(into.fd.get(), &into.identity) != 0)
-                    return fatal(std::string(name) + ": " + systemError(errno), ErrDeviceIo,
-                                 ReadingFile);
-                return {};
-            case LockOutcome::TimedOut:
-                return {ExitLockHeld, std::string(name) + " stayed locked by another program for " +
-                                          std::to_string(LockWaitMs / 1000) +
-                                          " seconds; nothing was done"};
-            case LockOutcome::Failed:
-                return fatal(
-                    std::string(name) + ": its lock cannot be taken: " + systemError(errno),
-                    ErrPermissionDenied, LockFailed);
-            case LockOutcome::Moved:
-                break;
-        }
+    OpenedFile file = openDataFile(name, access);
+    if (!file.opened()) return notOpened(name, file);
+    Outcome notReopened;
+    const FollowedLock lock =
+        lockFollowingName(file.fd, kind, AT_FDCWD, name, nullptr, [&]() -> FileFailure {
+            file = openDataFile(name, access);
+            if (file.opened()) return {};
+            notReopened = notOpened(name, file);
+            return refusalFailure(file, name, true, OpeningFile);
+        });
+    if (lock.failure) return notReopened;
+    switch (lock.outcome) {
+        case LockOutcome::Held:
+            into.fd = std::move(file.fd);
+            if (fstat(into.fd.get(), &into.identity) != 0)
+                return fatal(std::string(name) + ": " + systemError(errno), ErrDeviceIo,
+                             ReadingFile);
+            return {};
+        case LockOutcome::TimedOut:
+            return {ExitLockHeld, std::string(name) + " stayed locked by another program for " +
+                                      std::to_string(LockWaitMs / 1000) +
+                                      " seconds; nothing was done"};
+        case LockOutcome::Failed:
+        case LockOutcome::Interrupted:
+            return fatal(std::string(name) + ": its lock cannot be taken: " + systemError(errno),
+                         ErrPermissionDenied, LockFailed);
+        case LockOutcome::Moved:
+            break;
     }
     return fatal(std::string(name) + ": renamed over again and again while its lock was taken",
                  ErrPermissionDenied, LockFailed);
@@ -518,12 +523,10 @@ int runDeletePlayer(const CommandLine& commandLine) {
             return report(refused(std::string(RosterFileName) + ": no such file"));
         return report(fatal(std::string(RosterFileName) + ": cannot be read", f.error, f.place));
     }
-    const dev_t device = snapshot.device;
-    const ino_t inode = snapshot.inode;
+    const FileIdentity identity = snapshot.identity;
     RosterParse parse = parseRoster(std::move(snapshot.bytes));
     Roster& roster = parse.roster;
-    roster.file.device = device;
-    roster.file.inode = inode;
+    roster.file.identity = identity;
     if (!parse.complete) {
         return report(fatal(std::string(RosterFileName) + ": entry " +
                                 std::to_string(roster.count() + 1) + " ends after " +
@@ -560,12 +563,12 @@ int runDeletePlayer(const CommandLine& commandLine) {
     const std::string changed = std::string(RosterFileName) +
                                 " changed while it was being rewritten (the game may be "
                                 "running); nothing was deleted";
+    FileRun run;  // the command's run: the roster kept as TAVOX.DAT.bak before it changes
     Replacement target;
-    if (const FileFailure f = beginReplacement(RosterFileName, target); f.error != 0)
+    if (const FileFailure f = beginReplacement(RosterFileName, run, target); f.error != 0)
         return report(
             fatal(std::string(RosterFileName) + ": cannot be rewritten", f.error, f.place));
-    if (!target.file.isOpen() ||
-        !sameFile(target.opened.st_dev, target.opened.st_ino, device, inode))
+    if (!target.file.isOpen() || identityOf(target.opened) != identity)
         return report(refused(changed));
     const TerminationDeferred deferred;
     const ReplaceResult result = finishReplacement(target, rewrite.bytes, &roster.file);

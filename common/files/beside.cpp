@@ -3,13 +3,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -29,14 +29,12 @@ constexpr FailurePlace RenamingBackup{0x2300, 0x0030};  // renaming it over NAME
 constexpr FailurePlace BackupAside{0x2300, 0x0031};     // the previous NAME.bak kept aside
 
 constexpr std::string_view TemporaryInfix = ".new-";
+// Why a name of ours could not be had: every one tried was taken.
+constexpr std::string_view NoFreeName = "no free temporary name beside it";
 constexpr std::size_t TemporaryLetters = 6;
 constexpr std::size_t CopyPiece = std::size_t{1} << 20;
 // What one copy_file_range is asked to move (it may move less).
 constexpr std::size_t CopyRange = std::size_t{1} << 30;
-
-bool sameInode(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 mode_t defaultCreationMode() {
     const mode_t mask = umask(0);
@@ -44,25 +42,25 @@ mode_t defaultCreationMode() {
     return 0666 & ~mask;
 }
 
-// A fresh name for a temporary file of ours.
+// A fresh name for a temporary file of ours: the letters come from the kernel's random bytes
+// (from the clock where it has none to give), so that no state is kept between names; a name
+// that exists already is simply tried again by the caller.
 std::string temporaryNameFor(const std::string& base) {
-    static unsigned long counter = 0;
-    static unsigned long long state = 0;
-    if (state == 0) {
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        state = static_cast<unsigned long long>(now.tv_nsec) ^
-                (static_cast<unsigned long long>(now.tv_sec) << 20) ^
-                (static_cast<unsigned long long>(getpid()) << 40);
-    }
-    state ^= ++counter;
     static constexpr char Letters[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = base + std::string(TemporaryInfix);
-    for (std::size_t i = 0; i < TemporaryLetters; ++i) {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        name.push_back(Letters[(state >> 33) % (sizeof Letters - 1)]);
+    unsigned char random[TemporaryLetters];
+    if (getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        auto state = static_cast<unsigned long long>(now.tv_nsec) ^
+                     (static_cast<unsigned long long>(getpid()) << 32);
+        for (unsigned char& byte : random) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            byte = static_cast<unsigned char>(state >> 33);
+        }
     }
+    std::string name = base + std::string(TemporaryInfix);
+    for (const unsigned char byte : random) name.push_back(Letters[byte % (sizeof Letters - 1)]);
     return name;
 }
 
@@ -93,13 +91,6 @@ bool linkRefused(int err) {
     return err == EPERM || err == EACCES || err == EMLINK || err == EXDEV || err == EOPNOTSUPP;
 }
 
-// The report for a rename or link of a backup that the system refused: a sticky folder refuses
-// it over another user's NAME.bak to an operator who is not root ("Permission denied").
-FileFailure backupRefused(int err, FailurePlace place) {
-    if (err == EPERM || err == EACCES) return {ErrPermissionDenied, place};
-    return {openError(err), place};
-}
-
 // Puts the temporary `from` (the new backup, complete and on the disk) in place as NAME.bak,
 // the previous NAME.bak kept aside under a temporary name until the change it stands for is
 // made (confirmBackup) or not (undoBackup). On failure the temporary is removed and the
@@ -125,13 +116,15 @@ FileFailure placeBackup(int folder, const std::string& from, const std::string& 
             }
             const int err = errno;
             if (err == EEXIST) continue;
-            if (!linkRefused(err)) return failed(backupRefused(err, BackupAside));
+            if (!linkRefused(err))
+                return failed(systemFailure(err, FileStep::NamingBackup, BackupAside));
             if (renameat(folder, backup.c_str(), folder, aside.c_str()) != 0)
-                return failed(backupRefused(errno, BackupAside));
+                return failed(systemFailure(errno, FileStep::NamingBackup, BackupAside));
             placed.aside = std::move(aside);
             placed.movedAside = true;
         }
-        if (placed.aside.empty()) return failed({ErrTooManyFiles, BackupAside});
+        if (placed.aside.empty())
+            return failed(refusedFailure(ErrTooManyFiles, BackupAside, NoFreeName));
     }
     if (renameat(folder, from.c_str(), folder, backup.c_str()) != 0) {
         const int err = errno;
@@ -140,7 +133,7 @@ FileFailure placeBackup(int folder, const std::string& from, const std::string& 
         } else if (!placed.aside.empty()) {
             unlinkat(folder, placed.aside.c_str(), 0);
         }
-        return failed(backupRefused(err, RenamingBackup));
+        return failed(systemFailure(err, FileStep::NamingBackup, RenamingBackup));
     }
     ::fsync(folder);
     placed.placed = true;
@@ -166,9 +159,10 @@ FileFailure copyByPieces(int fd, int copy, off_t at) {
     piece.reserve(CopyPiece);
     for (;;) {
         const Transfer read = readFullyAt(fd, piece.data(), CopyPiece, at);
-        if (read.error != 0) return {transferError(read.error), CopyReading};
+        if (read.error != 0) return systemFailure(read.error, FileStep::Transferring, CopyReading);
         const Transfer written = writeFullyAt(copy, std::string_view(piece.data(), read.done), at);
-        if (written.error != 0) return {transferError(written.error), CopyWriting};
+        if (written.error != 0)
+            return systemFailure(written.error, FileStep::Transferring, CopyWriting);
         at += static_cast<off_t>(read.done);
         if (read.done < CopyPiece) return {};
     }
@@ -189,15 +183,11 @@ FileFailure copyWhole(int fd, int copy) {
         }
         if (errno == EINTR) continue;
         if (kernelCopyRefused(errno)) return copyByPieces(fd, copy, at);
-        return {transferError(errno),
-                errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? CopyWriting : CopyReading};
+        const int err = errno;
+        return systemFailure(
+            err, FileStep::Transferring,
+            err == ENOSPC || err == EDQUOT || err == EFBIG ? CopyWriting : CopyReading);
     }
-}
-
-// What keeps the names of the files kept in this run.
-std::set<std::string, std::less<>>& keptNames() {
-    static std::set<std::string, std::less<>> names;
-    return names;
 }
 
 }  // namespace
@@ -213,7 +203,7 @@ bool locateFile(const std::string& name, const struct stat& identity, Descriptor
     struct stat named;
     return folder.isOpen() &&
            fstatat(folder.get(), base.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           sameInode(named, identity);
+           sameFile(named, identity);
 }
 
 bool isTemporaryName(std::string_view base, std::string_view candidate) {
@@ -278,18 +268,6 @@ std::string backupNameOf(std::string_view base) {
     return std::string(base) + ".bak";
 }
 
-bool keptThisRun(std::string_view name) {
-    return keptNames().find(name) != keptNames().end();
-}
-
-void markKeptThisRun(std::string_view name) {
-    keptNames().emplace(name);
-}
-
-void unmarkKeptThisRun(std::string_view name) {
-    if (const auto at = keptNames().find(name); at != keptNames().end()) keptNames().erase(at);
-}
-
 FileFailure keepByLink(int folder, const std::string& base, int fd, const struct stat& file,
                        Kept& kept, PlacedBackup& placed) {
     kept = Kept::Made;
@@ -303,18 +281,19 @@ FileFailure keepByLink(int folder, const std::string& base, int fd, const struct
             // protected, a file system without them): a copy does the same.
             if (errno == EPERM || errno == EACCES || errno == EMLINK || errno == EXDEV)
                 return keepByCopy(folder, base, fd, file, kept, placed);
-            return {openError(errno), LinkNotKept};
+            return systemFailure(errno, FileStep::Opening, LinkNotKept);
         }
         // The name led to the file when the link was made: else the link is not the backup.
         struct stat linked;
         if (fstatat(folder, temporary.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !sameInode(linked, file)) {
+            !sameFile(linked, file)) {
             unlinkat(folder, temporary.c_str(), 0);
-            return {ErrPathFileAccess, LinkNotKept};
+            return refusedFailure(ErrPathFileAccess, LinkNotKept,
+                                  "swapped for another file as it was kept");
         }
         return placeBackup(folder, temporary, backup, placed);
     }
-    return {ErrTooManyFiles, LinkNotKept};
+    return refusedFailure(ErrTooManyFiles, LinkNotKept, NoFreeName);
 }
 
 FileFailure keepByCopy(int folder, const std::string& base, int fd, const struct stat& file,
@@ -332,7 +311,7 @@ FileFailure keepByCopy(int folder, const std::string& base, int fd, const struct
             kept = Kept::Skipped;
             return {};
         }
-        return {openError(err), CopyCreating};
+        return systemFailure(err, FileStep::Opening, CopyCreating);
     }
     const auto failed = [&](FileFailure f) {
         copy.close();
@@ -340,12 +319,13 @@ FileFailure keepByCopy(int folder, const std::string& base, int fd, const struct
         return f;
     };
     if (const int err = giveAttributes(copy.get(), &file); err != 0)
-        return failed({transferError(err), CopyCreating});
+        return failed(systemFailure(err, FileStep::Transferring, CopyCreating));
     if (const FileFailure f = copyWhole(fd, copy.get()); f.error != 0) return failed(f);
     keepTimes(copy.get(), file);
-    if (::fsync(copy.get()) != 0) return failed({transferError(errno), CopyFlushing});
+    if (::fsync(copy.get()) != 0)
+        return failed(systemFailure(errno, FileStep::Transferring, CopyFlushing));
     if (const int err = copy.close(); err != 0 && err != EINTR)
-        return failed({transferError(err), CopyFlushing});
+        return failed(systemFailure(err, FileStep::Transferring, CopyFlushing));
     return placeBackup(folder, temporary, backup, placed);
 }
 
@@ -372,7 +352,7 @@ nlink_t linksWithoutOurs(int folder, const std::string& base, const struct stat&
              return n == backup || isTemporaryName(backup, n) || isTemporaryName(base, n);
          })) {
         struct stat st;
-        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && sameInode(st, file))
+        if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(st, file))
             unlinkat(folder, name.c_str(), 0);
     }
     struct stat now;

@@ -49,13 +49,6 @@ int giveAttributes(int fd, const struct stat* old);
 // "ZELK.DAT" gives "ZELK.DAT.bak".
 std::string backupNameOf(std::string_view base);
 
-// Whether the file named `name` (as the program names it) has been kept as its backup in this
-// run already; a run keeps each file once, before its first change.
-bool keptThisRun(std::string_view name);
-void markKeptThisRun(std::string_view name);
-// The backup was taken back (the change it stood for was not made): a later change keeps anew.
-void unmarkKeptThisRun(std::string_view name);
-
 // How a backup was made.
 enum class Kept {
     Made,     // NAME.bak holds the file as it was, on the disk

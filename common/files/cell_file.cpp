@@ -2,16 +2,12 @@
 #include "common/files/cell_file.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "common/files/beside.h"
-#include "common/files/data_file.h"
 #include "common/files/file_lock.h"
-#include "common/program_end/program_end.h"
 
 namespace zelk {
 
@@ -32,49 +28,18 @@ constexpr FailurePlace LockFailed{0x2000, 0x0078};
 constexpr FailurePlace LockReopenRefused{0x2000, 0x0080};
 constexpr FailurePlace BackupFolder{0x2000, 0x0090};  // the folder of the file, for its backup
 
-// How often a lock is taken again on a name that keeps leading to yet another file before
-// that counts as a lock that cannot be had.
-constexpr int MaxLockReopens = 20;
-
-Descriptor openFile;          // ZELK.DAT, closed while the cell file is
-struct stat openIdentity {};  // what openFile holds
-
-// The file's length as last seen (opened, read to its end, written): a record read wholly
-// beyond it needs no further look at the file. -1: not known.
-off_t knownLength = -1;
-
-// The record last read, kept only to undo a write that fails part-way (never to answer a
-// read): its bytes as they were on disk, and the file's length when the record reached
-// past the end of the file (-1 when it lay wholly inside).
-struct LastRead {
-    std::int32_t number = 0;
-    CellRecordBytes bytes{};
-    off_t fileLength = -1;
-};
-LastRead lastRead;
-
-// ZELK.DAT.bak put in place before the run's first change of the file, until that change is
-// made: the folder it is in and the previous backup kept aside (beside.h).
-struct CellBackup {
-    Descriptor folder;
-    std::string base;
-    PlacedBackup placed;
-};
-CellBackup cellBackup;
-
-// The first change is made: the backup stays.
-void backupStays() {
-    if (!cellBackup.placed.placed) return;
-    confirmBackup(cellBackup.folder.get(), cellBackup.placed);
-    cellBackup.folder.close();
+// A failure of the cell file that is no system error.
+FileFailure cellFailure(int error, FailurePlace place, std::string_view reason) {
+    FileFailure failure = refusedFailure(error, place, reason);
+    failure.file = CellFileName;
+    return failure;
 }
 
-// No change was made: the backup before this run's is back.
-void backupTakenBack() {
-    if (!cellBackup.placed.placed) return;
-    undoBackup(cellBackup.folder.get(), cellBackup.base, cellBackup.placed);
-    cellBackup.folder.close();
-    unmarkKeptThisRun(CellFileName);
+// A system call on the cell file that failed with `err`.
+FileFailure cellSystemFailure(int err, FileStep step, FailurePlace place) {
+    FileFailure failure = systemFailure(err, step, place);
+    failure.file = CellFileName;
+    return failure;
 }
 
 bool accessRefused(const OpenedFile& file) {
@@ -87,9 +52,6 @@ OpenedFile openCellFile() {
     OpenedFile file = openDataFile(CellFileName, O_RDWR);
     if (file.refusal == Refusal::Missing) {
         file = openOrCreateDataFile(CellFileName, O_RDWR);
-        // A file this run created has no earlier state to keep.
-        if (file.opened() && file.identity.st_size == 0 && file.created)
-            markKeptThisRun(CellFileName);
     } else if (accessRefused(file)) {
         // Reduced access: a file that may only be read can still be viewed, and the first
         // write then fails; one that may only be written can still take records.
@@ -97,24 +59,6 @@ OpenedFile openCellFile() {
         if (accessRefused(file)) file = openDataFile(CellFileName, O_RDONLY);
     }
     return file;
-}
-
-// Makes the file opened the cell file, or ends the program with the report of the refusal.
-void adopt(OpenedFile file, FailurePlace refused) {
-    if (!file.opened()) {
-        CellFile::close();
-        fail(refusalError(file, CellFileName, false), refused);
-    }
-    openFile = std::move(file.fd);
-    openIdentity = file.identity;
-    knownLength = file.identity.st_size;
-    lastRead.number = 0;
-}
-
-// Closes the file, then ends the program with the report of the failed transfer.
-[[noreturn]] void failTransfer(int errorNumber, FailurePlace place) {
-    CellFile::close();
-    fail(errorNumber, place);
 }
 
 off_t recordOffset(std::int32_t n) {
@@ -125,143 +69,200 @@ std::string_view bytesOf(const CellRecordBytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+// Makes the file opened the cell file, or answers the refusal with the cell file closed.
+FileFailure adopt(CellFile& cells, OpenedFile file, FailurePlace refused) {
+    if (!file.opened()) {
+        cells.close();
+        return refusalFailure(file, CellFileName, false, refused);
+    }
+    // A file this run created has no earlier state to keep.
+    if (file.created && file.identity.st_size == 0 && cells.run != nullptr)
+        noteChanged(cells.run->changes, CellFileName, OldBytes::NoneBefore);
+    cells.fd = std::move(file.fd);
+    cells.identity = file.identity;
+    cells.knownLength = file.identity.st_size;
+    cells.lastNumber = 0;
+    return {};
+}
+
 // The file's length after a read that stopped `done` bytes into a record at `start`.
-off_t lengthAfterShortRead(off_t start, std::size_t done) {
+off_t lengthAfterShortRead(const CellFile& cells, off_t start, std::size_t done) {
     // The read ended at the end of the file: there it lies.
     if (done > 0) return start + static_cast<off_t>(done);
     // Wholly beyond the end: what was last seen holds while it does not say otherwise.
-    if (knownLength >= 0 && knownLength <= start) return knownLength;
+    if (cells.knownLength >= 0 && cells.knownLength <= start) return cells.knownLength;
     struct stat info;
-    return fstat(openFile.get(), &info) == 0 ? info.st_size : -1;
+    return fstat(cells.fd.get(), &info) == 0 ? info.st_size : -1;
 }
 
 // A write of record n stopped after `done` of its bytes (the disk took no more): puts back
 // what the record held when it was read, so that no record is left half old and half new.
 // False when the file may now hold other bytes than before the write.
-bool undoPartialWrite(std::int32_t n, off_t start, std::size_t done) {
+bool undoPartialWrite(CellFile& cells, std::int32_t n, off_t start, std::size_t done) {
     if (done == 0) return true;
-    if (lastRead.number != n) return false;
+    if (cells.lastNumber != n) return false;
     std::size_t restore = done;
-    if (lastRead.fileLength >= 0) {
-        const off_t inside = lastRead.fileLength > start ? lastRead.fileLength - start : 0;
+    if (cells.lastFileLength >= 0) {
+        const off_t inside = cells.lastFileLength > start ? cells.lastFileLength - start : 0;
         restore = std::min(done, static_cast<std::size_t>(inside));
         // The write made the file longer: cut it back to where it ended.
         struct stat info;
-        if (fstat(openFile.get(), &info) == 0 && info.st_size == start + static_cast<off_t>(done)) {
-            if (ftruncate(openFile.get(), lastRead.fileLength) != 0) return false;
+        if (fstat(cells.fd.get(), &info) == 0 && info.st_size == start + static_cast<off_t>(done)) {
+            if (ftruncate(cells.fd.get(), cells.lastFileLength) != 0) return false;
         }
     }
-    // Nothing more can be done when this fails too; the report follows.
-    return writeFullyAt(openFile.get(), bytesOf(lastRead.bytes).substr(0, restore), start).error ==
-           0;
+    // Nothing more can be done when this fails too; the failure is answered.
+    return writeFullyAt(cells.fd.get(), bytesOf(cells.lastBytes).substr(0, restore), start,
+                        Cut::Never)
+               .error == 0;
+}
+
+// The run has changed the file already (or created it): it was kept then.
+bool keptThisRun(const CellFile& cells) {
+    return cells.run != nullptr && findChanged(cells.run->changes, CellFileName) != nullptr;
 }
 
 // Keeps ZELK.DAT as it is as ZELK.DAT.bak, by a copy beside the file actually opened: before
 // the run's first record written that changes the file (under the lock, so that no other
 // program of ours changes it meanwhile). A file opened for reading only takes no record, so it is
 // not kept: its first write fails as before.
-void keepBeforeFirstWrite() {
-    if (keptThisRun(CellFileName)) return;
-    if ((fcntl(openFile.get(), F_GETFL) & O_ACCMODE) == O_RDONLY) return;
-    CellBackup& b = cellBackup;
-    if (!locateFile(CellFileName, openIdentity, b.folder, b.base))
-        failTransfer(ErrPathFileAccess, BackupFolder);
-    Kept kept = Kept::Made;
-    if (const FileFailure f =
-            keepByCopy(b.folder.get(), b.base, openFile.get(), openIdentity, kept, b.placed);
-        f.error != 0)
-        failTransfer(f.error, f.place);
-    markKeptThisRun(CellFileName);
+FileFailure keepBeforeFirstWrite(CellFile& cells) {
+    if (keptThisRun(cells)) return {};
+    if ((fcntl(cells.fd.get(), F_GETFL) & O_ACCMODE) == O_RDONLY) return {};
+    if (!locateFile(CellFileName, cells.identity, cells.backupFolder, cells.backupBase)) {
+        cells.close();
+        return cellFailure(ErrPathFileAccess, BackupFolder,
+                           "the folder that holds it cannot be told for certain");
+    }
+    cells.kept = Kept::Made;
+    if (FileFailure f = keepByCopy(cells.backupFolder.get(), cells.backupBase, cells.fd.get(),
+                                   cells.identity, cells.kept, cells.backup)) {
+        cells.close();
+        f.file = CellFileName;
+        return f;
+    }
+    return {};
 }
 
-void closeCellFile(void*) {
-    CellFile::close();
+// The first change is made: the backup stays, and the run notes the change.
+void backupStays(CellFile& cells) {
+    if (cells.backup.placed) confirmBackup(cells.backupFolder.get(), cells.backup);
+    cells.backupFolder.close();
+    if (cells.run != nullptr)
+        noteChanged(cells.run->changes, CellFileName,
+                    cells.kept == Kept::Skipped ? OldBytes::NotKept : OldBytes::InBackup);
+}
+
+// No change was made: the backup before this run's is back.
+void backupTakenBack(CellFile& cells) {
+    if (!cells.backup.placed) return;
+    undoBackup(cells.backupFolder.get(), cells.backupBase, cells.backup);
+    cells.backupFolder.close();
 }
 
 }  // namespace
 
-namespace CellFile {
-
-void open() {
-    if (openFile.isOpen()) fail(ErrFileAlreadyOpen, OpenWhileOpen);
-    registerOpenFile(&openFile, &closeCellFile);
-    adopt(openCellFile(), OpenRefused);
+FileFailure CellFile::open() {
+    if (isOpen()) return cellFailure(ErrFileAlreadyOpen, OpenWhileOpen, "opened twice");
+    return adopt(*this, openCellFile(), OpenRefused);
 }
 
-void lock() {
-    if (!openFile.isOpen()) fail(ErrBadFileNameOrNumber, LockNotOpen);
-    for (int reopens = 0;; ++reopens) {
-        const LockOutcome outcome =
-            lockFile(openFile.get(), LockKind::Exclusive, AT_FDCWD, CellFileName);
-        if (outcome == LockOutcome::Held) return;
-        // Another holder kept it for the whole wait, or flock itself failed: the report for
-        // a sharing or lock conflict.
-        if (outcome == LockOutcome::TimedOut) failTransfer(ErrPermissionDenied, LockTimedOut);
-        if (outcome == LockOutcome::Failed || reopens == MaxLockReopens)
-            failTransfer(ErrPermissionDenied, LockFailed);
-        // The name leads to another file now (one renamed over it, or none at all): the
-        // records written from here on belong in that one, so it replaces the open file.
-        adopt(openCellFile(), LockReopenRefused);
+FileFailure CellFile::lock() {
+    if (!isOpen()) return cellFailure(ErrBadFileNameOrNumber, LockNotOpen, "not open");
+    // The name leads to another file now (one renamed over it, or none at all): the records
+    // written from here on belong in that one, so it replaces the open file.
+    FileFailure reopened;
+    const FollowedLock held =
+        lockFollowingName(fd, LockKind::Exclusive, AT_FDCWD, CellFileName,
+                          run != nullptr ? run->betweenTries : nullptr, [this, &reopened] {
+                              reopened = adopt(*this, openCellFile(), LockReopenRefused);
+                              return reopened;
+                          });
+    if (held.failure) return held.failure;
+    switch (held.outcome) {
+        case LockOutcome::Held:
+            if (isOpen()) return {};
+            break;
+        case LockOutcome::Interrupted:
+            return cellSystemFailure(EINTR, FileStep::Transferring, LockTimedOut);
+        case LockOutcome::TimedOut:
+            // Another holder kept it for the whole wait: the report for a lock conflict.
+            close();
+            return cellFailure(ErrPermissionDenied, LockTimedOut,
+                               "its lock held by another program for the whole wait");
+        case LockOutcome::Failed:
+        case LockOutcome::Moved:
+            break;
     }
+    const int err = errno;
+    close();
+    FileFailure failure =
+        cellFailure(ErrPermissionDenied, LockFailed, "its name kept leading to another file");
+    if (held.outcome == LockOutcome::Failed) failure.systemError = err;
+    return failure;
 }
 
-void unlock() {
-    if (openFile.isOpen()) unlockFile(openFile.get());
+void CellFile::unlock() {
+    if (isOpen()) unlockFile(fd.get());
 }
 
-CellRecord readRecord(std::int32_t n) {
-    if (n <= 0) fail(ErrBadRecordNumber, ReadBadNumber);
-    if (!openFile.isOpen()) fail(ErrBadFileNameOrNumber, ReadNotOpen);
+FileFailure CellFile::readRecord(std::int32_t n, CellRecord& into) {
+    if (n <= 0) return cellFailure(ErrBadRecordNumber, ReadBadNumber, "no record 0 or below");
+    if (!isOpen()) return cellFailure(ErrBadFileNameOrNumber, ReadNotOpen, "not open");
     CellRecordBytes bytes{};  // what lies beyond the end of the file stays zero
     const off_t start = recordOffset(n);
     const Transfer t =
-        readFullyAt(openFile.get(), reinterpret_cast<char*>(bytes.data()), bytes.size(), start);
-    if (t.error != 0) failTransfer(transferError(t.error), ReadFailed);
-    lastRead.number = n;
-    lastRead.bytes = bytes;
-    lastRead.fileLength = -1;
-    if (t.done < bytes.size()) {
-        lastRead.fileLength = lengthAfterShortRead(start, t.done);
-        knownLength = lastRead.fileLength;
+        readFullyAt(fd.get(), reinterpret_cast<char*>(bytes.data()), bytes.size(), start);
+    if (t.error != 0) {
+        close();
+        return cellSystemFailure(t.error, FileStep::Transferring, ReadFailed);
     }
-    return decodeCellRecord(bytes);
+    lastNumber = n;
+    lastBytes = bytes;
+    lastFileLength = -1;
+    if (t.done < bytes.size()) {
+        lastFileLength = lengthAfterShortRead(*this, start, t.done);
+        knownLength = lastFileLength;
+    }
+    into = decodeCellRecord(bytes);
+    return {};
 }
 
-void writeRecord(std::int32_t n, const CellRecord& record) {
-    if (n <= 0) fail(ErrBadRecordNumber, WriteBadNumber);
-    if (!openFile.isOpen()) fail(ErrBadFileNameOrNumber, WriteNotOpen);
+FileFailure CellFile::writeRecord(std::int32_t n, const CellRecord& record) {
+    if (n <= 0) return cellFailure(ErrBadRecordNumber, WriteBadNumber, "no record 0 or below");
+    if (!isOpen()) return cellFailure(ErrBadFileNameOrNumber, WriteNotOpen, "not open");
     const CellRecordBytes bytes = encodeCellRecord(record);
     // A write that would put back what the file holds changes nothing: it is not made, so that
     // the file (its time too) stays as it is, and nothing is kept.
-    if (lastRead.number == n && lastRead.fileLength < 0 && lastRead.bytes == bytes) return;
-    keepBeforeFirstWrite();
+    if (lastNumber == n && lastFileLength < 0 && lastBytes == bytes) return {};
+    if (FileFailure f = keepBeforeFirstWrite(*this)) return f;
     const off_t start = recordOffset(n);
     // A record is written whole or undone before a termination signal is acted on.
-    const SignalsDeferred deferred;
-    const Transfer t = writeFullyAt(openFile.get(), bytesOf(bytes), start);
+    const Transfer t = writeFullyAt(fd.get(), bytesOf(bytes), start, Cut::Never);
     if (t.error != 0) {
         // A file left as it was keeps the backup it had; one changed, the new one.
-        if (undoPartialWrite(n, start, t.done)) {
-            backupTakenBack();
+        if (undoPartialWrite(*this, n, start, t.done)) {
+            backupTakenBack(*this);
         } else {
-            backupStays();
+            backupStays(*this);
         }
-        failTransfer(transferError(t.error), WriteFailed);
+        close();
+        return cellSystemFailure(t.error, FileStep::Transferring, WriteFailed);
     }
-    backupStays();
+    backupStays(*this);
     const off_t end = start + static_cast<off_t>(bytes.size());
     if (knownLength >= 0) knownLength = std::max(knownLength, end);
+    return {};
 }
 
-void close() {
+void CellFile::close() {
     // A backup made for a write that never came is taken back.
-    backupTakenBack();
-    lastRead.number = 0;
+    backupTakenBack(*this);
+    backupFolder.close();
+    backup = PlacedBackup{};
+    lastNumber = 0;
     knownLength = -1;
-    unregisterOpenFile(&openFile);
-    openFile.close();  // never retried: the descriptor is gone either way
+    fd.close();  // never retried: the descriptor is gone either way
 }
-
-}  // namespace CellFile
 
 }  // namespace zelk

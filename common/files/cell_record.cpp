@@ -15,8 +15,7 @@ void putInteger(CellRecordBytes& bytes, std::size_t offset, std::int16_t value) 
 }
 
 std::int16_t getInteger(const CellRecordBytes& bytes, std::size_t offset) {
-    const auto bits = static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
-    return static_cast<std::int16_t>(bits);
+    return integerAt(bytes.data(), offset);
 }
 
 template <std::size_t N>
@@ -115,12 +114,6 @@ CellRecord decodeCellRecord(const CellRecordBytes& bytes) {
     getText(bytes, CellOffset::guardOwner, record.guardOwner);
     record.guardGang = getInteger(bytes, CellOffset::guardGang);
     return record;
-}
-
-std::int16_t cellNumberOf(const unsigned char* recordBytes) {
-    const auto bits = static_cast<std::uint16_t>(recordBytes[CellOffset::cellNumber] |
-                                                 (recordBytes[CellOffset::cellNumber + 1] << 8));
-    return static_cast<std::int16_t>(bits);
 }
 
 }  // namespace zelk

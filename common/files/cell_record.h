@@ -146,7 +146,16 @@ inline constexpr std::array<std::size_t, 3> OtherPersonOffsets = {
     CellOffset::otherPerson1, CellOffset::otherPerson2, CellOffset::otherPerson3};
 inline constexpr std::size_t OtherPersonWidth = cellField("otherPerson1").width;
 
+// The 16-bit integer stored low byte first at `offset` of a record's bytes: the one decode of
+// the record's integers.
+inline std::int16_t integerAt(const unsigned char* recordBytes, std::size_t offset) {
+    const auto bits =
+        static_cast<std::uint16_t>(recordBytes[offset] | (recordBytes[offset + 1] << 8));
+    return static_cast<std::int16_t>(bits);
+}
 // The cell number of a record's bytes, without decoding the rest.
-std::int16_t cellNumberOf(const unsigned char* recordBytes);
+inline std::int16_t cellNumberOf(const unsigned char* recordBytes) {
+    return integerAt(recordBytes, CellOffset::cellNumber);
+}
 
 }  // namespace zelk

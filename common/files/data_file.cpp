@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <vector>
 
 namespace zelk {
@@ -15,10 +16,6 @@ namespace zelk {
 namespace {
 
 constexpr int MaxLinkDepth = 40;
-
-bool sameInode(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
 
 // Makes reads and writes wait again once it is known that a regular file was opened: the
 // open itself was non-blocking only so that a FIFO or device could not hang it.
@@ -73,11 +70,11 @@ bool linksMayBeFollowed(const std::string& name, Look& look) {
 // between (a name swapped for a link, a link for another) refuses the file; it is never opened
 // again by the new way.
 bool openedWhatWasLookedAt(const std::string& name, const Look& look, const struct stat& opened) {
-    if (look.found && !sameInode(look.end, opened)) return false;
+    if (look.found && !sameFile(look.end, opened)) return false;
     if (!look.linked) return true;
     Look again;
-    return linksMayBeFollowed(name, again) && again.linked && sameInode(again.link, look.link) &&
-           again.found && sameInode(again.end, opened);
+    return linksMayBeFollowed(name, again) && again.linked && sameFile(again.link, look.link) &&
+           again.found && sameFile(again.end, opened);
 }
 
 bool isDanglingLink(const std::string& name) {
@@ -180,63 +177,135 @@ OpenedFile openOrCreateDataFile(std::string_view fileName, int access) {
     return result;
 }
 
-int refusalError(const OpenedFile& refused, std::string_view name, bool mustExist) {
+std::string FileFailure::reason() const {
+    if (systemError != 0) return std::strerror(systemError);
+    return std::string(refusal);
+}
+
+FileFailure systemFailure(int err, FileStep step, FailurePlace place) {
+    FileFailure failure;
+    failure.error = reportedError(err, step);
+    failure.place = place;
+    failure.systemError = err;
+    return failure;
+}
+
+FileFailure refusedFailure(int error, FailurePlace place, std::string_view reason) {
+    FileFailure failure;
+    failure.error = error;
+    failure.place = place;
+    failure.refusal = reason;
+    return failure;
+}
+
+std::string refusalReason(const OpenedFile& refused) {
     switch (refused.refusal) {
         case Refusal::None:
-            return 0;
+            return "";
         case Refusal::Missing:
-            return mustExist && folderExists(std::string(name)) ? ErrFileNotFound : ErrPathNotFound;
+            return std::strerror(ENOENT);
         case Refusal::DanglingLink:
-            return mustExist ? ErrFileNotFound : ErrPathFileAccess;
+            return "a link that leads nowhere";
         case Refusal::ForeignLink:
+            return "a link owned by another user";
         case Refusal::Swapped:
+            return "swapped for another file as it was opened";
         case Refusal::NotRegular:
-            return ErrPathFileAccess;
+            return "not a regular file";
         case Refusal::SystemError:
             break;
     }
-    return openError(refused.error);
+    return std::strerror(refused.error);
 }
 
-int openError(int err) {
-    switch (err) {
-        case ENOENT:
-        case ENOTDIR:
-            return ErrPathNotFound;
-        case EMFILE:
-        case ENFILE:
-        case ENOSPC:  // no room for the entry of a file being created
-        case EDQUOT:
-            return ErrTooManyFiles;
-        case EAGAIN:
-        case EBUSY:
-        case ETXTBSY:
-            return ErrPermissionDenied;
-        case EIO:
-            return ErrDeviceIo;
-        default:  // EACCES, EPERM, EROFS, EISDIR, ELOOP, ENXIO, ENAMETOOLONG, ...
-            return ErrPathFileAccess;
+FileFailure refusalFailure(const OpenedFile& refused, std::string_view name, bool mustExist,
+                           FailurePlace place) {
+    FileFailure failure;
+    failure.place = place;
+    failure.file = std::string(name);
+    switch (refused.refusal) {
+        case Refusal::None:
+            return {};
+        case Refusal::Missing:
+            failure.error =
+                mustExist && folderExists(std::string(name)) ? ErrFileNotFound : ErrPathNotFound;
+            failure.systemError = ENOENT;
+            return failure;
+        case Refusal::DanglingLink:
+            failure.error = mustExist ? ErrFileNotFound : ErrPathFileAccess;
+            failure.refusal = "a link that leads nowhere";
+            return failure;
+        case Refusal::ForeignLink:
+            failure.error = ErrPathFileAccess;
+            failure.refusal = "a link owned by another user";
+            return failure;
+        case Refusal::Swapped:
+            failure.error = ErrPathFileAccess;
+            failure.refusal = "swapped for another file as it was opened";
+            return failure;
+        case Refusal::NotRegular:
+            failure.error = ErrPathFileAccess;
+            failure.refusal = "not a regular file";
+            return failure;
+        case Refusal::SystemError:
+            break;
     }
+    failure.error = openError(refused.error);
+    failure.systemError = refused.error;
+    return failure;
 }
 
-int transferError(int err) {
-    switch (err) {
-        case EBADF:  // a transfer the access mode does not allow
-        case EISDIR:
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return ErrPathFileAccess;
-        case EAGAIN:
-        case ETXTBSY:
-            return ErrPermissionDenied;
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return ErrDiskFull;
-        default:
-            return ErrDeviceIo;
+namespace {
+
+// How the system's errors read in the report, per step: an open or a rename, a transfer of an
+// open file, and a backup's name (a sticky folder refusing it over another user's NAME.bak is a
+// sharing conflict). Any error not listed is the step's `otherwise`.
+struct ErrorRow {
+    int err;
+    int opening;
+    int transferring;
+    int namingBackup;
+};
+
+constexpr ErrorRow ErrorRows[] = {
+    {ENOENT, ErrPathNotFound, ErrDeviceIo, ErrPathNotFound},
+    {ENOTDIR, ErrPathNotFound, ErrDeviceIo, ErrPathNotFound},
+    {EMFILE, ErrTooManyFiles, ErrDeviceIo, ErrTooManyFiles},
+    {ENFILE, ErrTooManyFiles, ErrDeviceIo, ErrTooManyFiles},
+    // No room for the entry of a file being created; no room for the bytes.
+    {ENOSPC, ErrTooManyFiles, ErrDiskFull, ErrTooManyFiles},
+    {EDQUOT, ErrTooManyFiles, ErrDiskFull, ErrTooManyFiles},
+    {EFBIG, ErrPathFileAccess, ErrDiskFull, ErrPathFileAccess},
+    {EAGAIN, ErrPermissionDenied, ErrPermissionDenied, ErrPermissionDenied},
+    {EBUSY, ErrPermissionDenied, ErrDeviceIo, ErrPermissionDenied},
+    {ETXTBSY, ErrPermissionDenied, ErrPermissionDenied, ErrPermissionDenied},
+    {EIO, ErrDeviceIo, ErrDeviceIo, ErrDeviceIo},
+    // A transfer the access mode does not allow.
+    {EBADF, ErrPathFileAccess, ErrPathFileAccess, ErrPathFileAccess},
+    {EISDIR, ErrPathFileAccess, ErrPathFileAccess, ErrPathFileAccess},
+    {EACCES, ErrPathFileAccess, ErrPathFileAccess, ErrPermissionDenied},
+    {EPERM, ErrPathFileAccess, ErrPathFileAccess, ErrPermissionDenied},
+    {EROFS, ErrPathFileAccess, ErrPathFileAccess, ErrPathFileAccess},
+};
+
+// ELOOP, ENXIO, ENAMETOOLONG, ... on opening; any other failure of the disk on a transfer.
+constexpr ErrorRow Otherwise{0, ErrPathFileAccess, ErrDeviceIo, ErrPathFileAccess};
+
+}  // namespace
+
+int reportedError(int err, FileStep step) {
+    ErrorRow row = Otherwise;
+    for (const ErrorRow& r : ErrorRows)
+        if (r.err == err) row = r;
+    switch (step) {
+        case FileStep::Opening:
+            return row.opening;
+        case FileStep::Transferring:
+            return row.transferring;
+        case FileStep::NamingBackup:
+            break;
     }
+    return row.namingBackup;
 }
 
 Descriptor openFolder(const std::string& path) {

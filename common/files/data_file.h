@@ -22,10 +22,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
-#include "common/program_end/program_end.h"
+#include "common/program_end/failure.h"
 #include "common/system/descriptor.h"
 
 namespace zelk {
@@ -58,20 +59,69 @@ OpenedFile openDataFile(std::string_view name, int access);
 // more without creating; a name that is still a link that leads nowhere is refused.
 OpenedFile openOrCreateDataFile(std::string_view name, int access);
 
-// A failure as the fatal report shows it: the error number and the failing step's place.
-// Error 0: no failure.
+// Which file: its device and inode. Two names or descriptors lead to the same file when these
+// are equal; this is the one comparison of files in the programs.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+inline FileIdentity identityOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino};
+}
+inline bool sameFile(const struct stat& a, const struct stat& b) {
+    return identityOf(a) == identityOf(b);
+}
+
+// What went wrong with a file, as the files layer answers it: nothing (error 0), or the fatal
+// report's error number and the failing step's place, and for the line on standard error the
+// file's name and the reason: the system's (`systemError`, an errno) or the refusal's. The
+// programs decide what becomes of it (a fatal report, a finding of --check).
 struct FileFailure {
     int error = 0;
     FailurePlace place{0, 0};
+    std::string file;     // the name as the program names it ("ZELK.DAT")
+    int systemError = 0;  // the errno of the call that failed, or 0
+    std::string refusal;  // otherwise why the file was refused ("not a regular file")
+    explicit operator bool() const { return error != 0; }
+    // A termination signal cut the step short: the program ends by it.
+    bool interrupted() const { return systemError == EINTR; }
+    // The reason in words: the system's (strerror) or the refusal's.
+    std::string reason() const;
 };
 
-// The report for a file the door did not open. `mustExist`: the file is read, so that a
-// missing one is "File not found" (a dangling link too); otherwise it was to be written.
-int refusalError(const OpenedFile& refused, std::string_view name, bool mustExist);
-// The report for an open or a create that the system refused (errno).
-int openError(int err);
-// The report for a read, write, flush or cut of an open file that the system refused (errno).
-int transferError(int err);
+// What the line beside the fatal report says of the failure: the file and the reason.
+inline FailureCause causeOf(const FileFailure& failure) {
+    return {failure.file, failure.reason(), failure.interrupted()};
+}
+
+// The steps whose system errors are mapped onto the report's error numbers.
+enum class FileStep {
+    Opening,       // an open or a create, a rename or a link into place
+    Transferring,  // a read, write, flush, cut or reservation of an open file
+    NamingBackup,  // the rename or link of a backup, which a sticky folder may refuse
+};
+// The one mapping of the system's errors (errno) onto the report's error numbers.
+int reportedError(int err, FileStep step);
+inline int openError(int err) {
+    return reportedError(err, FileStep::Opening);
+}
+inline int transferError(int err) {
+    return reportedError(err, FileStep::Transferring);
+}
+// A failure of a system call at `place`: the error `err` mapped for `step`.
+FileFailure systemFailure(int err, FileStep step, FailurePlace place);
+// A failure that is no system error: the error number, the place and the reason.
+FileFailure refusedFailure(int error, FailurePlace place, std::string_view reason);
+
+// The failure for a file the door did not open, at `place`, naming `name`. `mustExist`: the file
+// is read, so that a missing one is "File not found" (a dangling link too); otherwise it was to
+// be written.
+FileFailure refusalFailure(const OpenedFile& refused, std::string_view name, bool mustExist,
+                           FailurePlace place);
+// The refusal's reason in words ("a link owned by another user", "not a regular file", ...), or
+// the system's for a SystemError and a missing file.
+std::string refusalReason(const OpenedFile& refused);
 
 // ---- folders and new files, for the replacement of whole files ----
 

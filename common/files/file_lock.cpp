@@ -1,4 +1,4 @@
-// Advisory whole-file locks: flock with a bounded, signal-aware wait.
+// Advisory whole-file locks: flock with a bounded, signal-aware wait, and the name followed.
 #include "common/files/file_lock.h"
 
 #include <fcntl.h>
@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <chrono>
 
-#include "common/program_end/program_end.h"
+#include "common/system/termination.h"
 
 namespace zelk {
 
@@ -21,26 +21,24 @@ bool nameLeadsTo(int fd, int folder, const char* name) {
     struct stat named {};
     if (fstat(fd, &held) != 0) return false;
     if (fstatat(folder, name, &named, 0) != 0) return false;
-    return sameFile(held.st_dev, held.st_ino, named.st_dev, named.st_ino);
+    return sameFile(held, named);
 }
 
 }  // namespace
 
-bool sameFile(dev_t deviceA, ino_t inodeA, dev_t deviceB, ino_t inodeB) {
-    return deviceA == deviceB && inodeA == inodeB;
-}
-
-LockOutcome lockFile(int fd, LockKind kind, int folder, const char* name) {
+LockOutcome lockFile(int fd, LockKind kind, int folder, const char* name, BetweenTries between) {
     const int operation = (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB;
     using Clock = std::chrono::steady_clock;
     Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(LockWaitMs);
-    // The program's end acts on what arrived; a stop (Ctrl-Z, kill -TSTP) stops the program
-    // here, and the time it was stopped does not count toward the wait.
-    const auto actOnSignals = [&deadline] {
+    // The program acts on what arrived; a stop (Ctrl-Z, kill -TSTP) stops the program there,
+    // and the time it was stopped does not count toward the wait.
+    const auto actOnSignals = [&deadline, between] {
+        if (between == nullptr) return;
         const Clock::time_point before = Clock::now();
-        if (actOnPendingSignalsWhileWaiting()) deadline += Clock::now() - before;
+        if (between()) deadline += Clock::now() - before;
     };
     for (;;) {
+        if (pendingTermination() != 0) return LockOutcome::Interrupted;
         if (flock(fd, operation) == 0) break;
         if (errno == EINTR) {
             actOnSignals();
@@ -60,6 +58,23 @@ LockOutcome lockFile(int fd, LockKind kind, int folder, const char* name) {
         return LockOutcome::Moved;
     }
     return LockOutcome::Held;
+}
+
+FollowedLock lockFollowingName(const Descriptor& fd, LockKind kind, int folder, const char* name,
+                               BetweenTries between, const std::function<FileFailure()>& reopen) {
+    FollowedLock lock;
+    for (int reopenings = 0;; ++reopenings) {
+        // A name that has become missing has no lock to take: its file is created later.
+        if (!fd.isOpen()) return lock;
+        lock.outcome = lockFile(fd.get(), kind, folder, name, between);
+        if (lock.outcome != LockOutcome::Moved || !reopen || reopenings == MaxReopenings)
+            return lock;
+        lock.failure = reopen();
+        if (lock.failure) {
+            lock.outcome = LockOutcome::Failed;
+            return lock;
+        }
+    }
 }
 
 bool lockNewFile(int fd) {

@@ -5,11 +5,13 @@
 #include <string>
 
 #include "common/files/text_file.h"
-#include "common/program_end/program_end.h"
+#include "common/system/termination.h"
 
 namespace zelk {
 
 namespace {
+// Failure places of the news and mail files (segment 2200).
+constexpr FailurePlace BetweenTheFiles{0x2200, 0x0010};  // a termination signal after the news
 const std::string HeadingIndent(30, ' ');
 const std::string HeadingValue = "12";
 // Nine hyphens, whatever the title: both files' titles ("ZELK NEWS", "USER MAIL") have nine
@@ -26,19 +28,25 @@ std::string headingRecords(std::string_view title) {
     return records;
 }
 
-void resetHeadedTextFiles(std::string_view newsFile, std::string_view mailFile) {
+FileFailure resetHeadedTextFiles(FileRun& run, std::string_view newsFile,
+                                 std::string_view mailFile) {
     TextWriter news;
     TextWriter mail;
-    openForWriting(news, newsFile);
-    openForWriting(mail, mailFile);
+    if (FileFailure f = openForWriting(news, newsFile, run)) return f;
+    if (FileFailure f = openForWriting(mail, mailFile, run)) return f;
     writeText(news, headingRecords(NewsTitle));
     writeText(mail, headingRecords(MailTitle));
-    prepareWriting(news);
-    prepareWriting(mail);
-    close(news);
-    // Between the two files, so that a termination signal never cuts one in half.
-    actOnPendingSignal();
-    close(mail);
+    if (FileFailure f = prepareWriting(news)) return f;
+    if (FileFailure f = prepareWriting(mail)) return f;
+    if (FileFailure f = close(news)) return f;
+    // Between the two files, so that a termination signal never cuts one in half: the mail is
+    // left as it was (its writer, let go, removes its temporary file).
+    if (pendingTermination() != 0) {
+        FileFailure interrupted = systemFailure(EINTR, FileStep::Transferring, BetweenTheFiles);
+        interrupted.file = std::string(mailFile);
+        return interrupted;
+    }
+    return close(mail);
 }
 
 }  // namespace zelk

@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "common/files/data_file.h"
+#include "common/files/file_run.h"
+
 namespace zelk {
 
 inline constexpr const char* NewsFileName = "ZELK.TXT";
@@ -21,8 +24,9 @@ std::string headingRecords(std::string_view title);
 // beside them first, so that a file refused on opening or a disk without room for either
 // leaves both as they were, backups included; then the news takes its place (and is kept as its
 // backup right before), then the mail, so that a failure on the mail file leaves the news reset
-// (and kept). Failures are fatal.
-void resetHeadedTextFiles(std::string_view newsFile = NewsFileName,
-                          std::string_view mailFile = MailFileName);
+// (and kept). A termination signal that arrives between the two leaves the mail as it was
+// (interrupted()). Returns the failure, naming its file, or nothing.
+FileFailure resetHeadedTextFiles(FileRun& run, std::string_view newsFile = NewsFileName,
+                                 std::string_view mailFile = MailFileName);
 
 }  // namespace zelk

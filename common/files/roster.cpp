@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -19,7 +20,6 @@
 
 #include "common/files/field_scan.h"
 #include "common/files/text_file.h"
-#include "common/program_end/program_end.h"
 
 namespace zelk {
 
@@ -39,7 +39,10 @@ struct RosterIndex {
     std::vector<std::uint32_t> starts;  // entry k (from 1) begins at starts[k - 1] of the text
     std::vector<std::uint8_t> shapes;   // 11 per entry, entry k's from 11 * (k - 1)
     std::vector<std::size_t> quoted;    // the entries (from 1) with a double quote in a field
-    BytesAfterEndMark afterMark;        // of the file's bytes
+    // Where the line feeds that the fields dropped were, as offsets of the cleaned text (each
+    // before the byte at its offset), in order: so that a line is still told by the file's.
+    std::vector<std::size_t> droppedLineFeeds;
+    BytesAfterEndMark afterMark;  // of the file's bytes
 };
 
 namespace {
@@ -300,6 +303,7 @@ bool findEntries(std::string_view text, RosterParse& parse) {
         if (found == FieldFound::End) {
             parse.complete = false;
             parse.fieldsOfLast = fields;
+            parse.startOfLast = start;
             return true;
         }
         index.starts.push_back(static_cast<std::uint32_t>(start));
@@ -311,7 +315,7 @@ bool findEntries(std::string_view text, RosterParse& parse) {
 
 // The text without the line feeds inside unquoted fields, which those fields drop: every
 // field reads the same from it, and each is one piece of it.
-std::string withoutInnerLineFeeds(std::string_view text) {
+std::string withoutInnerLineFeeds(std::string_view text, std::vector<std::size_t>& dropped) {
     std::string out;
     out.reserve(text.size());
     std::size_t pos = 0;
@@ -320,8 +324,13 @@ std::string withoutInnerLineFeeds(std::string_view text) {
     while (findField(text, pos, span)) {
         if (!span.lineFeeds) continue;
         out.append(text.substr(copied, span.from - copied));
-        for (const char c : text.substr(span.from, span.to - span.from))
-            if (c != '\n') out.push_back(c);
+        for (const char c : text.substr(span.from, span.to - span.from)) {
+            if (c == '\n') {
+                dropped.push_back(out.size());
+            } else {
+                out.push_back(c);
+            }
+        }
         copied = span.to;
     }
     out.append(text.substr(copied));
@@ -359,7 +368,8 @@ RosterParse parseSnapshot(FileSnapshot file) {
     index.textSize = text.size();
     if (findEntries(text, parse)) return parse;
     // Rare: a field with a line feed inside it. The search starts again on a cleaned copy.
-    index.cleaned = withoutInnerLineFeeds(text);
+    parse.lineFeedsInFields = true;
+    index.cleaned = withoutInnerLineFeeds(text, index.droppedLineFeeds);
     index.textCleaned = true;
     index.textSize = index.cleaned.size();
     index.starts.clear();
@@ -369,10 +379,12 @@ RosterParse parseSnapshot(FileSnapshot file) {
     return parse;
 }
 
-FileSnapshot readRosterFile() {
-    FileSnapshot file;
-    if (FileFailure f = readWholeFile(RosterFileName, file); f.error != 0) fail(f.error, f.place);
-    return file;
+// The roster that ends inside the entry after its `count` whole ones.
+FileFailure endsInsideEntry(std::size_t count) {
+    FileFailure failure = refusedFailure(ErrInputPastEnd, EndInsideEntry,
+                                         "it ends inside entry " + std::to_string(count + 1));
+    failure.file = RosterFileName;
+    return failure;
 }
 
 // The shape of entry k as the rewrite writes it: every field quoted.
@@ -484,6 +496,18 @@ std::string_view playerNameAt(const Roster& roster, std::size_t k) {
     return rosterText(roster).substr(roster.index->starts[k - 1] + quotes, first & LengthBits);
 }
 
+std::size_t lineAt(const Roster& roster, std::size_t offset) {
+    const std::string_view text = rosterText(roster).substr(0, offset);
+    const std::vector<std::size_t>& dropped = roster.index->droppedLineFeeds;
+    const auto droppedBefore = std::upper_bound(dropped.begin(), dropped.end(), offset);
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+           static_cast<std::size_t>(droppedBefore - dropped.begin());
+}
+
+std::size_t entryStart(const Roster& roster, std::size_t k) {
+    return roster.index->starts[k - 1];
+}
+
 std::span<const std::size_t> entriesWithDoubleQuote(const Roster& roster) {
     return roster.index->quoted;
 }
@@ -498,17 +522,17 @@ RosterParse parseRoster(std::string_view bytes) {
     return parseRoster(ByteBuffer(bytes));
 }
 
-bool readRosterAndCompare(const FileSnapshot& wasRead) {
-    bool holds = false;
-    if (FileFailure f = fileStillHoldsOrAppended(RosterFileName, wasRead, holds); f.error != 0)
-        fail(f.error, f.place);
-    return holds;
+FileFailure readRosterAndCompare(const FileSnapshot& wasRead, bool& holds) {
+    return fileStillHoldsOrAppended(RosterFileName, wasRead, holds);
 }
 
-Roster readRoster() {
-    RosterParse parse = parseSnapshot(readRosterFile());
-    if (!parse.complete) fail(ErrInputPastEnd, EndInsideEntry);
-    return std::move(parse.roster);
+FileFailure readRoster(Roster& into) {
+    FileSnapshot file;
+    if (FileFailure f = readWholeFile(RosterFileName, file)) return f;
+    RosterParse parse = parseSnapshot(std::move(file));
+    if (!parse.complete) return endsInsideEntry(parse.roster.count());
+    into = std::move(parse.roster);
+    return {};
 }
 
 BytesAfterEndMark bytesAfterEndMark(const Roster& roster) {
@@ -561,43 +585,45 @@ std::optional<Roster> rewrittenRoster(Roster roster, std::size_t deleted, ByteBu
     index.quoted.clear();
     index.afterMark = {};
     index.cleaned = std::string();
+    index.droppedLineFeeds.clear();
     index.textCleaned = false;
     index.textSize = bytes.size();
     roster.file.bytes = std::move(bytes);
     return roster;
 }
 
-Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer written) {
+FileFailure readRosterAfterRewrite(Roster& roster, std::size_t deleted, ByteBuffer written) {
     std::optional<Roster> rewritten =
         rewrittenRoster(std::move(roster), deleted, std::move(written));
+    roster = Roster{};
     // Read again: the file must be the one there now, holding exactly those bytes.
     struct stat now;
     if (rewritten && ::stat(RosterFileName, &now) == 0) {
-        rewritten->file.device = now.st_dev;
-        rewritten->file.inode = now.st_ino;
+        rewritten->file.identity = identityOf(now);
         bool same = false;
-        // A read that fails is reported, as readRoster would report it: never tried again.
-        if (const FileFailure f = fileStillHolds(RosterFileName, rewritten->file, same);
-            f.error != 0)
-            fail(f.error, f.place);
-        if (same) return std::move(*rewritten);
+        // A read that fails is answered, as readRoster would answer it: never tried again.
+        if (FileFailure f = fileStillHolds(RosterFileName, rewritten->file, same)) return f;
+        if (same) {
+            roster = std::move(*rewritten);
+            return {};
+        }
     }
-    // Something else is there now (or a failure, which the read reports).
+    // Something else is there now (or a failure, which the read answers).
     rewritten.reset();
-    return readRoster();
+    return readRoster(roster);
 }
 
 namespace RosterOutput {
 
-RewriteOutcome openFor(RosterWriter& writer, const Roster& wasRead) {
-    return openForRewriting(writer.out, RosterFileName, wasRead.file);
+RewriteResult openFor(RosterWriter& writer, const Roster& wasRead, FileRun& run) {
+    return openForRewriting(writer.out, RosterFileName, wasRead.file, run);
 }
 
 void writeRewrite(RosterWriter& writer, RosterRewrite& rewrite) {
     writeBytes(writer.out, std::move(rewrite.bytes));
 }
 
-RewriteOutcome close(RosterWriter& writer, ByteBuffer* written) {
+RewriteResult close(RosterWriter& writer, ByteBuffer* written) {
     return closeRewriting(writer.out, written);
 }
 

@@ -71,18 +71,29 @@ struct RosterParse {
     Roster roster;
     bool complete = true;
     std::size_t fieldsOfLast = 0;
+    std::size_t startOfLast = 0;  // where that entry begins in the roster's text
+    // A field outside double quotes held a line feed, which the field reading drops: the line
+    // feeds of the file do not all end its lines for the reader (as in a file whose lines end
+    // with a line feed alone).
+    bool lineFeedsInFields = false;
 };
+// The line (from 1) that the byte at `offset` of the roster's text is on: the line feeds before
+// it, plus one.
+std::size_t lineAt(const Roster& roster, std::size_t offset);
+// Where entry k (from 1 to count) begins in the roster's text.
+std::size_t entryStart(const Roster& roster, std::size_t k);
 RosterParse parseRoster(ByteBuffer bytes);
 RosterParse parseRoster(std::string_view bytes);
 
-// Reads the whole roster (missing file: "File not found"; not a regular file, or larger than
-// WholeFileLimit: "Path/File access error"; ends inside an entry: "Input past end of file").
-Roster readRoster();
-// Reads TAVOX.DAT again and compares it with the read `wasRead`: true when it is still that
+// Reads the whole roster into `into` (missing file: "File not found"; not a regular file, or
+// larger than WholeFileLimit: "Path/File access error"; ends inside an entry: "Input past end of
+// file"). Returns the failure, or nothing.
+FileFailure readRoster(Roster& into);
+// Reads TAVOX.DAT again and compares it with the read `wasRead`: `holds` when it is still that
 // file with those bytes, or with whole lines appended after them (players the game added,
 // which a rewrite carries over; a line still being written is waited for a moment). The same
-// fatal reports as readRoster.
-bool readRosterAndCompare(const FileSnapshot& wasRead);
+// failures as readRoster.
+FileFailure readRosterAndCompare(const FileSnapshot& wasRead, bool& holds);
 
 // What a deletion writes, decided from the roster read alone: the new roster's bytes, or why
 // none may be written.
@@ -107,10 +118,10 @@ RosterRewrite rosterRewrite(const Roster& roster, std::size_t deleted);
 // not as long as that rewrite.
 std::optional<Roster> rewrittenRoster(Roster roster, std::size_t deleted, ByteBuffer bytes);
 // Reads TAVOX.DAT again after `roster` was rewritten without its entry `deleted` and put in
-// place as `written` (the bytes that RosterOutput::close gave back). When the file holds
-// exactly the rewrite's bytes, the roster is rewrittenRoster's; otherwise (the game appended
-// lines meanwhile, or changed the file) it is read as by readRoster.
-Roster readRosterAfterRewrite(Roster roster, std::size_t deleted, ByteBuffer written);
+// place as `written` (the bytes that RosterOutput::close gave back), into `roster`. When the
+// file holds exactly the rewrite's bytes, the roster is rewrittenRoster's; otherwise (the game
+// appended lines meanwhile, or changed the file) it is read as by readRoster.
+FileFailure readRosterAfterRewrite(Roster& roster, std::size_t deleted, ByteBuffer written);
 
 // The writing side while a roster is written back: a value the caller holds from open to
 // close. The old TAVOX.DAT stays as it was until close puts the complete new roster in its
@@ -121,15 +132,16 @@ struct RosterWriter {
 
 namespace RosterOutput {
 // Opens the writing side for a roster made from the roster read as `wasRead` (kept alive until
-// close): Changed, with nothing opened, when TAVOX.DAT is no longer the file that was read.
-RewriteOutcome openFor(RosterWriter& writer, const Roster& wasRead);
+// close): Changed, with nothing opened, when TAVOX.DAT is no longer the file that was read. The
+// change is noted in `run` once it is made.
+RewriteResult openFor(RosterWriter& writer, const Roster& wasRead, FileRun& run);
 // Takes the bytes of a rewrite (moved out of it, not copied) as everything written.
 void writeRewrite(RosterWriter& writer, RosterRewrite& rewrite);
 // Puts the new roster in place, only if TAVOX.DAT, under its lock, still is the file read
 // with its bytes (Changed otherwise), and InUse when another program held the lock for the
 // whole wait; nothing is written then. Done, with `written`: the bytes of the new roster are
 // moved there (for readRosterAfterRewrite).
-RewriteOutcome close(RosterWriter& writer, ByteBuffer* written = nullptr);
+RewriteResult close(RosterWriter& writer, ByteBuffer* written = nullptr);
 }  // namespace RosterOutput
 
 }  // namespace zelk

@@ -38,7 +38,7 @@
 #include <vector>
 
 #include "common/files/file_lock.h"
-#include "common/program_end/program_end.h"
+#include "common/program_end/temporary_files.h"
 
 namespace zelk {
 
@@ -63,14 +63,23 @@ constexpr FailurePlace InPlaceCutting{0x1200, 0x0143};     // in place: cutting 
 constexpr FailurePlace TakingLock{0x1200, 0x0150};         // taking the lock
 constexpr FailurePlace ReadingUnderLock{0x1200, 0x0151};   // reading the file again under it
 
-constexpr int MaxReopenings = 20;
-
-ReplaceResult failed(int error, FailurePlace place) {
-    return {ReplaceOutcome::Failed, {error, place}};
+// A step refused for a reason that is no system error.
+ReplaceResult failed(int error, FailurePlace place, std::string_view reason) {
+    return {ReplaceOutcome::Failed, refusedFailure(error, place, reason)};
 }
 
-bool sameInode(const struct stat& a, dev_t device, ino_t inode) {
-    return sameFile(a.st_dev, a.st_ino, device, inode);
+// A system call of `step` that failed with `err`.
+ReplaceResult failedBy(int err, FileStep step, FailurePlace place) {
+    return {ReplaceOutcome::Failed, systemFailure(err, step, place)};
+}
+
+constexpr std::string_view OverSizeLimit = "larger than the file-size limit allows";
+
+// The lock could not be taken (flock failed with `err`): a lock conflict as the report has it.
+ReplaceResult lockRefused(int err) {
+    FileFailure failure = refusedFailure(ErrPermissionDenied, TakingLock, "");
+    failure.systemError = err;
+    return {ReplaceOutcome::Failed, failure};
 }
 
 // The file-size limit lets a file of `size` bytes be written.
@@ -80,16 +89,12 @@ bool fitsSizeLimit(std::size_t size) {
     return size <= limit.rlim_cur;
 }
 
-void abandon(void* replacement) {
-    releaseReplacement(*static_cast<Replacement*>(replacement));
-}
-
 // The name still leads to the file that was opened (or is still missing).
 bool nameStillLeadsToFile(const Replacement& target) {
     struct stat named;
     if (fstatat(target.folder.get(), target.base.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return !target.file.isOpen() && errno == ENOENT;
-    return target.file.isOpen() && sameInode(named, target.opened.st_dev, target.opened.st_ino);
+    return target.file.isOpen() && sameFile(named, target.opened);
 }
 
 // ---- opening ----
@@ -99,9 +104,12 @@ bool nameStillLeadsToFile(const Replacement& target) {
 FileFailure beginMissing(Replacement& target) {
     target.base = baseOf(target.name);
     target.folder = openFolder(folderOf(target.name));
-    if (!target.folder.isOpen()) return {openError(errno), MissingInFolder};
-    if (faccessat(target.folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0)
-        return {ErrPathFileAccess, MissingInFolder};
+    if (!target.folder.isOpen()) return systemFailure(errno, FileStep::Opening, MissingInFolder);
+    if (faccessat(target.folder.get(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+        FileFailure failure = refusedFailure(ErrPathFileAccess, MissingInFolder, "");
+        failure.systemError = errno;
+        return failure;
+    }
     return {};
 }
 
@@ -111,9 +119,11 @@ FileFailure beginMissing(Replacement& target) {
 FileFailure beginExisting(Replacement& target, OpenedFile opened) {
     target.file = std::move(opened.fd);
     target.opened = opened.identity;
-    if ((target.opened.st_mode & 0222) == 0) return {ErrPathFileAccess, NotWritable};
+    if ((target.opened.st_mode & 0222) == 0)
+        return refusedFailure(ErrPathFileAccess, NotWritable, "a file that no user may write");
     if (!locateFile(target.name, target.opened, target.folder, target.base))
-        return {ErrPathFileAccess, FolderOfFile};
+        return refusedFailure(ErrPathFileAccess, FolderOfFile,
+                              "the folder that holds it cannot be told for certain");
     target.folderWritable = faccessat(target.folder.get(), ".", W_OK | X_OK, AT_EACCESS) == 0;
     target.strategy = target.opened.st_nlink > 1 || !target.folderWritable ? WriteStrategy::InPlace
                                                                            : WriteStrategy::Rename;
@@ -121,7 +131,8 @@ FileFailure beginExisting(Replacement& target, OpenedFile opened) {
 }
 
 FileFailure openTarget(Replacement& target) {
-    if (target.name.empty()) return {ErrBadFileNameOrNumber, OpeningToWrite};
+    if (target.name.empty())
+        return refusedFailure(ErrBadFileNameOrNumber, OpeningToWrite, "no file name");
     // Read and write where the file allows it (the old bytes are kept for an in-place write);
     // a file that may only be written is still replaced by a rename.
     OpenedFile opened = openDataFile(target.name, O_RDWR);
@@ -134,48 +145,56 @@ FileFailure openTarget(Replacement& target) {
             return beginMissing(target);
         case Refusal::ForeignLink:
         case Refusal::Swapped:
-            return {ErrPathFileAccess, LinkRefused};
+            return refusalFailure(opened, target.name, false, LinkRefused);
         case Refusal::NotRegular:
-            return {ErrPathFileAccess, NotWritable};
+            return refusalFailure(opened, target.name, false, NotWritable);
         case Refusal::DanglingLink:  // it would create a file wherever it points
         case Refusal::SystemError:
             break;
     }
-    return {refusalError(opened, target.name, false), OpeningToWrite};
+    return refusalFailure(opened, target.name, false, OpeningToWrite);
 }
 
 // ---- the lock and the check ----
 
-// Opens the name again after another of our programs renamed a new file over it.
-FileFailure reopen(Replacement& target) {
-    const std::string name = target.name;
-    return beginReplacement(name, target);
+// Opens the name again, as it now is: another of our programs has renamed a new file over it.
+FileFailure reopenTarget(Replacement& target) {
+    target.file.close();
+    target.opened = {};
+    target.strategy = WriteStrategy::Rename;
+    target.folderWritable = false;
+    return openTarget(target);
 }
 
 // Takes the file's lock; a missing file has none to take. Without `expected`, a name that
-// has meanwhile been given to another file is opened again.
+// has meanwhile been given to another file (one renamed over it by another of our programs) is
+// opened again and locked anew; with it, that is Changed.
 ReplaceResult lockTarget(Replacement& target, const FileSnapshot* expected) {
-    for (int opening = 0; target.file.isOpen(); ++opening) {
-        switch (lockFile(target.file.get(), LockKind::Exclusive, target.folder.get(),
-                         target.base.c_str())) {
-            case LockOutcome::Held:
-                return {};
-            case LockOutcome::TimedOut:
-                return {ReplaceOutcome::InUse, {}};
-            case LockOutcome::Failed:
-                return failed(ErrPermissionDenied, TakingLock);
-            case LockOutcome::Moved:
-                break;
-        }
-        if (expected != nullptr || opening == MaxReopenings) return {ReplaceOutcome::Changed, {}};
-        if (FileFailure f = reopen(target); f.error != 0) return {ReplaceOutcome::Failed, f};
+    std::function<FileFailure()> reopen;
+    if (expected == nullptr) reopen = [&target] { return reopenTarget(target); };
+    const BetweenTries between = target.run != nullptr ? target.run->betweenTries : nullptr;
+    const FollowedLock lock =
+        lockFollowingName(target.file, LockKind::Exclusive, target.folder.get(),
+                          target.base.c_str(), between, reopen);
+    if (lock.failure) return {ReplaceOutcome::Failed, lock.failure};
+    switch (lock.outcome) {
+        case LockOutcome::Held:
+            return {};
+        case LockOutcome::TimedOut:
+            return {ReplaceOutcome::InUse, {}};
+        case LockOutcome::Interrupted:
+            return failedBy(EINTR, FileStep::Transferring, TakingLock);
+        case LockOutcome::Failed:
+            return lockRefused(errno);
+        case LockOutcome::Moved:
+            break;
     }
-    return {};
+    return {ReplaceOutcome::Changed, {}};
 }
 
 // Under the lock: the name still leads to the file that was read.
 bool sameAsRead(const Replacement& target, const FileSnapshot& expected) {
-    return target.file.isOpen() && sameInode(target.opened, expected.device, expected.inode);
+    return target.file.isOpen() && identityOf(target.opened) == expected.identity;
 }
 
 // The last look at the old file: it must hold the bytes read, and `carried` (whole lines
@@ -187,7 +206,7 @@ ReplaceResult lastLook(const Replacement& target, const FileSnapshot& expected,
     if (const int err =
             lookForAppend(target.file.get(), expected.bytes.view(), carried, holding, appended);
         err != 0)
-        return failed(transferError(err), place);
+        return failedBy(err, FileStep::Transferring, place);
     if (holding == Holding::Changed || holding == Holding::Partial) {
         appended.clear();
         return {ReplaceOutcome::Changed, {}};
@@ -195,12 +214,17 @@ ReplaceResult lastLook(const Replacement& target, const FileSnapshot& expected,
     return {};
 }
 
+// The run has changed this file already, so that it was kept then.
+bool keptThisRun(const Replacement& target) {
+    return target.run != nullptr && findChanged(target.run->changes, target.name) != nullptr;
+}
+
 // Under the lock, before the strategy is relied on: a second link that is ours (NAME.bak left
 // the same file by a run killed between its link and its rename) does not make the file one
 // that others rely on by that link.
 void reviewStrategy(Replacement& target) {
     if (!target.file.isOpen() || target.opened.st_nlink <= 1 || !target.folderWritable ||
-        keptThisRun(target.name))
+        keptThisRun(target))
         return;
     if (linksWithoutOurs(target.folder.get(), target.base, target.opened) == 1)
         target.strategy = WriteStrategy::Rename;
@@ -212,43 +236,50 @@ void reviewStrategy(Replacement& target) {
 // in place. A missing file has none; a folder that may hold no new file has none either. The
 // backup stays unconfirmed (the previous one aside) until the change is made.
 ReplaceResult keepOldFile(Replacement& target) {
-    if (!target.file.isOpen() || keptThisRun(target.name)) return {};
-    Kept kept = Kept::Made;
+    target.kept = Kept::Made;
+    if (!target.file.isOpen() || keptThisRun(target)) return {};
     const FileFailure f = target.strategy == WriteStrategy::Rename
                               ? keepByLink(target.folder.get(), target.base, target.file.get(),
-                                           target.opened, kept, target.backup)
+                                           target.opened, target.kept, target.backup)
                               : keepByCopy(target.folder.get(), target.base, target.file.get(),
-                                           target.opened, kept, target.backup);
-    if (f.error != 0) return {ReplaceOutcome::Failed, f};
-    markKeptThisRun(target.name);
+                                           target.opened, target.kept, target.backup);
+    if (f) return {ReplaceOutcome::Failed, f};
     return {};
 }
 
-// The change was made: the backup put in place for it stays, the one before it goes.
+// The change was made: the backup put in place for it stays, the one before it goes, and the
+// run notes the change with where the old bytes are.
 void backupStays(Replacement& target) {
     confirmBackup(target.folder.get(), target.backup);
+    if (target.run == nullptr) return;
+    OldBytes old = OldBytes::InBackup;
+    if (!target.file.isOpen()) old = OldBytes::NoneBefore;
+    if (target.kept == Kept::Skipped) old = OldBytes::NotKept;
+    noteChanged(target.run->changes, target.name, old);
 }
 
 // The change was not made: the NAME.bak before it is back, and a later change keeps anew.
 ReplaceResult backupTakenBack(Replacement& target, ReplaceResult result) {
-    if (target.backup.placed) {
-        undoBackup(target.folder.get(), target.base, target.backup);
-        unmarkKeptThisRun(target.name);
-    }
+    if (target.backup.placed) undoBackup(target.folder.get(), target.base, target.backup);
     return result;
 }
 
 // ---- by rename ----
 
 void removeTemporary(Replacement& target) {
-    if (!target.temporary.empty() && target.folder.isOpen())
+    if (!target.temporary.empty() && target.folder.isOpen()) {
         unlinkat(target.folder.get(), target.temporary.c_str(), 0);
+        unlistTemporaryFile(target.folder.get(), target.temporary);
+    }
     target.temporary.clear();
 }
 
-// Creates a temporary file of ours beside the file; closed with errno set on failure.
+// Creates a temporary file of ours beside the file, listed for the way out until it takes its
+// name or is removed; closed with errno set on failure.
 Descriptor temporaryBeside(Replacement& target) {
-    return createTemporary(target.folder.get(), target.base, target.temporary);
+    Descriptor fd = createTemporary(target.folder.get(), target.base, target.temporary);
+    if (fd.isOpen()) listTemporaryFile(target.folder.get(), target.temporary);
+    return fd;
 }
 
 // A refusal that a write in place may still get round: a folder that may not be written
@@ -267,14 +298,14 @@ ReplaceResult writeTemporary(Replacement& target, std::string_view bytes, Descri
         const int err = errno;
         refused = refusedByFolder(target, err);
         if (refused) return {};
-        return failed(openError(err), CreatingTemporary);
+        return failedBy(err, FileStep::Opening, CreatingTemporary);
     }
     if (const int err = giveAttributes(fd.get(), target.file.isOpen() ? &target.opened : nullptr);
         err != 0)
-        return failed(transferError(err), CreatingTemporary);
+        return failedBy(err, FileStep::Transferring, CreatingTemporary);
     if (const Transfer t = writeFully(fd.get(), bytes); t.error != 0)
-        return failed(transferError(t.error), WritingTemporary);
-    if (::fsync(fd.get()) != 0) return failed(transferError(errno), FlushingTemporary);
+        return failedBy(t.error, FileStep::Transferring, WritingTemporary);
+    if (::fsync(fd.get()) != 0) return failedBy(errno, FileStep::Transferring, FlushingTemporary);
     return {};
 }
 
@@ -282,10 +313,11 @@ ReplaceResult writeTemporary(Replacement& target, std::string_view bytes, Descri
 ReplaceResult carryOver(int fd, ByteBuffer& contents, const std::string& appended,
                         FailurePlace place) {
     if (appended.empty()) return {};
-    if (!fitsSizeLimit(contents.size() + appended.size())) return failed(ErrDiskFull, SizeLimit);
+    if (!fitsSizeLimit(contents.size() + appended.size()))
+        return failed(ErrDiskFull, SizeLimit, OverSizeLimit);
     const Transfer t = writeFullyAt(fd, appended, static_cast<off_t>(contents.size()));
-    if (t.error != 0) return failed(transferError(t.error), place);
-    if (::fsync(fd) != 0) return failed(transferError(errno), FlushingTemporary);
+    if (t.error != 0) return failedBy(t.error, FileStep::Transferring, place);
+    if (::fsync(fd) != 0) return failedBy(errno, FileStep::Transferring, FlushingTemporary);
     contents.append(appended);
     return {};
 }
@@ -295,13 +327,14 @@ ReplaceResult carryOver(int fd, ByteBuffer& contents, const std::string& appende
 // the game put there, never over them.
 ReplaceResult carryOverAfterRename(int fd, ByteBuffer& contents, const std::string& appended) {
     if (appended.empty()) return {};
-    if (!fitsSizeLimit(contents.size() + appended.size())) return failed(ErrDiskFull, SizeLimit);
+    if (!fitsSizeLimit(contents.size() + appended.size()))
+        return failed(ErrDiskFull, SizeLimit, OverSizeLimit);
     const int flags = fcntl(fd, F_GETFL);
     if (flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0)
-        return failed(transferError(errno), WritingTemporary);
+        return failedBy(errno, FileStep::Transferring, WritingTemporary);
     const Transfer t = writeFully(fd, appended);
-    if (t.error != 0) return failed(transferError(t.error), WritingTemporary);
-    if (::fsync(fd) != 0) return failed(transferError(errno), FlushingTemporary);
+    if (t.error != 0) return failedBy(t.error, FileStep::Transferring, WritingTemporary);
+    if (::fsync(fd) != 0) return failedBy(errno, FileStep::Transferring, FlushingTemporary);
     contents.append(appended);
     return {};
 }
@@ -316,11 +349,10 @@ ReplaceResult renameIntoPlace(Replacement& target, bool& refused,
     // which the name could be swapped again; renameat then replaces whatever entry is there
     // (a link itself, never its target), so nothing outside this folder is ever written.
     struct stat named;
-    const bool stillThere =
-        atName == nullptr
-            ? nameStillLeadsToFile(target)
-            : fstatat(target.folder.get(), target.base.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                  sameInode(named, atName->st_dev, atName->st_ino);
+    const bool stillThere = atName == nullptr ? nameStillLeadsToFile(target)
+                                              : fstatat(target.folder.get(), target.base.c_str(),
+                                                        &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                                    sameFile(named, *atName);
     if (!stillThere) return {ReplaceOutcome::Changed, {}};
     if (renameat(target.folder.get(), target.temporary.c_str(), target.folder.get(),
                  target.base.c_str()) != 0) {
@@ -328,8 +360,9 @@ ReplaceResult renameIntoPlace(Replacement& target, bool& refused,
         // A sticky folder may refuse the rename over another user's file that may be written.
         refused = err != EROFS && refusedByFolder(target, err);
         if (refused) return {};
-        return failed(openError(err), RenamingIntoPlace);
+        return failedBy(err, FileStep::Opening, RenamingIntoPlace);
     }
+    unlistTemporaryFile(target.folder.get(), target.temporary);
     target.temporary.clear();
     ::fsync(target.folder.get());  // the new file is in place and complete; this hastens the entry
     return {};
@@ -342,12 +375,12 @@ ReplaceResult putOldFileBack(Replacement& target) {
     struct stat old;
     struct stat renamed;
     if (fstat(target.file.get(), &old) != 0 || fstat(target.written.get(), &renamed) != 0)
-        return failed(transferError(errno), ReadingUnderLock);
+        return failedBy(errno, FileStep::Transferring, ReadingUnderLock);
     if (static_cast<std::size_t>(old.st_size) > WholeFileLimit)
-        return failed(ErrPathFileAccess, ReadingUnderLock);
+        return failed(ErrPathFileAccess, ReadingUnderLock, "larger than 64 MiB");
     std::string now(static_cast<std::size_t>(old.st_size), '\0');
     const Transfer t = readFullyAt(target.file.get(), now.data(), now.size(), 0);
-    if (t.error != 0) return failed(transferError(t.error), ReadingUnderLock);
+    if (t.error != 0) return failedBy(t.error, FileStep::Transferring, ReadingUnderLock);
     now.resize(t.done);
     Descriptor fd;
     bool refused = false;
@@ -356,7 +389,8 @@ ReplaceResult putOldFileBack(Replacement& target) {
         lockNewFile(fd.get());
         r = renameIntoPlace(target, refused, &renamed);
     }
-    if (refused) return failed(ErrPathFileAccess, RenamingIntoPlace);
+    if (refused)
+        return failed(ErrPathFileAccess, RenamingIntoPlace, "its folder refused the rename");
     if (r.outcome != ReplaceOutcome::Done) return r;
     target.written = std::move(fd);
     return {ReplaceOutcome::Changed, {}};
@@ -384,8 +418,7 @@ ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
     // NAME.bak.
     if (ReplaceResult r = keepOldFile(target); r.outcome != ReplaceOutcome::Done) return r;
     // Locked before it takes the name, so that the lock stays on the name.
-    if (!lockNewFile(fd.get()))
-        return backupTakenBack(target, failed(ErrPermissionDenied, TakingLock));
+    if (!lockNewFile(fd.get())) return backupTakenBack(target, lockRefused(errno));
     if (ReplaceResult r = renameIntoPlace(target, refused);
         refused || r.outcome != ReplaceOutcome::Done)
         return backupTakenBack(target, r);
@@ -407,13 +440,13 @@ ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
 // Puts back the old bytes over what was written, and the old length; false when the disk
 // refuses that too.
 bool putBack(int fd, std::string_view old) {
-    return writeFullyAt(fd, old, 0).error == 0 &&
+    return writeFullyAt(fd, old, 0, Cut::Never).error == 0 &&
            ftruncate(fd, static_cast<off_t>(old.size())) == 0 && ::fsync(fd) == 0;
 }
 
 // The bytes of the open file from `from` to its end now (none when it is no longer); the
 // errno of a read that failed, or 0.
-int bytesFrom(int fd, std::size_t from, std::string& into) {
+int bytesFrom(int fd, std::size_t from, std::string& into, Cut cut) {
     into.clear();
     struct stat now;
     if (fstat(fd, &now) != 0) return errno;
@@ -421,7 +454,7 @@ int bytesFrom(int fd, std::size_t from, std::string& into) {
     if (size <= from) return 0;
     if (size - from > WholeFileLimit) return EFBIG;
     into.resize(size - from);
-    const Transfer t = readFullyAt(fd, into.data(), into.size(), static_cast<off_t>(from));
+    const Transfer t = readFullyAt(fd, into.data(), into.size(), static_cast<off_t>(from), cut);
     into.resize(t.done);
     return t.error;
 }
@@ -446,12 +479,61 @@ int appendedSinceTheWrite(int fd, std::size_t from, std::string& into) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(PartialLineWaitMs);
     for (;;) {
-        if (const int err = bytesFrom(fd, from, into); err != 0) return err;
+        if (const int err = bytesFrom(fd, from, into, Cut::Never); err != 0) return err;
         if (into.empty() || into.ends_with("\r\n") || Clock::now() >= deadline) return 0;
         poll(nullptr, 0, 10);
     }
 }
 
+// In place, the disk refused even the putting back of the old bytes after a failure (`err`): the
+// file is neither old nor new, and its backup holds the old bytes. Reported as "Disk full".
+ReplaceResult notPutBack(Replacement& target, int err, FailurePlace step) {
+    backupStays(target);
+    FileFailure failure = systemFailure(err, FileStep::Transferring, step);
+    failure.error = ErrDiskFull;
+    return {ReplaceOutcome::Failed, failure};
+}
+
+// In place, the new contents written over the old bytes, once the first byte is written not to
+// be cut short (Cut::Never): the contents from the first byte, what the game appended past
+// `ownEnd` since (with `lookAgain`) and `tail` after them, the file cut to its length and
+// flushed. The errno of the step that failed and its place, or 0.
+struct InPlaceStep {
+    int err = 0;
+    FailurePlace place = InPlaceWriting;
+};
+InPlaceStep writeOverOldBytes(int fd, const ByteBuffer& contents, std::string& tail,
+                              std::size_t ownEnd, bool lookAgain) {
+    if (const int err = writeFullyAt(fd, contents.view(), 0, Cut::Never).error; err != 0)
+        return {err};
+    if (lookAgain) {
+        // The last look: what the game appended since the bytes were read goes at the end too.
+        std::string since;
+        if (const int err = appendedSinceTheWrite(fd, ownEnd, since); err != 0) return {err};
+        tail += since;
+    }
+    const auto end = static_cast<off_t>(contents.size() + tail.size());
+    if (!tail.empty()) {
+        if (!fitsSizeLimit(contents.size() + tail.size())) return {EFBIG};
+        const auto at = static_cast<off_t>(contents.size());
+        if (const int err = writeFullyAt(fd, tail, at, Cut::Never).error; err != 0) return {err};
+    }
+    if (ftruncate(fd, end) != 0 || ::fsync(fd) != 0) return {errno, InPlaceCutting};
+    return {};
+}
+
+// Reserves the file's new length where it grows, so that a full disk fails before the first
+// byte is written; the errno of a refusal, or 0 (also where the file system cannot reserve).
+// Reserved, the file ends at the new length: `ownEnd` is moved there.
+int reserveLength(int fd, std::size_t newSize, std::size_t oldSize, std::size_t& ownEnd) {
+    if (newSize <= oldSize) return 0;
+    const int err = posix_fallocate(fd, 0, static_cast<off_t>(newSize));
+    if (err == 0) ownEnd = newSize;
+    return err == EOPNOTSUPP || err == EINVAL ? 0 : err;
+}
+
+// In place: the last look, the backup (a copy), the old bytes kept, the new length reserved, the
+// new contents written over the old ones, and on a failure the old bytes put back.
 ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
                              const FileSnapshot* expected) {
     // The last look at the old file, as before a rename.
@@ -462,71 +544,41 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
             r.outcome != ReplaceOutcome::Done)
             return r;
         if (!fitsSizeLimit(contents.size() + appended.size()))
-            return failed(ErrDiskFull, SizeLimit);
+            return failed(ErrDiskFull, SizeLimit, OverSizeLimit);
         contents.append(appended);
         looked = expected->bytes.size() + appended.size();
     }
     // The old file, as it was, copied to NAME.bak before the first byte is written over it.
     if (ReplaceResult r = keepOldFile(target); r.outcome != ReplaceOutcome::Done) return r;
-    // Once the first byte is written, nothing may cut the steps short: a termination signal is
-    // acted on after the file is whole again, new or old.
-    const SignalsDeferred deferred;
     const int fd = target.file.get();
     // The old bytes, to put back after a failure; with `expected`, those past the last look
     // are the game's, kept at the end of the new contents.
     std::string old;
-    if (const int err = bytesFrom(fd, 0, old); err != 0)
-        return backupTakenBack(target, failed(transferError(err), InPlaceOldBytes));
+    if (const int err = bytesFrom(fd, 0, old, Cut::ByTermination); err != 0)
+        return backupTakenBack(target, failedBy(err, FileStep::Transferring, InPlaceOldBytes));
     // The backup was made since the last look: a change meanwhile is a change, as before a
     // rename, and refuses the write.
     if (expected != nullptr && !stillAsLooked(old, expected->bytes.view(), appended))
         return backupTakenBack(target, {ReplaceOutcome::Changed, {}});
-    const std::size_t oldSize = old.size();
     std::string tail;
-    if (expected != nullptr && oldSize > looked) tail.assign(old, looked);
-    const std::size_t newSize = contents.size() + tail.size();
+    if (expected != nullptr && old.size() > looked) tail.assign(old, looked);
     // Where the file ends once the new contents are written, before the game adds to it.
-    std::size_t ownEnd = std::max(oldSize, contents.size());
-    if (newSize > oldSize) {
-        // Fails up front on a full disk; it lengthens the file, which is cut back below.
-        const int err = posix_fallocate(fd, 0, static_cast<off_t>(newSize));
-        if (err == 0) ownEnd = newSize;
-        if (err != 0 && err != EOPNOTSUPP && err != EINVAL) {
-            if (ftruncate(fd, static_cast<off_t>(oldSize)) != 0)
-                return failed(ErrDiskFull, InPlaceReserving);
-            return backupTakenBack(target, failed(transferError(err), InPlaceReserving));
-        }
+    std::size_t ownEnd = std::max(old.size(), contents.size());
+    if (const int err = reserveLength(fd, contents.size() + tail.size(), old.size(), ownEnd);
+        err != 0) {
+        // The reservation lengthened the file: it is cut back.
+        if (ftruncate(fd, static_cast<off_t>(old.size())) != 0)
+            return notPutBack(target, err, InPlaceReserving);
+        return backupTakenBack(target, failedBy(err, FileStep::Transferring, InPlaceReserving));
     }
-    Transfer written = writeFullyAt(fd, contents.view(), 0);
-    int err = written.error;
-    FailurePlace step = InPlaceWriting;
-    if (err == 0 && expected != nullptr) {
-        // The last look: what the game appended since the bytes were read goes at the end too.
-        std::string since;
-        err = appendedSinceTheWrite(fd, ownEnd, since);
-        tail += since;
-    }
-    if (err == 0 && !tail.empty()) {
-        if (!fitsSizeLimit(contents.size() + tail.size())) err = EFBIG;
-        if (err == 0) err = writeFullyAt(fd, tail, static_cast<off_t>(contents.size())).error;
-    }
-    if (err == 0) {
-        step = InPlaceCutting;
-        if (ftruncate(fd, static_cast<off_t>(contents.size() + tail.size())) != 0 ||
-            ::fsync(fd) != 0)
-            err = errno;
-    }
-    if (err == 0) {
+    const InPlaceStep written = writeOverOldBytes(fd, contents, tail, ownEnd, expected != nullptr);
+    if (written.err == 0) {
         contents.append(tail);
         backupStays(target);
         return {};
     }
-    if (!putBack(fd, old)) {
-        // The file is neither old nor new: its backup holds the old bytes.
-        backupStays(target);
-        return failed(ErrDiskFull, step);
-    }
-    return backupTakenBack(target, failed(transferError(err), step));
+    if (!putBack(fd, old)) return notPutBack(target, written.err, written.place);
+    return backupTakenBack(target, failedBy(written.err, FileStep::Transferring, written.place));
 }
 
 // The lock, the checks, and by rename the new contents written and flushed to a temporary
@@ -534,7 +586,7 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
 ReplaceResult prepare(Replacement& target, const ByteBuffer& contents,
                       const FileSnapshot* expected) {
     if (target.ready) return {};
-    if (!fitsSizeLimit(contents.size())) return failed(ErrDiskFull, SizeLimit);
+    if (!fitsSizeLimit(contents.size())) return failed(ErrDiskFull, SizeLimit, OverSizeLimit);
     if (ReplaceResult locked = lockTarget(target, expected); locked.outcome != ReplaceOutcome::Done)
         return locked;
     if (expected != nullptr && !sameAsRead(target, *expected)) return {ReplaceOutcome::Changed, {}};
@@ -575,13 +627,16 @@ Replacement::~Replacement() {
     releaseReplacement(*this);
 }
 
-FileFailure beginReplacement(std::string_view fileName, Replacement& into) {
+FileFailure beginReplacement(std::string_view fileName, FileRun& run, Replacement& into) {
     releaseReplacement(into);
     into.name = std::string(fileName);
+    into.run = &run;
     into.open = true;
-    registerOpenFile(&into, &abandon);
-    const FileFailure f = openTarget(into);
-    if (f.error != 0) releaseReplacement(into);
+    FileFailure f = openTarget(into);
+    if (f) {
+        f.file = into.name;
+        releaseReplacement(into);
+    }
     return f;
 }
 
@@ -593,17 +648,19 @@ ReplaceResult finishReplacement(Replacement& target, ByteBuffer& contents,
         target.prepared.close();
         target.ready = false;
     }
-    if (ReplaceResult r = prepare(target, contents, expected); r.outcome != ReplaceOutcome::Done)
-        return r;
-    return putInPlace(target, contents, expected);
+    ReplaceResult r = prepare(target, contents, expected);
+    if (r.outcome == ReplaceOutcome::Done) r = putInPlace(target, contents, expected);
+    if (r.failure) r.failure.file = target.name;
+    return r;
 }
 
 ReplaceResult prepareReplacement(Replacement& target, const ByteBuffer& contents) {
-    return prepare(target, contents, nullptr);
+    ReplaceResult r = prepare(target, contents, nullptr);
+    if (r.failure) r.failure.file = target.name;
+    return r;
 }
 
 void releaseReplacement(Replacement& target) {
-    unregisterOpenFile(&target);
     target.open = false;
     // A backup whose change was never made (a failure, a termination signal) is taken back.
     if (target.backup.placed && target.folder.isOpen()) backupTakenBack(target, {});
@@ -620,6 +677,7 @@ void releaseReplacement(Replacement& target) {
     target.opened = {};
     target.strategy = WriteStrategy::Rename;
     target.folderWritable = false;
+    target.kept = Kept::Made;
 }
 
 }  // namespace zelk

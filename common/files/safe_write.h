@@ -1,11 +1,13 @@
 // Whole files replaced safely, for the sequential text files.
 //
 // A replacement is a value its caller holds from beginReplacement to releaseReplacement (or
-// the end of its scope). While it is open it is registered with the program's end, so that a
-// fatal report or a termination signal still abandons it: its temporary file removed, the old
-// file left as it was. It is never copied or moved (the registration holds its address).
-// Where the new contents are made from a read, the file replaced is always the file that was
-// read, with the bytes that were read.
+// the end of its scope); it owns what the change holds: the old file open and locked, its
+// folder, the temporary file with the new contents, the backup put in place for the change. Its
+// temporary file is on the program's list (temporary_files.h) while it exists, so that every way
+// out removes it, a termination signal's included; the old file is then as it was. Every step
+// answers with what happened (errors as values, naming the file); nothing here ends the
+// program. Where the new contents are made from a read, the file replaced is always the file
+// that was read, with the bytes that were read.
 #pragma once
 
 #include <sys/stat.h>
@@ -15,6 +17,7 @@
 
 #include "common/files/beside.h"
 #include "common/files/data_file.h"
+#include "common/files/file_run.h"
 #include "common/files/whole_file.h"
 
 namespace zelk {
@@ -33,12 +36,13 @@ struct Replacement {
     Replacement(const Replacement&) = delete;
     Replacement& operator=(const Replacement&) = delete;
 
-    bool open = false;      // from beginReplacement to its release (also by the program's end)
-    std::string name;       // as the caller gave it
-    Descriptor file;        // the existing file opened by its name; closed while it is missing
-    struct stat opened {};  // what `file` was when it was opened
-    Descriptor folder;      // the folder that holds the name of `file` (or the missing name)
-    std::string base;       // that name inside `folder`
+    bool open = false;       // from beginReplacement to its release (also by the program's end)
+    std::string name;        // as the caller gave it
+    FileRun* run = nullptr;  // what the run has changed, and its step between lock tries
+    Descriptor file;         // the existing file opened by its name; closed while it is missing
+    struct stat opened {};   // what `file` was when it was opened
+    Descriptor folder;       // the folder that holds the name of `file` (or the missing name)
+    std::string base;        // that name inside `folder`
     WriteStrategy strategy = WriteStrategy::Rename;
     bool folderWritable = false;
     std::string temporary;         // the temporary file inside `folder` while it has that name
@@ -46,19 +50,22 @@ struct Replacement {
     std::size_t preparedSize = 0;  // the bytes it holds
     bool ready = false;            // locked, and (by rename) the new contents in `prepared`
     PlacedBackup backup;           // NAME.bak put in place for this change, until it is made
+    Kept kept = Kept::Made;        // how the old file was kept (Skipped: no backup could be)
     Descriptor written;            // the new file, open and locked until the release
 };
 
 // Opens `name` for replacement through the door: an existing file must be a regular file that
 // may be written; a missing one is created at the end (in a folder that may be written; a
-// link that leads nowhere is refused). Returns the failure, or error 0 with `into` open.
-FileFailure beginReplacement(std::string_view name, Replacement& into);
+// link that leads nowhere is refused). The change is noted in `run` once it is made, and each
+// file is kept as NAME.bak once per run. Returns the failure, or nothing with `into` open.
+FileFailure beginReplacement(std::string_view name, FileRun& run, Replacement& into);
 
 enum class ReplaceOutcome {
     Done,     // the new contents are in place and on the disk
     Changed,  // the file is no longer the one expected: nothing was written
     InUse,    // another program held the lock for the whole wait: nothing was written
-    Failed,   // see the failure; the old file is as it was (but see finishReplacement)
+    Failed,   // see the failure (interrupted(): a termination signal); the old file is as it
+              // was (but see finishReplacement)
 };
 
 struct ReplaceResult {

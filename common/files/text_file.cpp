@@ -6,8 +6,8 @@
 // Writing collects the whole new contents in memory and puts them in place when the writer
 // is closed, through the safe writer (safe_write.h): a temporary file renamed over the old
 // one, or in place where a rename would lose what users rely on. Nothing is created before
-// the contents are complete. Any failure leaves the old file as it was and ends the program
-// with the fatal report; a writer left open at the end is abandoned the same way.
+// the contents are complete. Any failure leaves the old file as it was and is answered to the
+// caller; a writer left open at the end is abandoned the same way.
 #include "common/files/text_file.h"
 
 #include <algorithm>
@@ -17,7 +17,6 @@
 
 #include "common/files/field_scan.h"
 #include "common/files/file_lock.h"
-#include "common/program_end/program_end.h"
 
 namespace zelk {
 
@@ -30,8 +29,14 @@ constexpr FailurePlace FieldPastEnd{0x1200, 0x0050};       // a field asked for 
 constexpr FailurePlace FileSwapped{0x1200, 0x0060};        // a replaced file swapped meanwhile
 constexpr FailurePlace LockHeldElsewhere{0x1200, 0x0061};  // for the whole wait
 
-[[noreturn]] void failWith(FileFailure failure) {
-    fail(failure.error, failure.place);
+constexpr std::string_view LockHeld = "its lock held by another program for the whole wait";
+
+// A failure of the writer's own, naming its file.
+FileFailure writerFailure(const TextWriter& writer, int error, FailurePlace place,
+                          std::string_view reason) {
+    FileFailure failure = refusedFailure(error, place, reason);
+    failure.file = writer.target.name;
+    return failure;
 }
 
 // `count` more bytes at the end of the output, for the caller to fill.
@@ -61,28 +66,50 @@ void appendQuoted(Output& contents, std::span<const Field> fields) {
     *out = '\n';
 }
 
+// Where the writer's bytes go; those written to a writer that is not open are dropped.
 ByteBuffer& contentsOf(TextWriter& writer) {
-    if (!isOpen(writer)) fail(ErrBadFileNameOrNumber, NotOpen);
+    if (!isOpen(writer)) writer.contents.clear();
     return writer.contents;
 }
 
-void beginWriting(TextWriter& writer, std::string_view fileName, const FileSnapshot* expected) {
-    if (isOpen(writer)) fail(ErrFileAlreadyOpen, AlreadyOpen);
-    if (FileFailure f = beginReplacement(fileName, writer.target); f.error != 0) failWith(f);
+FileFailure beginWriting(TextWriter& writer, std::string_view fileName,
+                         const FileSnapshot* expected, FileRun& run) {
+    if (isOpen(writer))
+        return writerFailure(writer, ErrFileAlreadyOpen, AlreadyOpen, "opened twice");
+    if (FileFailure f = beginReplacement(fileName, run, writer.target)) return f;
     writer.contents.clear();
     writer.expected = expected;
+    return {};
+}
+
+// The failure that a replacement which did not go through is, for a writer without a read to
+// match (close, prepareWriting).
+FileFailure failureOf(const TextWriter& writer, const ReplaceResult& result) {
+    switch (result.outcome) {
+        case ReplaceOutcome::Done:
+            return {};
+        case ReplaceOutcome::Changed:
+            return writerFailure(writer, ErrPathFileAccess, FileSwapped,
+                                 "swapped for another file while it was written");
+        case ReplaceOutcome::InUse:
+            return writerFailure(writer, ErrPermissionDenied, LockHeldElsewhere, LockHeld);
+        case ReplaceOutcome::Failed:
+            break;
+    }
+    return result.failure;
 }
 
 // Puts the contents in place and closes the writer; with `written`, the contents put in place
 // are moved there.
-ReplaceOutcome finishWriting(TextWriter& writer, ByteBuffer* written) {
-    contentsOf(writer);
-    const ReplaceResult result = finishReplacement(writer.target, writer.contents, writer.expected);
+ReplaceResult finishWriting(TextWriter& writer, ByteBuffer* written) {
+    if (!isOpen(writer))
+        return {ReplaceOutcome::Failed,
+                writerFailure(writer, ErrBadFileNameOrNumber, NotOpen, "not open")};
+    ReplaceResult result = finishReplacement(writer.target, writer.contents, writer.expected);
     if (written != nullptr && result.outcome == ReplaceOutcome::Done)
         *written = std::move(writer.contents);
     abandon(writer);
-    if (result.outcome == ReplaceOutcome::Failed) failWith(result.failure);
-    return result.outcome;
+    return result;
 }
 
 }  // namespace
@@ -117,40 +144,43 @@ std::string_view readableData(std::string_view bytes, std::string& scratch) {
 
 // ---- reading ----
 
-void openForReading(TextReader& reader, std::string_view fileName) {
+FileFailure openForReading(TextReader& reader, std::string_view fileName) {
+    reader = TextReader{};
     FileSnapshot read;
-    if (FileFailure f = readWholeFile(fileName, read); f.error != 0) failWith(f);
+    if (FileFailure f = readWholeFile(fileName, read)) return f;
     std::string scratch;
     const std::string_view data = readableData(read.bytes.view(), scratch);
     reader.data = data.data() == scratch.data() ? std::move(scratch) : std::string(data);
-    reader.position = 0;
+    reader.name = std::string(fileName);
+    return {};
 }
 
 bool atEnd(const TextReader& reader) {
     return reader.position >= reader.data.size();
 }
 
-std::string readField(TextReader& reader) {
-    std::string field;
-    if (!scanField(reader.data, reader.position, field)) fail(ErrInputPastEnd, FieldPastEnd);
-    return field;
+FileFailure readField(TextReader& reader, std::string& field) {
+    field.clear();
+    if (scanField(reader.data, reader.position, field)) return {};
+    FileFailure failure = refusedFailure(ErrInputPastEnd, FieldPastEnd, "it ends inside a record");
+    failure.file = reader.name;
+    return failure;
 }
 
 // ---- writing ----
 
-void openForWriting(TextWriter& writer, std::string_view fileName) {
-    beginWriting(writer, fileName, nullptr);
+FileFailure openForWriting(TextWriter& writer, std::string_view fileName, FileRun& run) {
+    return beginWriting(writer, fileName, nullptr, run);
 }
 
-RewriteOutcome openForRewriting(TextWriter& writer, std::string_view fileName,
-                                const FileSnapshot& wasRead) {
-    beginWriting(writer, fileName, &wasRead);
+RewriteResult openForRewriting(TextWriter& writer, std::string_view fileName,
+                               const FileSnapshot& wasRead, FileRun& run) {
+    if (FileFailure f = beginWriting(writer, fileName, &wasRead, run))
+        return {RewriteOutcome::Failed, f};
     const Replacement& target = writer.target;
-    if (target.file.isOpen() &&
-        sameFile(target.opened.st_dev, target.opened.st_ino, wasRead.device, wasRead.inode))
-        return RewriteOutcome::Done;
+    if (target.file.isOpen() && identityOf(target.opened) == wasRead.identity) return {};
     abandon(writer);
-    return RewriteOutcome::Changed;
+    return {RewriteOutcome::Changed, {}};
 }
 
 void writeQuotedRecord(TextWriter& writer, std::span<const std::string> fields) {
@@ -177,37 +207,36 @@ bool isOpen(const TextWriter& writer) {
     return writer.target.open;
 }
 
-// A replacement that did not go through: the writer is let go and the program ends with the
-// report.
-void failReplacement(TextWriter& writer, const ReplaceResult& result) {
+FileFailure prepareWriting(TextWriter& writer) {
+    if (!isOpen(writer)) return writerFailure(writer, ErrBadFileNameOrNumber, NotOpen, "not open");
+    const ReplaceResult ready = prepareReplacement(writer.target, writer.contents);
+    if (ready.outcome == ReplaceOutcome::Done) return {};
+    const FileFailure failure = failureOf(writer, ready);
     abandon(writer);
-    if (result.outcome == ReplaceOutcome::Changed) fail(ErrPathFileAccess, FileSwapped);
-    if (result.outcome == ReplaceOutcome::InUse) fail(ErrPermissionDenied, LockHeldElsewhere);
-    failWith(result.failure);
+    return failure;
 }
 
-void prepareWriting(TextWriter& writer) {
-    if (const ReplaceResult ready = prepareReplacement(writer.target, contentsOf(writer));
-        ready.outcome != ReplaceOutcome::Done)
-        failReplacement(writer, ready);
+FileFailure close(TextWriter& writer) {
+    if (!isOpen(writer)) return {};
+    const std::string name = writer.target.name;
+    FileFailure failure = failureOf(writer, finishWriting(writer, nullptr));
+    if (failure) failure.file = name;
+    return failure;
 }
 
-void close(TextWriter& writer) {
-    if (!isOpen(writer)) return;
-    const ReplaceOutcome outcome = finishWriting(writer, nullptr);
-    if (outcome == ReplaceOutcome::Changed) fail(ErrPathFileAccess, FileSwapped);
-    if (outcome == ReplaceOutcome::InUse) fail(ErrPermissionDenied, LockHeldElsewhere);
-}
-
-RewriteOutcome closeRewriting(TextWriter& writer, ByteBuffer* written) {
-    switch (finishWriting(writer, written)) {
+RewriteResult closeRewriting(TextWriter& writer, ByteBuffer* written) {
+    const ReplaceResult result = finishWriting(writer, written);
+    switch (result.outcome) {
+        case ReplaceOutcome::Done:
+            return {};
         case ReplaceOutcome::Changed:
-            return RewriteOutcome::Changed;
+            return {RewriteOutcome::Changed, {}};
         case ReplaceOutcome::InUse:
-            return RewriteOutcome::InUse;
-        default:
-            return RewriteOutcome::Done;
+            return {RewriteOutcome::InUse, {}};
+        case ReplaceOutcome::Failed:
+            break;
     }
+    return {RewriteOutcome::Failed, result.failure};
 }
 
 void abandon(TextWriter& writer) {

@@ -10,7 +10,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "common/program_end/program_end.h"
+#include "common/system/termination.h"
 
 namespace zelk {
 
@@ -21,6 +21,7 @@ constexpr FailurePlace LinkRefused{0x1200, 0x0100};    // the link rule, or a li
 constexpr FailurePlace OpeningToRead{0x1200, 0x0110};  // opening for reading
 constexpr FailurePlace NotReadable{0x1200, 0x0111};    // not a regular file, or too large
 constexpr FailurePlace ReadingDisk{0x1200, 0x0112};    // reading from the disk
+constexpr FailurePlace LockingToRead{0x1200, 0x0113};  // the shared lock, for --check and --map
 
 constexpr std::size_t ReadPiece = std::size_t{1} << 20;
 // The size of a huge page of x86-64 (and of most other systems with 4 KiB pages).
@@ -31,14 +32,11 @@ constexpr std::size_t ComparePiece = std::size_t{64} << 10;
 // How often a partial last line is looked at again while it is waited for.
 constexpr int PartialLineLookMs = 10;
 
-// The buffer that compares read into, one for the program's life (never filled first).
-char* comparePiece() {
-    static ByteBuffer piece = [] {
-        ByteBuffer made;
-        made.reserve(ComparePiece);
-        return made;
-    }();
-    return piece.data();
+// The buffer that a comparison reads into, for its one pass (never filled first).
+ByteBuffer comparePiece() {
+    ByteBuffer piece;
+    piece.reserve(ComparePiece);
+    return piece;
 }
 
 // Opens the file for reading through the door; the failure as the report gives it.
@@ -48,8 +46,22 @@ OpenedFile openToRead(std::string_view name, FileFailure& failed) {
     FailurePlace place = OpeningToRead;
     if (file.refusal == Refusal::ForeignLink) place = LinkRefused;
     if (file.refusal == Refusal::NotRegular) place = NotReadable;
-    failed = {refusalError(file, name, true), place};
+    failed = refusalFailure(file, name, true, place);
     return file;
+}
+
+// A read of `name` that failed with `err`.
+FileFailure readFailure(std::string_view name, int err) {
+    FileFailure failure = systemFailure(err, FileStep::Transferring, ReadingDisk);
+    failure.file = std::string(name);
+    return failure;
+}
+
+// A file larger than the programs read whole.
+FileFailure tooLarge(std::string_view name) {
+    FileFailure failure = refusedFailure(ErrPathFileAccess, NotReadable, "larger than 64 MiB");
+    failure.file = std::string(name);
+    return failure;
 }
 
 }  // namespace
@@ -73,14 +85,13 @@ FileFailure readWholeFile(std::string_view name, FileSnapshot& into) {
     const OpenedFile file = openToRead(name, failed);
     if (!file.opened()) return failed;
     const auto length = static_cast<std::size_t>(file.identity.st_size);
-    if (length > WholeFileLimit) return {ErrPathFileAccess, NotReadable};
-    into.device = file.identity.st_dev;
-    into.inode = file.identity.st_ino;
+    if (length > WholeFileLimit) return tooLarge(name);
+    into.identity = identityOf(file.identity);
     if (const int err = readOpenFile(file.fd.get(), length, WholeFileLimit, into.bytes); err != 0)
-        return {transferError(err), ReadingDisk};
+        return readFailure(name, err);
     if (into.bytes.size() > WholeFileLimit) {
         into.bytes.clear();
-        return {ErrPathFileAccess, NotReadable};
+        return tooLarge(name);
     }
     return {};
 }
@@ -104,7 +115,6 @@ int readOpenFile(int fd, std::size_t length, std::size_t limit, ByteBuffer& into
             return t.error;
         }
         done += t.done;
-        actOnPendingSignal();
         if (t.done < want) break;  // the end of the file
     }
     return 0;
@@ -112,7 +122,8 @@ int readOpenFile(int fd, std::size_t length, std::size_t limit, ByteBuffer& into
 
 int compareWithFile(int fd, std::string_view expected, bool& same) {
     same = false;
-    char* piece = comparePiece();
+    ByteBuffer buffer = comparePiece();
+    char* piece = buffer.data();
     std::size_t done = 0;
     for (;;) {
         const Transfer t = readFullyAt(fd, piece, ComparePiece, static_cast<off_t>(done));
@@ -122,7 +133,6 @@ int compareWithFile(int fd, std::string_view expected, bool& same) {
             std::string_view(piece, t.done) != expected.substr(done, t.done))
             return 0;
         done += t.done;
-        actOnPendingSignal();
         if (t.done < ComparePiece) break;
     }
     same = done == expected.size();
@@ -175,7 +185,8 @@ int compareForAppend(int fd, std::string_view expected, std::string_view more, H
     holding = Holding::Changed;
     appended.clear();
     const Expected want{expected, more};
-    char* piece = comparePiece();
+    ByteBuffer buffer = comparePiece();
+    char* piece = buffer.data();
     std::size_t done = 0;
     for (;;) {
         const Transfer t = readFullyAt(fd, piece, ComparePiece, static_cast<off_t>(done));
@@ -185,7 +196,6 @@ int compareForAppend(int fd, std::string_view expected, std::string_view more, H
             return 0;
         }
         done += t.done;
-        actOnPendingSignal();
         if (t.done < ComparePiece) break;
     }
     if (done < want.size() || (!appended.empty() && !want.endAtALine())) {
@@ -210,7 +220,7 @@ int lookForAppend(int fd, std::string_view expected, std::string_view more, Hold
         if (holding != Holding::Partial || Clock::now() >= deadline) return 0;
         // poll without descriptors is a sleep that a signal cuts short.
         poll(nullptr, 0, PartialLineLookMs);
-        actOnPendingSignal();
+        if (pendingTermination() != 0) return EINTR;
     }
 }
 
@@ -219,14 +229,14 @@ FileFailure fileStillHoldsOrAppended(std::string_view name, const FileSnapshot& 
     FileFailure failed;
     const OpenedFile file = openToRead(name, failed);
     if (!file.opened()) return failed;
-    if (file.identity.st_dev != read.device || file.identity.st_ino != read.inode ||
+    if (identityOf(file.identity) != read.identity ||
         static_cast<std::size_t>(file.identity.st_size) < read.bytes.size())
         return {};
     Holding holding = Holding::Changed;
     std::string appended;
     if (const int err = lookForAppend(file.fd.get(), read.bytes.view(), {}, holding, appended);
         err != 0)
-        return {transferError(err), ReadingDisk};
+        return readFailure(name, err);
     holds = holding == Holding::Same || holding == Holding::Appended;
     return {};
 }
@@ -236,12 +246,60 @@ FileFailure fileStillHolds(std::string_view name, const FileSnapshot& read, bool
     FileFailure failed;
     const OpenedFile file = openToRead(name, failed);
     if (!file.opened()) return failed;
-    if (file.identity.st_dev == read.device && file.identity.st_ino == read.inode &&
+    if (identityOf(file.identity) == read.identity &&
         static_cast<std::size_t>(file.identity.st_size) == read.bytes.size()) {
         if (const int err = compareWithFile(file.fd.get(), read.bytes.view(), same); err != 0)
-            return {transferError(err), ReadingDisk};
+            return readFailure(name, err);
     }
     return {};
+}
+
+FileFailure openLockedForReading(std::string_view name, BetweenTries between, OpenedFile& opened) {
+    FileFailure failed;
+    opened = openToRead(name, failed);
+    if (!opened.opened()) return failed;
+    const std::string named(name);
+    const FollowedLock lock =
+        lockFollowingName(opened.fd, LockKind::Shared, AT_FDCWD, named.c_str(), between, [&] {
+            FileFailure again;
+            opened = openToRead(name, again);
+            return again;
+        });
+    if (lock.failure) return lock.failure;
+    switch (lock.outcome) {
+        case LockOutcome::Held:
+            if (opened.fd.isOpen()) return {};
+            break;  // the name went away meanwhile
+        case LockOutcome::Interrupted:
+            failed = systemFailure(EINTR, FileStep::Transferring, LockingToRead);
+            failed.file = named;
+            return failed;
+        case LockOutcome::Failed:
+        case LockOutcome::TimedOut:
+        case LockOutcome::Moved:
+            break;
+    }
+    opened.fd.close();
+    failed = refusedFailure(ErrPermissionDenied, LockingToRead,
+                            "its lock held by another program for the whole wait");
+    failed.file = named;
+    return failed;
+}
+
+int readInPieces(int fd, std::uint64_t limit, const std::function<void(std::string_view)>& take) {
+    ByteBuffer piece;
+    piece.reserve(ComparePiece);
+    std::uint64_t total = 0;
+    while (total < limit) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(ComparePiece, limit - total));
+        const Transfer t = readFully(fd, piece.data(), want);
+        if (t.error != 0) return t.error;
+        total += t.done;
+        take(std::string_view(piece.data(), t.done));
+        if (t.done < want) break;  // the end of the file
+    }
+    return 0;
 }
 
 }  // namespace zelk

@@ -6,11 +6,14 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "common/files/byte_buffer.h"
 #include "common/files/data_file.h"
+#include "common/files/file_lock.h"
 
 namespace zelk {
 
@@ -20,29 +23,36 @@ inline constexpr std::size_t WholeFileLimit = std::size_t{64} << 20;
 
 // What one read of a whole file found: which file it was and its bytes.
 struct FileSnapshot {
-    dev_t device = 0;
-    ino_t inode = 0;
+    FileIdentity identity;
     ByteBuffer bytes;
 };
 
 // Reads the whole of an existing regular file (at most WholeFileLimit bytes) through the
-// door, acting on pending termination signals between pieces. Returns the failure, or error 0
+// door. Returns the failure (a termination signal cuts it short: interrupted()), or nothing
 // with `into` filled.
 FileFailure readWholeFile(std::string_view name, FileSnapshot& into);
 
 // Reads an open file from its offset into `into`: its `length` (as it was when opened) and on
-// while it grows, until more than `limit` bytes are held or the end is seen, in pieces with
-// pending termination signals acted on between them. Returns 0, or the errno of a read that
-// failed (with `into` emptied).
+// while it grows, until more than `limit` bytes are held or the end is seen. Returns 0, or the
+// errno of a read that failed or that a termination signal cut short (with `into` emptied).
 int readOpenFile(int fd, std::size_t length, std::size_t limit, ByteBuffer& into);
+
+// Opens an existing file read-only through the door and takes its shared lock, the name
+// followed (lockFollowingName): a change in progress by another of our programs, which holds the
+// exclusive lock, is never seen half done. `opened` holds the refusal of the door (also as the
+// failure), or the file, locked. A lock not had within the wait is "Permission denied".
+FileFailure openLockedForReading(std::string_view name, BetweenTries between, OpenedFile& opened);
+// Reads the open file from its position up to `limit` bytes, handing each piece to `take`, in
+// pieces of 64 KiB. Returns 0, or the errno of a read that failed or was cut short.
+int readInPieces(int fd, std::uint64_t limit, const std::function<void(std::string_view)>& take);
 
 // Whether the name still leads to the file of `read` and that file still holds its bytes
 // (compared piece by piece, nothing kept). Returns the failure of the open or the read (as
-// readWholeFile), or error 0 with `same` set.
+// readWholeFile), or nothing with `same` set.
 FileFailure fileStillHolds(std::string_view name, const FileSnapshot& read, bool& same);
 
 // Whether the open file holds exactly `expected`, read from its first byte piece by piece.
-// Returns 0, or the errno of a read that failed.
+// Returns 0, or the errno of a read that failed (or EINTR: a termination signal).
 int compareWithFile(int fd, std::string_view expected, bool& same);
 
 // What an open file holds, compared with the bytes it is expected to hold.

@@ -29,7 +29,8 @@ Key nextKey(AnswerLine& shown, const LineEdit& line) {
     for (;;) {
         const ReadStatus status = readKey(key);
         if (status == ReadStatus::Byte) return key;
-        if (status == ReadStatus::End) fail(ErrInputPastEnd, KeyPastEndOfInput);
+        if (status == ReadStatus::End)
+            fail(ErrInputPastEnd, KeyPastEndOfInput, {"standard input", "the terminal went away"});
         if (status == ReadStatus::Resized) {
             showAnswer(shown, line.text, line.cursor);
             continue;
@@ -56,7 +57,9 @@ std::string readPlainLine() {
             continue;
         }
         if (status == ReadStatus::End) {
-            if (!any) fail(ErrInputPastEnd, AnswerPastEndOfInput);
+            if (!any)
+                fail(ErrInputPastEnd, AnswerPastEndOfInput,
+                     {"standard input", "it ended before the answer"});
             break;
         }
         if (status != ReadStatus::Byte) continue;

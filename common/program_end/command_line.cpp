@@ -3,7 +3,6 @@
 #include "common/program_end/command_line.h"
 
 #include <getopt.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -396,13 +395,8 @@ void handleCommandLine(int argc, const char* const* argv, const ProgramCommandLi
     if (command == nullptr) return;  // --charset alone, or "--": the menus follow
     // The command shows text from the files in the locale's character set when none was given.
     if (command->withCharset && !commandLine.charset) chooseCharacterSets(nullptr);
-    // A reader of the output that goes away ends the command as it ends cat, by SIGPIPE and
-    // without a word, also when the parent left SIGPIPE ignored or blocked.
-    signal(SIGPIPE, SIG_DFL);
-    sigset_t pipeSignal;
-    sigemptyset(&pipeSignal);
-    sigaddset(&pipeSignal, SIGPIPE);
-    sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
+    // A reader of the output that goes away ends the command as it ends cat.
+    choosePipeSignal(PipeSignal::Ends);
     std::exit(command->run(commandLine));
 }
 

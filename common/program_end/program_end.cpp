@@ -1,9 +1,11 @@
 // Program end: the fatal report, the orderly end, the interruption and the termination
-// signals. Every way out closes all files and restores the terminal.
+// signals. Every way out removes the temporary files of ours and restores the terminal; the
+// kernel closes the files (and lets their locks go) as the process ends.
 #include "common/program_end/program_end.h"
 
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_end/temporary_files.h"
 #include "common/system/descriptor.h"
 #include "common/terminal/console_input.h"
 #include "common/terminal/screen.h"
@@ -20,48 +23,49 @@ namespace zelk {
 
 namespace {
 
+std::string programName;
 std::string moduleName = "        ";
+// What the run has changed: the program's own record (startProgram).
+const ChangedFiles* runChanges = nullptr;
+// Ends the program by the termination signal that has arrived (nothing when none has).
+void actOnTerminationNow();
+
 // Set once the program has begun to end, so that a failure while closing the files
 // cannot start the end again.
 bool ending = false;
 
-struct ErrorTextEntry {
-    int number;
-    std::string_view text;
-};
-
-constexpr ErrorTextEntry errorTexts[] = {
-    {ErrOverflow, "Overflow"},
-    {ErrBadFileNameOrNumber, "Bad file name or number"},
-    {ErrFileNotFound, "File not found"},
-    {ErrBadFileMode, "Bad file mode"},
-    {ErrFileAlreadyOpen, "File already open"},
-    {ErrDeviceIo, "Device I/O error"},
-    {ErrDiskFull, "Disk full"},
-    {ErrInputPastEnd, "Input past end of file"},
-    {ErrBadRecordNumber, "Bad record number"},
-    {ErrTooManyFiles, "Too many files"},
-    {ErrPermissionDenied, "Permission denied"},
-    {ErrPathFileAccess, "Path/File access error"},
-    {ErrPathNotFound, "Path not found"},
-};
-
-// A registered open file and how it is closed.
-struct OpenFile {
-    void* file;
-    void (*close)(void* file);
-};
-
-// The open files, in the order they registered.
-std::vector<OpenFile>& openFiles() {
-    static std::vector<OpenFile> files;
-    return files;
-}
-
-// Closes every file once; a failure inside (which calls fail again) only ends.
+// Lets go of what the run holds before the program ends: the output sent, the temporary files
+// removed.
 void closeFiles() {
     flushOutput();
-    closeAll();
+    removeTemporaryFiles();
+}
+
+// One line on standard error, "PROGRAM: TEXT"; nothing more is tried when it cannot be written.
+void sayOnStandardError(std::string_view text) {
+    writeFully(STDERR_FILENO, programName + ": " + std::string(text) + "\n");
+}
+
+// Standard error shows on the terminal that the screen is drawn on: its lines wait until the
+// terminal is restored.
+bool standardErrorOnScreen() {
+    return isatty(STDERR_FILENO) == 1 && outputIsTerminal();
+}
+
+// The line naming the cause of a fatal error.
+std::string causeLine(const FailureCause& cause) {
+    const ChangedFiles none;
+    return cause.subject + ": " + cause.reason + " " +
+           changesInWords(runChanges != nullptr ? *runChanges : none);
+}
+
+// "FILE: changed without a backup (its folder may not be written)", once per such file.
+void sayChangesWithoutBackup() {
+    if (runChanges == nullptr) return;
+    for (const ChangedFile& file : runChanges->files)
+        if (file.old == OldBytes::NotKept)
+            sayOnStandardError(file.name +
+                               ": changed without a backup (its folder may not be written)");
 }
 
 // The report's last step, also after an interruption: "Hit any key to return to system" and
@@ -81,67 +85,50 @@ void hitAnyKey() {
     printLine("");
 }
 
-[[noreturn]] void finish(int status) {
+// Ends the program: the terminal restored, then what is said on standard error (`cause`, or the
+// changes without a backup), then the exit.
+[[noreturn]] void finish(int status, const FailureCause* cause = nullptr) {
     flushOutput();
     restoreTerminal();
+    if (cause != nullptr) {
+        if (standardErrorOnScreen()) sayOnStandardError(causeLine(*cause));
+    } else {
+        sayChangesWithoutBackup();
+    }
     std::exit(status);
+}
+
+// The fatal report and the end, with the cause's line when there is one.
+[[noreturn]] void failWith(int errorNumber, FailurePlace place, const FailureCause* cause) {
+    if (ending) finish(ExitFatal);
+    ending = true;
+    if (cause != nullptr && cause->interrupted) actOnTerminationNow();
+    printLine("");
+    printLine(fatalReportLine(errorNumber, place, moduleName));
+    if (cause != nullptr && !standardErrorOnScreen()) {
+        flushOutput();
+        sayOnStandardError(causeLine(*cause));
+    }
+    closeFiles();
+    hitAnyKey();
+    finish(ExitFatal, cause);
 }
 
 }  // namespace
 
-void registerOpenFile(void* file, void (*close)(void* file)) {
-    std::vector<OpenFile>& files = openFiles();
-    for (const OpenFile& open : files)
-        if (open.file == file) return;
-    files.push_back({file, close});
-}
-
-void unregisterOpenFile(void* file) {
-    std::vector<OpenFile>& files = openFiles();
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [file](const OpenFile& open) { return open.file == file; }),
-                files.end());
-}
-
-void closeAll() {
-    // A copy: closing a file takes it off the list.
-    const std::vector<OpenFile> files = openFiles();
-    for (const OpenFile& open : files) open.close(open.file);
-}
-
-void startProgram(std::string_view moduleName8) {
-    moduleName = std::string(moduleName8.substr(0, 8));
-    moduleName.resize(8, ' ');
+void startProgram(std::string_view name, const ChangedFiles& changes) {
+    programName = std::string(name);
+    moduleName = moduleNameOf(name);
+    runChanges = &changes;
     setUpTerminal();
-    setTransferCheck(&actOnPendingTermination);
-}
-
-std::string_view errorText(int errorNumber) {
-    for (const ErrorTextEntry& entry : errorTexts)
-        if (entry.number == errorNumber) return entry.text;
-    return "Unprintable error";
-}
-
-std::string fatalReportLine(int errorNumber, FailurePlace place, std::string_view moduleName8) {
-    char address[16];
-    std::snprintf(address, sizeof address, "%04X:%04X", static_cast<unsigned>(place.segment),
-                  static_cast<unsigned>(place.offset));
-    std::string line(errorText(errorNumber));
-    line += " in module ";
-    line += moduleName8;
-    line += " at address ";
-    line += address;
-    return line;
 }
 
 void fail(int errorNumber, FailurePlace place) {
-    if (ending) finish(ExitFatal);
-    ending = true;
-    printLine("");
-    printLine(fatalReportLine(errorNumber, place, moduleName));
-    closeFiles();
-    hitAnyKey();
-    finish(ExitFatal);
+    failWith(errorNumber, place, nullptr);
+}
+
+void fail(int errorNumber, FailurePlace place, const FailureCause& cause) {
+    failWith(errorNumber, place, &cause);
 }
 
 void endProgram() {
@@ -169,13 +156,20 @@ void actOnPendingSignal() {
 }
 
 void actOnPendingTermination() {
+    if (ending || pendingTermination() == 0) return;
+    actOnTerminationNow();
+}
+
+namespace {
+
+void actOnTerminationNow() {
     const int signal = pendingTermination();
-    if (ending || signal == 0) return;
+    if (signal == 0) return;
     ending = true;
     // What has not reached the output stays unwritten: a reader that takes nothing (a full
     // pipe, a frozen terminal) must not keep the program from ending.
     discardOutput();
-    closeAll();
+    removeTemporaryFiles();
     restoreTerminal();
     // End with the signal itself, so that the exit status says what happened.
     struct sigaction standard {};
@@ -189,6 +183,8 @@ void actOnPendingTermination() {
     raise(signal);
     std::_Exit(128 + signal);
 }
+
+}  // namespace
 
 bool actOnPendingSignalsWhileWaiting() {
     actOnPendingSignal();

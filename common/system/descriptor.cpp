@@ -6,30 +6,25 @@
 
 #include <cerrno>
 
+#include "common/system/termination.h"
+
 namespace zelk {
 
 namespace {
 
-void (*transferCheck)() = nullptr;
-int deferrals = 0;  // SignalsDeferred scopes alive
-
-// A call was cut short: let the program act on what arrived, unless that must wait.
-void afterShortCall() {
-    if (transferCheck != nullptr && deferrals == 0) transferCheck();
-}
-
 // One loop for the four transfers: `step` moves bytes from `done` on and returns the count
 // of one call (or -1 with errno).
 template <typename Step>
-Transfer transferAll(std::size_t size, bool writing, Step step) {
+Transfer transferAll(std::size_t size, bool writing, Cut cut, Step step) {
     Transfer t;
     while (t.done < size) {
+        if (cut == Cut::ByTermination && pendingTermination() != 0) {
+            t.error = EINTR;
+            return t;
+        }
         const ssize_t n = step(t.done);
         if (n < 0) {
-            if (errno == EINTR) {
-                afterShortCall();
-                continue;
-            }
+            if (errno == EINTR) continue;
             t.error = errno;
             return t;
         }
@@ -38,7 +33,6 @@ Transfer transferAll(std::size_t size, bool writing, Step step) {
             return t;  // reading: the end of the file
         }
         t.done += static_cast<std::size_t>(n);
-        if (t.done < size) afterShortCall();
     }
     return t;
 }
@@ -66,25 +60,25 @@ int Descriptor::close() {
     return result == 0 ? 0 : errno;
 }
 
-Transfer readFully(int fd, char* into, std::size_t size) {
-    return transferAll(size, false,
+Transfer readFully(int fd, char* into, std::size_t size, Cut cut) {
+    return transferAll(size, false, cut,
                        [&](std::size_t done) { return ::read(fd, into + done, size - done); });
 }
 
-Transfer readFullyAt(int fd, char* into, std::size_t size, off_t offset) {
-    return transferAll(size, false, [&](std::size_t done) {
+Transfer readFullyAt(int fd, char* into, std::size_t size, off_t offset, Cut cut) {
+    return transferAll(size, false, cut, [&](std::size_t done) {
         return ::pread(fd, into + done, size - done, offset + static_cast<off_t>(done));
     });
 }
 
-Transfer writeFully(int fd, std::string_view bytes) {
-    return transferAll(bytes.size(), true, [&](std::size_t done) {
+Transfer writeFully(int fd, std::string_view bytes, Cut cut) {
+    return transferAll(bytes.size(), true, cut, [&](std::size_t done) {
         return ::write(fd, bytes.data() + done, bytes.size() - done);
     });
 }
 
-Transfer writeFullyAt(int fd, std::string_view bytes, off_t offset) {
-    return transferAll(bytes.size(), true, [&](std::size_t done) {
+Transfer writeFullyAt(int fd, std::string_view bytes, off_t offset, Cut cut) {
+    return transferAll(bytes.size(), true, cut, [&](std::size_t done) {
         return ::pwrite(fd, bytes.data() + done, bytes.size() - done,
                         offset + static_cast<off_t>(done));
     });
@@ -104,18 +98,6 @@ Transfer writeWhenWritable(int fd, std::string_view bytes, int timeoutMs) {
         t.done = static_cast<std::size_t>(n);
     }
     return t;
-}
-
-void setTransferCheck(void (*check)()) {
-    transferCheck = check;
-}
-
-SignalsDeferred::SignalsDeferred() {
-    ++deferrals;
-}
-
-SignalsDeferred::~SignalsDeferred() {
-    --deferrals;
 }
 
 }  // namespace zelk

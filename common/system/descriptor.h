@@ -1,6 +1,8 @@
 // Open descriptors and whole-buffer transfers on them: the one place where the programs read
 // and write a descriptor (data files, the terminal, the option output). Below every other layer,
-// so that the terminal's output goes through it too.
+// so that the terminal's output goes through it too. Every call that a signal interrupted
+// (EINTR) or that moved fewer bytes than asked is made again, unless a termination signal has
+// arrived (see Cut).
 #pragma once
 
 #include <sys/types.h>
@@ -39,34 +41,30 @@ struct Transfer {
     int error = 0;         // 0, or the errno of the call that failed
 };
 
+// Whether a termination signal (termination.h) may cut a transfer short.
+enum class Cut {
+    // A transfer begun after the signal arrived, or whose call the signal interrupted, ends at
+    // once with EINTR: output nobody reads (a full pipe, a frozen terminal) or a slow disk never
+    // keeps the program from ending. The caller lets the program end by the signal.
+    ByTermination,
+    // It goes on to the end: for the steps that must not be cut short, such as a file written in
+    // place or its old bytes put back. The signal is acted on once they are done.
+    Never,
+};
+
 // Reads up to `size` bytes, stopping early only at the end of the file: from the descriptor's
 // position, or at `offset` without moving it.
-Transfer readFully(int fd, char* into, std::size_t size);
-Transfer readFullyAt(int fd, char* into, std::size_t size, off_t offset);
+Transfer readFully(int fd, char* into, std::size_t size, Cut cut = Cut::ByTermination);
+Transfer readFullyAt(int fd, char* into, std::size_t size, off_t offset,
+                     Cut cut = Cut::ByTermination);
 // Writes every byte, from the descriptor's position or at `offset`. A write that takes no byte
 // at all (as at a size limit) ends the transfer with ENOSPC.
-Transfer writeFully(int fd, std::string_view bytes);
-Transfer writeFullyAt(int fd, std::string_view bytes, off_t offset);
+Transfer writeFully(int fd, std::string_view bytes, Cut cut = Cut::ByTermination);
+Transfer writeFullyAt(int fd, std::string_view bytes, off_t offset, Cut cut = Cut::ByTermination);
 
 // Writes the bytes in one call, only when the descriptor shows itself writable within
 // `timeoutMs`; nothing is tried again. For the few bytes of the way out, which must not wait
 // on a reader that takes nothing.
 Transfer writeWhenWritable(int fd, std::string_view bytes, int timeoutMs);
-
-// Every transfer above goes on after a call that a signal interrupted (EINTR) or that moved
-// fewer bytes than asked; before it does, it calls the check set here. The program's end sets
-// it to act on pending termination signals, so that output nobody reads (a full pipe, a
-// frozen terminal) cannot keep a termination signal waiting. Null: no check.
-void setTransferCheck(void (*check)());
-
-// While one exists, transfers go on without the check: for the steps that must not be cut
-// short, such as a file written in place or its old bytes put back.
-class SignalsDeferred {
-  public:
-    SignalsDeferred();
-    ~SignalsDeferred();
-    SignalsDeferred(const SignalsDeferred&) = delete;
-    SignalsDeferred& operator=(const SignalsDeferred&) = delete;
-};
 
 }  // namespace zelk

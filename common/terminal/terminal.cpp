@@ -48,7 +48,6 @@ volatile sig_atomic_t rawActive = 0;
 bool outputBroken = false;
 bool coloursReset = false;  // the colour reset has been sent since raw mode was entered
 
-volatile sig_atomic_t pendingTerminationSignal = 0;
 // SIGHUP ends the program: it was not ignored when the program started (as nohup ignores it).
 bool hangUpEnds = true;
 // Ctrl-C typed on a terminal that is not in raw mode (the other side redirected): the
@@ -101,7 +100,7 @@ void restoreFromHandler() {
 }
 
 void onTermination(int signal) {
-    if (pendingTerminationSignal == 0) pendingTerminationSignal = signal;
+    noteTermination(signal);
 }
 
 // SIGINT: from the terminal's keyboard (sent by the kernel) it is the operator's Ctrl-C;
@@ -164,9 +163,8 @@ bool inputHungUp() {
 // counts as that SIGHUP at once, so that the program ends as the signal ends it, not on the
 // end of its input. With SIGHUP ignored it is the end of the input.
 ReadStatus endOfInput() {
-    if (hangUpEnds && pendingTerminationSignal == 0 && inputHungUp())
-        pendingTerminationSignal = SIGHUP;
-    return pendingTerminationSignal != 0 ? ReadStatus::Interrupted : ReadStatus::End;
+    if (hangUpEnds && pendingTermination() == 0 && inputHungUp()) noteTermination(SIGHUP);
+    return pendingTermination() != 0 ? ReadStatus::Interrupted : ReadStatus::End;
 }
 
 }  // namespace
@@ -182,7 +180,7 @@ void setUpTerminal() {
     chooseCharacterSets(nullptr);
 
     // A closed reader of our output must not kill the program: writes fail instead.
-    install(SIGPIPE, SIG_IGN, 0);
+    choosePipeSignal(PipeSignal::Ignored);
     // A file-size limit must not kill the program half-way through a write either: the
     // write then fails with EFBIG and is reported as a full disk, the files left whole.
     install(SIGXFSZ, SIG_IGN, 0);
@@ -229,6 +227,15 @@ void setUpTerminal() {
     install(SIGTSTP, onStop, 0);
     std::atexit(restoreAtExit);
     enterRaw();
+}
+
+void choosePipeSignal(PipeSignal how) {
+    install(SIGPIPE, how == PipeSignal::Ends ? SIG_DFL : SIG_IGN, 0);
+    if (how == PipeSignal::Ignored) return;
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    sigprocmask(SIG_UNBLOCK, &pipeSignal, nullptr);
 }
 
 void chooseCharacterSets(const Codeset* given) {
@@ -297,7 +304,7 @@ ReadStatus readByte(unsigned char& byte, int timeoutMs) {
         byte = inputBuffer[inputStart++];
         return ReadStatus::Byte;
     }
-    if (pendingTerminationSignal != 0 || pendingStop != 0 || pendingKeyboardInterrupt != 0)
+    if (pendingTermination() != 0 || pendingStop != 0 || pendingKeyboardInterrupt != 0)
         return ReadStatus::Interrupted;
     if (timeoutMs >= 0) {
         pollfd p{STDIN_FILENO, POLLIN, 0};
@@ -354,16 +361,13 @@ bool sizeChangePending() {
 
 void writeOutput(const char* data, std::size_t size) {
     if (outputBroken) return;
-    // EPIPE, EIO (terminal gone), ENOSPC: the output is given up.
+    // EPIPE, EIO (terminal gone), ENOSPC: the output is given up; so it is once a termination
+    // signal has arrived (EINTR), since the program is about to end by it.
     if (writeFully(STDOUT_FILENO, std::string_view(data, size)).error != 0) outputBroken = true;
 }
 
 void abandonOutput() {
     outputBroken = true;
-}
-
-int pendingTermination() {
-    return pendingTerminationSignal;
 }
 
 bool keyboardInterruptPending() {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "common/system/termination.h"
 #include "common/terminal/codeset.h"
 
 namespace zelk {
@@ -83,9 +84,15 @@ void writeOutput(const char* data, std::size_t size);
 // signal, which must not wait on output nobody reads.
 void abandonOutput();
 
-// The termination signal (SIGTERM, SIGHUP, SIGQUIT, SIGINT) that has arrived, or 0; SIGHUP
-// also once a read has found the terminal hung up.
-int pendingTermination();
+// What a reader of the output that goes away does to the program: the menus take it as a
+// failed write (Ignored), a command ends by SIGPIPE without a word, as cat does (Ends; also
+// when the parent left it ignored or blocked). The one place where SIGPIPE is set, once per run.
+enum class PipeSignal { Ignored, Ends };
+void choosePipeSignal(PipeSignal how);
+
+// The termination signal that has arrived is pendingTermination() (common/system/termination.h):
+// SIGTERM, SIGHUP, SIGQUIT, SIGINT from another process, and SIGHUP also once a read has found
+// the terminal hung up.
 // Ctrl-C has been typed on a terminal that is not in raw mode (its SIGINT came from the
 // keyboard, not from another process).
 bool keyboardInterruptPending();

@@ -1,7 +1,8 @@
 // Every change proved whole against a failing disk: each run that changes a data file is made
-// once with its calls counted, then once for every N with its Nth call on a file failed (EIO,
-// then ENOSPC), until N passes the run's last call. After each run: every data file holds its
-// old bytes or its new bytes (the cell file, record by record, the changed records new up to
+// once with its calls counted, then once for every N with its Nth call on a file failed, until N
+// passes the run's last call: a call that writes, flushes or makes room fails as a full disk
+// fails it (ENOSPC), any other as a failing disk does (EIO). After each run: every data file holds
+// its old bytes or its new bytes (the cell file, record by record, the changed records new up to
 // the one that failed); its NAME.bak is the old file when the file changed, and otherwise the
 // previous backup exactly, and never the file itself; no temporary file is left; the exit
 // status is 255 with the fatal report, or 0 with the change made where the call that failed
@@ -92,6 +93,18 @@ bool harmless(const std::string& call) {
            call.starts_with("flock file unlock");
 }
 
+// The error the Nth call of the run meets, by what that call does ("N NAME WHAT" of the log):
+// a full disk refuses writes, flushes and room, a failing disk every call.
+int errorFor(const std::string& call) {
+    std::istringstream fields(call);
+    std::string number, name;
+    fields >> number >> name;
+    for (const char* writing :
+         {"write", "pwrite", "fsync", "posix_fallocate", "copy_file_range", "ftruncate"})
+        if (name.starts_with(writing)) return ENOSPC;
+    return EIO;
+}
+
 struct FaultRun {
     PipeResult result;
     std::vector<std::string> calls;  // the log: "N NAME WHAT", the failed one " failed"
@@ -161,6 +174,7 @@ TEST_P(EveryCallFailed, LeavesEachFileOldOrNewWithItsBackup) {
     // The run without a fault: its calls counted, and the files it leaves.
     Files changed;
     std::size_t calls = 0;
+    std::vector<std::string> cleanCalls;
     {
         Game game;
         makeGame(game, change);
@@ -168,14 +182,16 @@ TEST_P(EveryCallFailed, LeavesEachFileOldOrNewWithItsBackup) {
         ASSERT_EQ(clean.result.exitCode, 0) << clean.result.out << clean.result.err;
         if (clean.calls.empty()) GTEST_SKIP() << "the fault library could not be preloaded here";
         calls = clean.calls.size();
+        cleanCalls = clean.calls;
         changed = dataFiles(game);
         for (const std::string& name : change.changed) {
             ASSERT_NE(changed.at(name), old.at(name)) << name;
             ASSERT_EQ(changed.at(name + ".bak"), old.at(name)) << name;
         }
     }
-    for (const int error : {EIO, ENOSPC}) {
+    {
         for (std::size_t n = 1; n <= calls + 1; ++n) {
+            const int error = n <= calls ? errorFor(cleanCalls[n - 1]) : EIO;
             Game game;
             makeGame(game, change);
             const FaultRun run = runWithFault(game, change, static_cast<long>(n), error);

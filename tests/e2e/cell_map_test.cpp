@@ -262,7 +262,9 @@ TEST(CellMap, AroundACellThatIsNotThereOrOfAnotherFormIsRefused) {
         {"--map=-1", true, 2,
          "zelkfix: '--map=-1' is not --map=CELL or --map=CELL:DEPTH" + tryHelp},
         {"--map=", true, 2, "zelkfix: '--map=' is not --map=CELL or --map=CELL:DEPTH" + tryHelp},
-        {"--map=1", false, 255, "\nFile not found in module ZELKFIX  at address 4500:0041\n"},
+        {"--map=1", false, 255,
+         "\nFile not found in module ZELKFIX  at address 4500:0041\n"
+         "zelkfix: ZELK.DAT: No such file or directory (no file was changed)\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.argument);
@@ -344,7 +346,9 @@ TEST(CellMap, AMissingCellFileIsFileNotFoundAndNothingIsCreated) {
     const PipeResult r = runMap(folder.path);
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "\nFile not found in module ZELKFIX  at address 4500:0041\n");
+    EXPECT_EQ(r.err,
+              "\nFile not found in module ZELKFIX  at address 4500:0041\n"
+              "zelkfix: ZELK.DAT: No such file or directory (no file was changed)\n");
     EXPECT_TRUE(folder.names().empty());
 }
 
@@ -357,7 +361,10 @@ TEST(CellMap, ALockHeldForTheWholeWaitIsPermissionDenied) {
     held.release();
     EXPECT_EQ(r.exitCode, 255);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "\nPermission denied in module ZELKFIX  at address 4500:0021\n");
+    EXPECT_EQ(r.err,
+              "\nPermission denied in module ZELKFIX  at address 4500:0021\n"
+              "zelkfix: ZELK.DAT: its lock held by another program for the whole wait (no file "
+              "was changed)\n");
     EXPECT_EQ(entriesOf(folder), before);
 }
 

@@ -284,8 +284,8 @@ std::vector<Case> cases() {
          {},
          1,
          {{5,
-           "TAVOX.DAT: 36 entries, then entry 37 ends after 3 fields of its 11 (the player "
-           "editor stops on it)"},
+           "TAVOX.DAT: 36 entries, then entry 37 (line 37) ends after 3 fields of its 11 (the "
+           "player editor stops on it)"},
           {6, "defects: 1 (TAVOX.DAT ends inside an entry)"}}},
         {"a roster with a double quote inside a field",
          [](Game& g) { g.roster += "O\"NEIL\x1b[31m,2,3,4,5,6,7,8,9,10,11\r\n"; },
@@ -294,7 +294,7 @@ std::vector<Case> cases() {
          {{5, "TAVOX.DAT: 37 entries"},
           {6,
            "TAVOX.DAT: 1 entry holds a double quote in a field (the player editor deletes no "
-           "player then): 37 (O\"NEIL←[31m)"},
+           "player then): 37 (line 37: O\"NEIL←[31m)"},
           {7, "defects: 1 (TAVOX.DAT double quote)"}}},
         {"a ZELK.DAT shorter than a game",
          [](Game& g) { g.cells = cellFile(300, {3}); },
@@ -363,6 +363,28 @@ std::vector<Case> cases() {
     };
 }
 
+// The output a case expects: lines 0 to 5 of the healthy report in their places, further lines
+// after them, before the backups' lines; the defects line last; then the notes.
+std::vector<std::string> expectedOutput(const Case& c) {
+    std::vector<std::string> expected(HealthyReport.begin(), HealthyReport.begin() + 6);
+    std::vector<std::string> further;
+    std::string defects = HealthyReport.back();
+    for (const auto& [index, line] : c.lines) {
+        if (line.starts_with("defects: ")) {
+            defects = line;
+        } else if (index < expected.size()) {
+            expected[index] = line;
+        } else {
+            further.push_back(line);
+        }
+    }
+    expected.insert(expected.end(), further.begin(), further.end());
+    expected.insert(expected.end(), HealthyReport.end() - 5, HealthyReport.end() - 1);
+    expected.push_back(defects);
+    for (const std::string& note : notesWithoutPaths(c.notedCells)) expected.push_back(note);
+    return expected;
+}
+
 TEST(FolderCheck, EachCaseAloneReportedAndTheFolderUnchanged) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.what);
@@ -375,25 +397,7 @@ TEST(FolderCheck, EachCaseAloneReportedAndTheFolderUnchanged) {
         const Snapshot before = snapshot(folder);
         const PipeResult r = check(zelkfixPath(), folder);
         EXPECT_EQ(r.exitCode, c.exitCode);
-        // Lines 0 to 5 in their places; further lines after them, before the backups' lines;
-        // the defects line last.
-        std::vector<std::string> expected(HealthyReport.begin(), HealthyReport.begin() + 6);
-        std::vector<std::string> further;
-        std::string defects = HealthyReport.back();
-        for (const auto& [index, line] : c.lines) {
-            if (line.starts_with("defects: ")) {
-                defects = line;
-            } else if (index < expected.size()) {
-                expected[index] = line;
-            } else {
-                further.push_back(line);
-            }
-        }
-        expected.insert(expected.end(), further.begin(), further.end());
-        expected.insert(expected.end(), HealthyReport.end() - 5, HealthyReport.end() - 1);
-        expected.push_back(defects);
-        for (const std::string& note : notesWithoutPaths(c.notedCells)) expected.push_back(note);
-        EXPECT_EQ(linesOf(r.out), expected);
+        EXPECT_EQ(linesOf(r.out), expectedOutput(c));
         EXPECT_EQ(r.err, "");
         expectSame(before, snapshot(folder));
     }
@@ -416,31 +420,85 @@ TEST(FolderCheck, AReadOnlyFolderAsAnUnprivilegedUser) {
     chmod(folder.path.c_str(), 0755);  // for the clean-up
 }
 
-TEST(FolderCheck, AFileThatMayNotBeReadIsAFatalError) {
+// Each file in turn that the operator may not read: a defect that names the file and the
+// system's reason, every other file still examined and reported, exit status 1.
+TEST(FolderCheck, EachFileThatMayNotBeReadIsADefectAndTheOthersAreStillReported) {
     const ProgramForNobody zelkfix = programForNobody(zelkfixPath());
     if (zelkfix.path.empty()) GTEST_SKIP() << zelkfix.skipReason;
-    TempFolder folder;
-    writeGame(folder, Game{});
-    ASSERT_EQ(chmod(folder.file("ZELK.TXT").c_str(), 0600), 0);
-    ageFiles(folder);
-    const Snapshot before = snapshot(folder);
-    const PipeResult r = check(zelkfix.path, folder, asNobody());
-    EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.out, "\nPath/File access error in module ZELKFIX  at address 4400:0012\n");
-    expectSame(before, snapshot(folder));
+    const std::string denied = "cannot be read: Permission denied";
+    const std::string stops = denied + " (the repair would stop on it)";
+    const struct {
+        const char* file;
+        Case c;
+    } rows[] = {
+        {"ZELK.DAT",
+         {"cells",
+          {},
+          {},
+          1,
+          {{0, "ZELK.DAT: " + denied},
+           {1, "repair 1 (clear 500 cells): ZELK.DAT " + stops},
+           {2, "repair 2 (clear 1000 cells): ZELK.DAT " + stops},
+           {4, "repair 4 (renumber): ZELK.DAT " + stops},
+           {6, "defects: 1 (ZELK.DAT cannot be read)"}},
+          0}},
+        {"ZELK.TXT",
+         {"news",
+          {},
+          {},
+          1,
+          {{3, Repair3 + "ZELK.TXT " + stops + "; " + MailOnlyHeadings},
+           {6, "defects: 1 (ZELK.TXT cannot be read)"}}}},
+        {"MAIL.TXT",
+         {"mail",
+          {},
+          {},
+          1,
+          {{3, Repair3 + NewsTwoLines + "; MAIL.TXT " + stops},
+           {6, "defects: 1 (MAIL.TXT cannot be read)"}}}},
+        {"TAVOX.DAT",
+         {"roster",
+          {},
+          {},
+          1,
+          {{5, "TAVOX.DAT: " + denied + " (the player editor stops on it)"},
+           {6, "defects: 1 (TAVOX.DAT cannot be read)"}}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        TempFolder folder;
+        writeGame(folder, Game{});
+        ASSERT_EQ(chmod(folder.file(row.file).c_str(), 0600), 0);
+        ageFiles(folder);
+        const Snapshot before = snapshot(folder);
+        const PipeResult r = check(zelkfix.path, folder, asNobody());
+        EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+        EXPECT_EQ(linesOf(r.out), expectedOutput(row.c));
+        EXPECT_EQ(r.err, "");
+        expectSame(before, snapshot(folder));
+    }
 }
 
-TEST(FolderCheck, ALockHeldForTheWholeWaitIsPermissionDenied) {
+// A repair in progress holds its exclusive lock on the roster past the check's wait: the roster
+// is not read, which is a defect; the other files are reported.
+TEST(FolderCheck, ALockHeldForTheWholeWaitIsADefectOfThatFile) {
     TempFolder folder;
     writeGame(folder, Game{});
     ageFiles(folder);
     const Snapshot before = snapshot(folder);
-    // A repair in progress holds its exclusive lock on the roster past the check's wait.
     HeldLock held(folder, "TAVOX.DAT");
     const PipeResult r = check(zelkfixPath(), folder);
     held.release();
-    EXPECT_EQ(r.exitCode, 255);
-    EXPECT_EQ(r.out, "\nPermission denied in module ZELKFIX  at address 4400:0024\n");
+    EXPECT_EQ(r.exitCode, 1);
+    const Case c{"held",
+                 {},
+                 {},
+                 1,
+                 {{5,
+                   "TAVOX.DAT: cannot be read: its lock held by another program for the whole "
+                   "wait (the player editor stops on it)"},
+                  {6, "defects: 1 (TAVOX.DAT cannot be read)"}}};
+    EXPECT_EQ(linesOf(r.out), expectedOutput(c));
     EXPECT_EQ(r.err, "");
     expectSame(before, snapshot(folder));
 }
@@ -483,7 +541,7 @@ TEST(FolderCheck, OnATerminalThePlainReportAndTheSettingsAsTheyWere) {
     expected[5] = "TAVOX.DAT: 37 entries";
     expected.insert(expected.begin() + 6,
                     "TAVOX.DAT: 1 entry holds a double quote in a field (the player editor "
-                    "deletes no player then): 37 (•←]0;X•\")");
+                    "deletes no player then): 37 (line 37: •←]0;X•\")");
     expected.back() = "defects: 1 (TAVOX.DAT double quote)";
     for (const std::string& note : notesWithoutPaths(500)) expected.push_back(note);
     std::string shown;
@@ -491,7 +549,8 @@ TEST(FolderCheck, OnATerminalThePlainReportAndTheSettingsAsTheyWere) {
     EXPECT_EQ(session.output(), shown);
     EXPECT_EQ(session.bells(), 0);
     // As the terminal wraps it.
-    EXPECT_NE(session.screenText().find("\n player then): 37 (•←]0;X•\")\n"), std::string::npos)
+    EXPECT_NE(session.screenText().find("\n player then): 37 (line 37: •←]0;X•\")\n"),
+              std::string::npos)
         << session.screenText();
     const termios after = session.terminalSettings();
     EXPECT_NE(after.c_lflag & ICANON, 0u);

@@ -210,7 +210,8 @@ TEST(ManualExamples, TheCronLineAndTheScriptSpeakWhenSomethingIsWrong) {
     EXPECT_NE(run.out.find("\ndefects: "), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("defects: none"), std::string::npos) << run.out;
 
-    // A repair that fails stops the script with its message.
+    // A repair that fails stops the script with its message, after the program's own line that
+    // names the file and says that nothing was changed.
     ASSERT_EQ(unlink((sample + "/ZELK.DAT").c_str()), 0);
     ASSERT_EQ(mkdir((sample + "/ZELK.DAT").c_str(), 0755), 0);
     run = runShell(sample,
@@ -219,7 +220,9 @@ TEST(ManualExamples, TheCronLineAndTheScriptSpeakWhenSomethingIsWrong) {
                    "    exit 1\n"
                    "fi");
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "zelkfix failed, see clear.log\n");
+    EXPECT_EQ(run.err,
+              "zelkfix: ZELK.DAT: not a regular file (no file was changed)\n"
+              "zelkfix failed, see clear.log\n");
     EXPECT_TRUE(
         e2e::hasReport(readFile(sample + "/clear.log"), "Path/File access error", "ZELKFIX "))
         << readFile(sample + "/clear.log");

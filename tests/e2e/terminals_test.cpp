@@ -466,10 +466,12 @@ TEST(UnsupportedTerminal, FatalReportWithoutTheKeyWait) {
     ASSERT_TRUE(s.waitForPrompt([&] { return s.output().find("==>") != std::string::npos; }));
     s.typeLine("2");
     EXPECT_EQ(s.waitExit(), 255);
-    // The terminal's own line mode ends each line with CR LF.
-    EXPECT_TRUE(
-        std::regex_search(s.output(), std::regex("\r\nFile not found in module ZELKON   at address "
-                                                 "[0-9A-F]{4}:[0-9A-F]{4}\r\n$")))
+    // The terminal's own line mode ends each line with CR LF; the line on standard error that
+    // names the file comes last.
+    EXPECT_TRUE(std::regex_search(
+        s.output(), std::regex("\r\nFile not found in module ZELKON   at address "
+                               "[0-9A-F]{4}:[0-9A-F]{4}\r\nzelkon: TAVOX.DAT: No such file or "
+                               "directory \\(no file was changed\\)\r\n$")))
         << s.output();
     EXPECT_EQ(s.output().find("Hit any key"), std::string::npos);
     EXPECT_EQ(s.output().find('\x1b'), std::string::npos);

@@ -113,7 +113,7 @@ TEST(CellRecordLayout, StoreRuleCutsAndPads) {
     EXPECT_EQ(std::string(text<20>("").data(), 20), std::string(20, ' '));
 }
 
-// Runs each test in its own empty folder.
+// Runs each test in its own empty folder, with one cell file as the program holds it.
 class CellFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -124,7 +124,7 @@ class CellFileTest : public ::testing::Test {
         std::filesystem::current_path(folder_);
     }
     void TearDown() override {
-        CellFile::close();
+        cells.close();
         std::filesystem::current_path(old_);
         std::filesystem::remove_all(folder_);
     }
@@ -135,36 +135,47 @@ class CellFileTest : public ::testing::Test {
     static void setContents(const std::string& bytes) {
         std::ofstream(CellFileName, std::ios::binary) << bytes;
     }
+    // Record n's bytes; a failure fails the test.
+    CellRecordBytes read(std::int32_t n) {
+        CellRecord record;
+        EXPECT_FALSE(cells.readRecord(n, record));
+        return encodeCellRecord(record);
+    }
+    FileRun run;
+    CellFile cells{run};
     std::filesystem::path folder_, old_;
 };
 
 TEST_F(CellFileTest, OpenCreatesAnEmptyFileAndReadsZeroRecords) {
-    CellFile::open();
+    ASSERT_FALSE(cells.open());
     ASSERT_TRUE(std::filesystem::exists(CellFileName));
     EXPECT_EQ(std::filesystem::file_size(CellFileName), 0u);
-    EXPECT_EQ(encodeCellRecord(CellFile::readRecord(1)), CellRecordBytes{});
+    EXPECT_EQ(read(1), CellRecordBytes{});
     EXPECT_EQ(std::filesystem::file_size(CellFileName), 0u);
-    CellFile::close();
-    CellFile::close();  // closing again does nothing
+    cells.close();
+    cells.close();  // closing again does nothing
+    // The run created the file: it has no old bytes to keep.
+    ASSERT_EQ(run.changes.files.size(), 1u);
+    EXPECT_EQ(run.changes.files[0].old, OldBytes::NoneBefore);
 }
 
 TEST_F(CellFileTest, PartialLastRecordIsFilledWithZeroBytes) {
     std::string bytes;
     for (int i = 0; i < 313 * 2 + 100; ++i) bytes += static_cast<char>('A' + i % 26);
     setContents(bytes);
-    CellFile::open();
-    const CellRecordBytes second = encodeCellRecord(CellFile::readRecord(2));
+    ASSERT_FALSE(cells.open());
+    const CellRecordBytes second = read(2);
     EXPECT_EQ(bytesAt(second, 0, 313), bytes.substr(313, 313));
-    const CellRecordBytes third = encodeCellRecord(CellFile::readRecord(3));
+    const CellRecordBytes third = read(3);
     EXPECT_EQ(bytesAt(third, 0, 100), bytes.substr(626, 100));
     EXPECT_EQ(bytesAt(third, 100, 213), std::string(213, '\0'));
-    EXPECT_EQ(encodeCellRecord(CellFile::readRecord(501)), CellRecordBytes{});
+    EXPECT_EQ(read(501), CellRecordBytes{});
 }
 
 TEST_F(CellFileTest, WriteBeyondTheEndGrowsTheFile) {
-    CellFile::open();
-    CellFile::writeRecord(5, sampleRecord());
-    CellFile::close();
+    ASSERT_FALSE(cells.open());
+    ASSERT_FALSE(cells.writeRecord(5, sampleRecord()));
+    cells.close();
     const std::string bytes = contents();
     ASSERT_EQ(bytes.size(), 1565u);
     const CellRecordBytes expected = encodeCellRecord(sampleRecord());
@@ -175,47 +186,58 @@ TEST_F(CellFileTest, WriteBeyondTheEndGrowsTheFile) {
 TEST_F(CellFileTest, WriteInsideChangesOnlyThatRecord) {
     const std::string before(std::size_t{313} * 4, '\x5A');
     setContents(before);
-    CellFile::open();
-    CellFile::writeRecord(2, sampleRecord());
-    EXPECT_EQ(encodeCellRecord(CellFile::readRecord(2)), encodeCellRecord(sampleRecord()));
-    CellFile::close();
+    ASSERT_FALSE(cells.open());
+    ASSERT_FALSE(cells.writeRecord(2, sampleRecord()));
+    EXPECT_EQ(read(2), encodeCellRecord(sampleRecord()));
+    cells.close();
     std::string expected = before;
     expected.replace(313, 313, bytesAt(encodeCellRecord(sampleRecord()), 0, 313));
     EXPECT_EQ(contents(), expected);
+    // Kept before the first change, and the change noted.
+    std::ifstream in("ZELK.DAT.bak", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
+    ASSERT_EQ(run.changes.files.size(), 1u);
+    EXPECT_EQ(run.changes.files[0].old, OldBytes::InBackup);
 }
 
 TEST_F(CellFileTest, LockAfterTheNameMovedOnTakesTheFileItLeadsToNow) {
     setContents(std::string(313, 'A'));
-    CellFile::open();
+    ASSERT_FALSE(cells.open());
     // Another file renamed over the name: the lock and the records are that file's.
     std::ofstream("ZELK.NEW", std::ios::binary) << std::string(313, 'B');
     std::filesystem::rename("ZELK.NEW", CellFileName);
-    CellFile::lock();
-    EXPECT_EQ(bytesAt(encodeCellRecord(CellFile::readRecord(1)), 0, 313), std::string(313, 'B'));
-    CellFile::writeRecord(2, sampleRecord());
-    CellFile::unlock();
+    ASSERT_FALSE(cells.lock());
+    EXPECT_EQ(bytesAt(read(1), 0, 313), std::string(313, 'B'));
+    ASSERT_FALSE(cells.writeRecord(2, sampleRecord()));
+    cells.unlock();
     EXPECT_EQ(contents(),
               std::string(313, 'B') + bytesAt(encodeCellRecord(sampleRecord()), 0, 313));
     // No name at all: created empty, as open does.
     std::filesystem::remove(CellFileName);
-    CellFile::lock();
-    CellFile::writeRecord(1, sampleRecord());
-    CellFile::close();
+    ASSERT_FALSE(cells.lock());
+    ASSERT_FALSE(cells.writeRecord(1, sampleRecord()));
+    cells.close();
     EXPECT_EQ(contents(), bytesAt(encodeCellRecord(sampleRecord()), 0, 313));
 }
 
-using CellFileDeathTest = CellFileTest;
-
-TEST_F(CellFileDeathTest, RecordZeroIsABadRecordNumber) {
-    CellFile::open();
-    EXPECT_FATAL(CellFile::readRecord(0), "Bad record number in module");
-    EXPECT_FATAL(CellFile::writeRecord(-1, CellRecord{}), "Bad record number in module");
-    EXPECT_FATAL(CellFile::open(), "File already open in module");
-}
-
-TEST_F(CellFileDeathTest, DirectoryOfThatNameIsRefused) {
+// Each failure is answered naming the file, with the report's error and the reason.
+TEST_F(CellFileTest, FailuresAreAnsweredNamingTheFile) {
+    ASSERT_FALSE(cells.open());
+    CellRecord record;
+    for (const FileFailure& f :
+         {cells.readRecord(0, record), cells.writeRecord(-1, CellRecord{})}) {
+        EXPECT_EQ(errorText(f.error), "Bad record number");
+        EXPECT_EQ(f.file, "ZELK.DAT");
+    }
+    EXPECT_EQ(errorText(cells.open().error), "File already open");
+    cells.close();
+    std::filesystem::remove(CellFileName);
     std::filesystem::create_directory(CellFileName);
-    EXPECT_FATAL(CellFile::open(), "Path/File access error in module");
+    const FileFailure folder = cells.open();
+    EXPECT_EQ(errorText(folder.error), "Path/File access error");
+    EXPECT_EQ(folder.file, "ZELK.DAT");
+    EXPECT_EQ(folder.reason(), "not a regular file");
+    EXPECT_FALSE(cells.isOpen());
 }
 
 }  // namespace

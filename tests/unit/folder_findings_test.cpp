@@ -353,8 +353,8 @@ TEST(FolderReport, EachDefectOnTheLineOfItsFileAndInTheLastLine) {
          "defects: 1 (MAIL.TXT missing)"},
         {"a roster ending inside an entry",
          [](FolderFindings& f) { f.roster = scanRoster(entries(36) + "\"A\",\"B\"\r\n"); }, 5,
-         "TAVOX.DAT: 36 entries, then entry 37 ends after 2 fields of its 11 (the player editor "
-         "stops on it)",
+         "TAVOX.DAT: 36 entries, then entry 37 (line 37) ends after 2 fields of its 11 (the "
+         "player editor stops on it)",
          "defects: 1 (TAVOX.DAT ends inside an entry)"},
         {"a roster with a double quote",
          [](FolderFindings& f) {
@@ -362,7 +362,7 @@ TEST(FolderReport, EachDefectOnTheLineOfItsFileAndInTheLastLine) {
          },
          6,
          "TAVOX.DAT: 1 entry holds a double quote in a field (the player editor deletes no "
-         "player then): 3 (X\"•)",
+         "player then): 3 (line 3: X\"•)",
          "defects: 1 (TAVOX.DAT double quote)"},
         {"a missing roster", [](FolderFindings& f) { f.rosterState = FileState::Missing; }, 5,
          "TAVOX.DAT: missing (the player editor stops on it)", "defects: 1 (TAVOX.DAT missing)"},
@@ -387,6 +387,59 @@ TEST(FolderReport, EachDefectOnTheLineOfItsFileAndInTheLastLine) {
          "repair 3 (news and mail): ZELK.TXT is a link owned by another user in a shared folder "
          "(the repair would stop on it); MAIL.TXT holds only its headings",
          "defects: 1 (ZELK.TXT another user's link)"},
+        {"an entry over two lines, ending inside the next",
+         [](FolderFindings& f) {
+             f.roster =
+                 scanRoster(entries(2) + "\"A\",\"B\"\r\n1,2,3,4,5,6,7,8,\"R\"\r\n\"C\"\r\n");
+         },
+         5,
+         "TAVOX.DAT: 3 entries, then entry 4 (line 5) ends after 1 field of its 11 (the player "
+         "editor stops on it)",
+         "defects: 1 (TAVOX.DAT ends inside an entry)"},
+        {"a roster whose lines end with a line feed alone",
+         [](FolderFindings& f) {
+             f.roster = scanRoster("\"A\",2,3,4,5,6,7,8,9,10,11\n\"B\",2,3,4,5,6,7,8,9,10,11\n");
+         },
+         7,
+         "TAVOX.DAT: 2 lines end with a line feed alone (LF, not CR LF), the first on line 1 "
+         "(the player editor reads the next line's first field wrong)",
+         "defects: 3 (TAVOX.DAT ends inside an entry; TAVOX.DAT double quote; TAVOX.DAT LF-only "
+         "line ends)"},
+        {"the lines of entries that the line feeds alone of the file run together",
+         [](FolderFindings& f) {
+             f.roster = scanRoster(
+                 "\"A\",2,3,4,5,6,7,8,9,10,11\n\"B\",2,3,4,5,6,7,8,9,10,11\n"
+                 "\"C\",2,3,4,5,6,7,8,9,10,11\r\n");
+         },
+         6,
+         "TAVOX.DAT: 2 entries hold a double quote in a field (the player editor deletes no "
+         "player then): 1 (line 1: A), 2 (line 2: 2)",
+         "defects: 3 (TAVOX.DAT ends inside an entry; TAVOX.DAT double quote; TAVOX.DAT LF-only "
+         "line ends)"},
+        {"a cell file that cannot be read",
+         [](FolderFindings& f) {
+             f.cellState = FileState::Unreadable;
+             f.reasons[0] = "Permission denied";
+         },
+         0, "ZELK.DAT: cannot be read: Permission denied", "defects: 1 (ZELK.DAT cannot be read)"},
+        {"the repair of mail that cannot be read",
+         [](FolderFindings& f) {
+             f.mailState = FileState::Unreadable;
+             f.reasons[2] = "Input/output error";
+         },
+         3,
+         "repair 3 (news and mail): ZELK.TXT holds 2 lines after its headings; MAIL.TXT cannot be "
+         "read: Input/output error (the repair would stop on it)",
+         "defects: 1 (MAIL.TXT cannot be read)"},
+        {"a roster that cannot be read",
+         [](FolderFindings& f) {
+             f.rosterState = FileState::Unreadable;
+             f.reasons[3] = "its lock held by another program for the whole wait";
+         },
+         5,
+         "TAVOX.DAT: cannot be read: its lock held by another program for the whole wait (the "
+         "player editor stops on it)",
+         "defects: 1 (TAVOX.DAT cannot be read)"},
         {"a roster that is a link that leads nowhere",
          [](FolderFindings& f) { f.rosterState = FileState::DanglingLink; }, 5,
          "TAVOX.DAT: a link that leads nowhere: not opened (the player editor stops on it)",

@@ -33,7 +33,8 @@ TEST(ResetHeadedTextFiles, ExactlyTheTwoHeadingRecords) {
     const std::string mailHeading = "\"" + indent + "USER MAIL\",\"12\"\r\n" + underline;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        resetHeadedTextFiles(news, mail);  // the mail file missing the first time
+        FileRun run;
+        ASSERT_FALSE(resetHeadedTextFiles(run, news, mail));  // the mail file missing at first
         EXPECT_EQ(readFile(news), newsHeading);
         EXPECT_EQ(readFile(mail), mailHeading);
         EXPECT_EQ(readFile(news).size(), 96u);

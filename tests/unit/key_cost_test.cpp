@@ -174,7 +174,8 @@ struct Console {
         setenv("LC_ALL", "C.UTF-8", 1);
         unsetenv("NO_COLOR");
         countAllocations = true;
-        zelk::startProgram("KEYCOST ");
+        static const zelk::ChangedFiles noChanges;
+        zelk::startProgram("keycost", noChanges);
         for (;;) {
             const std::string answer = zelk::promptedInput("P", zelk::PromptStyle::Plain);
             const std::size_t length = std::min(answer.size(), sizeof shared->answer);

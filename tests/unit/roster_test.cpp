@@ -58,10 +58,19 @@ std::string entryLine(int k) {
 void writeBack(const Roster& roster, std::size_t deleted = 0, ByteBuffer* written = nullptr) {
     RosterRewrite rewrite = rosterRewrite(roster, deleted);
     ASSERT_EQ(rewrite.refusal, RosterRewrite::Refusal::None);
+    FileRun run;
     RosterWriter writer;
-    ASSERT_EQ(RosterOutput::openFor(writer, roster), RewriteOutcome::Done);
+    ASSERT_EQ(RosterOutput::openFor(writer, roster, run).outcome, RewriteOutcome::Done);
     RosterOutput::writeRewrite(writer, rewrite);
-    ASSERT_EQ(RosterOutput::close(writer, written), RewriteOutcome::Done);
+    ASSERT_EQ(RosterOutput::close(writer, written).outcome, RewriteOutcome::Done);
+}
+
+// The roster as read; a failure fails the test.
+Roster readRoster() {
+    Roster roster;
+    const FileFailure f = zelk::readRoster(roster);
+    EXPECT_FALSE(f) << errorText(f.error) << ": " << f.reason();
+    return roster;
 }
 
 TEST_F(RosterTest, EntriesAreReadWholeAndWrittenBackByteForByte) {
@@ -148,11 +157,11 @@ TEST_F(RosterTest, TheRosterAfterARewriteIsTheRosterReadAgain) {
         writeBack(roster, c.deleted, &written);
         EXPECT_EQ(written, readBytes());
         if (!c.changedTo.empty()) writeRoster(c.changedTo);
-        const Roster after = readRosterAfterRewrite(std::move(roster), c.deleted, written);
+        Roster after = std::move(roster);
+        ASSERT_FALSE(readRosterAfterRewrite(after, c.deleted, written));
         const Roster again = readRoster();
         EXPECT_EQ(rosterText(after), rosterText(again));
-        EXPECT_EQ(after.file.device, again.file.device);
-        EXPECT_EQ(after.file.inode, again.file.inode);
+        EXPECT_EQ(after.file.identity, again.file.identity);
         EXPECT_EQ(after.file.bytes, again.file.bytes);
         ASSERT_EQ(after.count(), again.count());
         for (std::size_t k = 1; k <= again.count(); ++k) {
@@ -166,13 +175,17 @@ TEST_F(RosterTest, TheRosterAfterARewriteIsTheRosterReadAgain) {
     }
 }
 
-using RosterDeathTest = RosterTest;
-
-TEST_F(RosterDeathTest, MissingFileAndShortLastEntryAreFatal) {
-    EXPECT_FATAL(readRoster(), "File not found");
+TEST_F(RosterTest, AMissingFileAndAShortLastEntryAreAnsweredNamingTheFile) {
+    Roster roster;
+    FileFailure f = zelk::readRoster(roster);
+    EXPECT_EQ(errorText(f.error), "File not found");
+    EXPECT_EQ(f.file, "TAVOX.DAT");
+    EXPECT_EQ(f.reason(), "No such file or directory");
     const std::string shortLast = entryLine(1) + "\"A\",\"B\",1,2,3,4,5,6,7,8\r\n";
     writeRoster(shortLast);
-    EXPECT_FATAL(readRoster(), "Input past end of file");
+    f = zelk::readRoster(roster);
+    EXPECT_EQ(errorText(f.error), "Input past end of file");
+    EXPECT_EQ(f.reason(), "it ends inside entry 2");
     EXPECT_EQ(readBytes(), shortLast);
 }
 

@@ -26,9 +26,13 @@ using TempFolder = testing_helpers::ScratchFolder;
 // Reads fields until the end-of-file test is true.
 std::vector<std::string> readAll(const std::string& path) {
     TextReader file;
-    openForReading(file, path);
+    EXPECT_FALSE(openForReading(file, path));
     std::vector<std::string> fields;
-    while (!atEnd(file)) fields.push_back(readField(file));
+    std::string field;
+    while (!atEnd(file)) {
+        EXPECT_FALSE(readField(file, field));
+        fields.push_back(field);
+    }
     return fields;
 }
 
@@ -73,10 +77,12 @@ TEST(ReadField, EndOfFileTestConsumesNothing) {
     TempFolder folder;
     folder.write("F.TXT", "\"A\"\r\n");
     TextReader file;
-    openForReading(file, folder.file("F.TXT"));
+    ASSERT_FALSE(openForReading(file, folder.file("F.TXT")));
     EXPECT_FALSE(atEnd(file));
     EXPECT_FALSE(atEnd(file));
-    EXPECT_EQ(readField(file), "A");
+    std::string field;
+    EXPECT_FALSE(readField(file, field));
+    EXPECT_EQ(field, "A");
     EXPECT_TRUE(atEnd(file));
 }
 
@@ -84,14 +90,15 @@ TEST(WriteQuotedRecord, Bytes) {
     TempFolder folder;
     folder.write("F.TXT", std::string(1000, 'o'));
     TextWriter file;
-    openForWriting(file, folder.file("F.TXT"));
+    FileRun run;
+    ASSERT_FALSE(openForWriting(file, folder.file("F.TXT"), run));
     const std::vector<std::string> first{"ABC", "", " X "};
     const std::vector<std::string> second{"", "X"};
     const std::vector<std::string> third{"A\"B"};
     writeQuotedRecord(file, first);
     writeQuotedRecord(file, second);
     writeQuotedRecord(file, third);
-    close(file);
+    ASSERT_FALSE(close(file));
     EXPECT_EQ(folder.read("F.TXT"), "\"ABC\",\"\",\" X \"\r\n\"\",\"X\"\r\n\"A\"B\"\r\n");
     // The file as it was is kept beside it.
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"F.TXT", "F.TXT.bak"}));
@@ -102,10 +109,11 @@ TEST(WriteQuotedRecord, OneRecordReplacesALongerFile) {
     TempFolder folder;
     folder.write("F.TXT", std::string(1000, 'o'));
     TextWriter file;
-    openForWriting(file, folder.file("F.TXT"));
+    FileRun run;
+    ASSERT_FALSE(openForWriting(file, folder.file("F.TXT"), run));
     const std::vector<std::string> fields{"ABCDEF"};
     writeQuotedRecord(file, fields);
-    close(file);
+    ASSERT_FALSE(close(file));
     EXPECT_EQ(folder.read("F.TXT"), "\"ABCDEF\"\r\n");
 }
 
@@ -136,10 +144,11 @@ TEST(OpenForWriting, KeepsModeAndFollowsSymbolicLinks) {
     chmod(folder.file("REAL.TXT").c_str(), 0640);
     ASSERT_EQ(symlink("REAL.TXT", folder.file("LINK.TXT").c_str()), 0);
     TextWriter file;
-    openForWriting(file, folder.file("LINK.TXT"));
+    FileRun run;
+    ASSERT_FALSE(openForWriting(file, folder.file("LINK.TXT"), run));
     const std::vector<std::string> fields{"new"};
     writeQuotedRecord(file, fields);
-    close(file);
+    ASSERT_FALSE(close(file));
     struct stat st;
     ASSERT_EQ(lstat(folder.file("LINK.TXT").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -156,10 +165,11 @@ TEST(OpenForWriting, HardLinkedFileIsWrittenInPlace) {
     folder.write("A.TXT", "old contents");
     ASSERT_EQ(link(folder.file("A.TXT").c_str(), folder.file("B.TXT").c_str()), 0);
     TextWriter file;
-    openForWriting(file, folder.file("A.TXT"));
+    FileRun run;
+    ASSERT_FALSE(openForWriting(file, folder.file("A.TXT"), run));
     const std::vector<std::string> fields{"x"};
     writeQuotedRecord(file, fields);
-    close(file);
+    ASSERT_FALSE(close(file));
     EXPECT_EQ(folder.read("A.TXT"), "\"x\"\r\n");
     EXPECT_EQ(folder.read("B.TXT"), "\"x\"\r\n");
 }
@@ -170,10 +180,11 @@ TEST(OpenForWriting, KeepsOwnerAndGroup) {
     folder.write("F.TXT", "old");
     ASSERT_EQ(chown(folder.file("F.TXT").c_str(), 65534, 65534), 0);
     TextWriter file;
-    openForWriting(file, folder.file("F.TXT"));
+    FileRun run;
+    ASSERT_FALSE(openForWriting(file, folder.file("F.TXT"), run));
     const std::vector<std::string> fields{"new"};
     writeQuotedRecord(file, fields);
-    close(file);
+    ASSERT_FALSE(close(file));
     struct stat st;
     ASSERT_EQ(stat(folder.file("F.TXT").c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 65534u);
@@ -184,69 +195,123 @@ TEST(OpenForWriting, KeepsOwnerAndGroup) {
 TEST(OpenForWriting, CreatesAMissingFile) {
     TempFolder folder;
     TextWriter file;
-    openForWriting(file, folder.file("NEW.TXT"));
+    FileRun run;
+    ASSERT_FALSE(openForWriting(file, folder.file("NEW.TXT"), run));
     const std::vector<std::string> fields{"1", "2"};
     writeQuotedRecord(file, fields);
-    close(file);
+    ASSERT_FALSE(close(file));
     EXPECT_EQ(folder.read("NEW.TXT"), "\"1\",\"2\"\r\n");
 }
 
-TEST(CloseAll, AbandonsAFileOpenForWriting) {
+// A writer let go before its close (its scope left, as on a failure elsewhere) leaves the file
+// as it was, and nothing of it beside.
+TEST(TextWriter, LetGoAbandonsTheFile) {
     TempFolder folder;
     folder.write("F.TXT", "old");
-    TextWriter file;
-    openForWriting(file, folder.file("F.TXT"));
-    const std::vector<std::string> fields{"new"};
-    writeQuotedRecord(file, fields);
-    closeAll();
+    FileRun run;
+    {
+        TextWriter file;
+        ASSERT_FALSE(openForWriting(file, folder.file("F.TXT"), run));
+        const std::vector<std::string> fields{"new"};
+        writeQuotedRecord(file, fields);
+        ASSERT_FALSE(prepareWriting(file));
+    }
     EXPECT_EQ(folder.read("F.TXT"), "old");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"F.TXT"});
-    close(file);  // no longer open: ignored
+    EXPECT_TRUE(run.changes.files.empty());
 }
 
-TEST(TextFileDeathTest, FailuresEndTheProgram) {
+// A change made is noted in the run, once, with where its old bytes are.
+TEST(TextWriter, TheRunNotesEachChangeOnce) {
+    TempFolder folder;
+    folder.write("F.TXT", "old");
+    FileRun run;
+    for (const char* text : {"one", "two"}) {
+        TextWriter file;
+        ASSERT_FALSE(openForWriting(file, folder.file("F.TXT"), run));
+        writeText(file, text);
+        ASSERT_FALSE(close(file));
+    }
+    TextWriter created;
+    ASSERT_FALSE(openForWriting(created, folder.file("NEW.TXT"), run));
+    ASSERT_FALSE(close(created));
+    ASSERT_EQ(run.changes.files.size(), 2u);
+    EXPECT_EQ(run.changes.files[0].name, folder.file("F.TXT"));
+    EXPECT_EQ(run.changes.files[0].old, OldBytes::InBackup);
+    EXPECT_EQ(run.changes.files[1].old, OldBytes::NoneBefore);
+    // Kept once: the backup is the file before the run's first change.
+    EXPECT_EQ(folder.read("F.TXT.bak"), "old");
+    EXPECT_EQ(folder.read("F.TXT"), "two");
+}
+
+// Every failure is answered, naming the file and why, and leaves the written file as it was and
+// no temporary file behind; nothing ends the program.
+TEST(TextFile, FailuresAreAnsweredNamingTheFile) {
     TempFolder folder;
     folder.write("F.TXT", "\"A\"  ");
     folder.write("W.TXT", "old");
-    const std::string f = folder.file("F.TXT");
-    const std::string w = folder.file("W.TXT");
-    const std::vector<std::string> record{"x"};
-    TextReader r;
-    TextWriter x;
-    EXPECT_FATAL(openForReading(r, folder.file("NONE.TXT")), "File not found");
-    EXPECT_FATAL(openForReading(r, folder.file("NO/F.TXT")), "Path not found");
-    EXPECT_FATAL(openForReading(r, folder.path), "Path/File access error");
-    // Only spaces remain after the first field.
-    EXPECT_FATAL(openForReading(r, f); readField(r); readField(r), "Input past end of file");
-    EXPECT_FATAL(writeQuotedRecord(x, record), "Bad file name or number");
-    EXPECT_FATAL(openForWriting(x, w); writeQuotedRecord(x, record);
-                 openForWriting(x, w), "File already open");
-    EXPECT_FATAL(openForWriting(x, folder.path), "Path/File access error");
     folder.write("RO.TXT", "read-only");
     chmod(folder.file("RO.TXT").c_str(), 0444);
-    EXPECT_FATAL(openForWriting(x, folder.file("RO.TXT")), "Path/File access error");
-    EXPECT_EQ(folder.read("RO.TXT"), "read-only");
-    std::remove(folder.file("RO.TXT").c_str());
-    EXPECT_FATAL(openForWriting(x, folder.file("NO/W.TXT")), "Path not found");
     // Only regular files are read or replaced, also through a link; a link that leads
     // nowhere is refused rather than followed to create a file.
     ASSERT_EQ(symlink("/dev/null", folder.file("DEV.TXT").c_str()), 0);
     ASSERT_EQ(symlink("NOWHERE.TXT", folder.file("DANGLING.TXT").c_str()), 0);
     ASSERT_EQ(mkfifo(folder.file("FIFO.TXT").c_str(), 0666), 0);
-    for (const char* name : {"DEV.TXT", "DANGLING.TXT", "FIFO.TXT"}) {
-        SCOPED_TRACE(name);
-        EXPECT_FATAL(openForWriting(x, folder.file(name)), "Path/File access error");
+    struct Case {
+        const char* what;
+        bool reading;
+        std::string name;
+        std::string report;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"missing", true, "NONE.TXT", "File not found", "No such file or directory"},
+        {"no such folder", true, "NO/F.TXT", "Path not found", "No such file or directory"},
+        {"a folder", true, "", "Path/File access error", "not a regular file"},
+        {"a device", true, "DEV.TXT", "Path/File access error", "not a regular file"},
+        {"a FIFO", true, "FIFO.TXT", "Path/File access error", "not a regular file"},
+        {"a folder, written", false, "", "Path/File access error", "not a regular file"},
+        {"read-only", false, "RO.TXT", "Path/File access error", "a file that no user may write"},
+        {"no such folder, written", false, "NO/W.TXT", "Path not found",
+         "No such file or directory"},
+        {"a device, written", false, "DEV.TXT", "Path/File access error", "not a regular file"},
+        {"a dangling link, written", false, "DANGLING.TXT", "Path/File access error",
+         "a link that leads nowhere"},
+        {"a FIFO, written", false, "FIFO.TXT", "Path/File access error", "not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = c.name.empty() ? folder.path : folder.file(c.name);
+        FileRun run;
+        TextReader r;
+        TextWriter w;
+        const FileFailure f = c.reading ? openForReading(r, path) : openForWriting(w, path, run);
+        EXPECT_EQ(errorText(f.error), c.report);
+        EXPECT_EQ(f.file, path);
+        EXPECT_EQ(f.reason(), c.reason);
+        EXPECT_FALSE(isOpen(w));
     }
-    EXPECT_FATAL(openForReading(r, folder.file("DEV.TXT")), "Path/File access error");
-    EXPECT_FATAL(openForReading(r, folder.file("FIFO.TXT")), "Path/File access error");
+    // Only spaces remain after the first field.
+    TextReader r;
+    std::string field;
+    ASSERT_FALSE(openForReading(r, folder.file("F.TXT")));
+    EXPECT_FALSE(readField(r, field));
+    const FileFailure past = readField(r, field);
+    EXPECT_EQ(errorText(past.error), "Input past end of file");
+    EXPECT_EQ(past.file, folder.file("F.TXT"));
+    // A writer opened twice.
+    FileRun run;
+    TextWriter w;
+    ASSERT_FALSE(openForWriting(w, folder.file("W.TXT"), run));
+    EXPECT_EQ(errorText(openForWriting(w, folder.file("W.TXT"), run).error), "File already open");
+    abandon(w);
     struct stat st;
     ASSERT_EQ(stat("/dev/null", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
-    for (const char* name : {"DEV.TXT", "DANGLING.TXT", "FIFO.TXT"})
-        std::remove(folder.file(name).c_str());
-    // Every failure left the written file as it was and no temporary file behind.
     EXPECT_EQ(folder.read("W.TXT"), "old");
-    EXPECT_EQ(folder.names(), (std::vector<std::string>{"F.TXT", "W.TXT"}));
+    EXPECT_EQ(folder.read("RO.TXT"), "read-only");
+    EXPECT_EQ(folder.names(), (std::vector<std::string>{"DANGLING.TXT", "DEV.TXT", "F.TXT",
+                                                        "FIFO.TXT", "RO.TXT", "W.TXT"}));
 }
 
 }  // namespace
