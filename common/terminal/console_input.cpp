@@ -11,10 +11,10 @@ constexpr int EscapeWaitMs = 40;
 
 }  // namespace
 
-ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs) {
+ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs, bool endOnResize) {
     for (;;) {
         flushOutput();
-        const ReadStatus status = readByte(byte, timeoutMs);
+        const ReadStatus status = readByte(byte, timeoutMs, endOnResize);
         if (status != ReadStatus::Interrupted) return status;
         if (pendingTermination() != 0 || keyboardInterruptPending()) return status;
         // A stop: the terminal was restored while stopped and its colours reset.
@@ -36,7 +36,7 @@ ReadStatus readKey(Key& key) {
     if (sizeChangePending()) return ReadStatus::Resized;
     unsigned char byte = 0;
     ReadStatus status = ReadStatus::Timeout;
-    while (status == ReadStatus::Timeout) status = readConsoleByte(byte, -1);
+    while (status == ReadStatus::Timeout) status = readConsoleByte(byte, -1, true);
     if (status != ReadStatus::Byte) return status;
     KeyReader reader;
     reader.codeset = &inputCodeset();

@@ -514,6 +514,30 @@ TEST(TerminationSignals, AtAPromptEndWithTheSignalAndTouchNothing) {
     }
 }
 
+// A signal that comes while the program is on its way to the wait for a key (after its last
+// look at the signals, descheduled before the wait: every such wait made to begin late) ends
+// the program as at any prompt, not only once a key has come.
+TEST(TerminationSignals, OnTheWayToTheWaitForAKeyEndTheProgram) {
+    const std::string cells = cellFile();
+    for (const bool plainLines : {false, true}) {
+        for (int signal : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(plainLines ? "lines read by the terminal" : "keys read raw") +
+                         ", signal " + std::to_string(signal));
+            TempFolder game;
+            game.write("ZELK.DAT", cells);
+            e2e::RunOptions options;
+            options.environment = e2e::preloading(INPUT_LAG_PATH, {"ZELK_TEST_INPUT_LAG_MS=300"});
+            if (plainLines) options.environment.push_back("TERM=dumb");
+            TerminalSession s(e2e::zelkfixPath(), game.path, options);
+            ASSERT_TRUE(s.waitForText("WHICH?")) << s.screenText();
+            kill(s.pid(), signal);
+            EXPECT_EQ(s.waitExit(), 128 + signal) << s.screenText();
+            expectSettingsRestored(s.terminalSettings());
+            EXPECT_TRUE(game.read("ZELK.DAT") == cells);
+        }
+    }
+}
+
 // ---- SIGTERM and SIGHUP during a repair ----
 
 TEST(TerminationSignals, DuringARepairStopBetweenRecords) {

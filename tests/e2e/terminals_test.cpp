@@ -629,25 +629,37 @@ TEST(NarrowTerminal, WidthChangedInTheMiddleOfAnAnswer) {
 }
 
 // The terminal resized the moment it shows what the program wrote, while the program is still
-// on its way from that write to the wait for the next key (every write of the program made to
-// return late, as when it is descheduled there): the answer is drawn again for the new width
-// with no other key.
+// on its way from that write to the wait for the next key (descheduled after the write, or
+// before the wait once it has looked for a new size): the answer is drawn again for the new
+// width with no other key.
 TEST(NarrowTerminal, WidthChangedRightAfterTheEcho) {
-    TempFolder folder;
-    RunOptions options;
-    options.environment = e2e::preloading(WRITE_LAG_PATH, {"ZELK_TEST_TERMINAL_LAG_MS=20"});
-    TerminalSession s(e2e::zelkonPath(), folder.path, options);
-    const int top = atMenuPrompt(s);
-    ASSERT_FALSE(::testing::Test::HasFailure());
-    const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789";  // past column 60
-    s.type(text);
-    ASSERT_TRUE(s.waitUntil([&] { return answerShown(s, top, 80, text, 36); })) << s.screenText();
-    // Each resize follows the echo or the answer drawn again at once.
-    for (const int columns : {60, 70, 80}) {
-        SCOPED_TRACE(std::to_string(columns) + " columns");
-        s.resize(columns, 25);
-        ASSERT_TRUE(s.waitUntil([&] { return answerShown(s, top, columns, text, 36); }))
-            << s.screenText() << "\ncursor " << s.cursorRow() << "," << s.cursorColumn();
+    const struct {
+        const char* name;
+        const char* library;
+        const char* lag;
+    } cases[] = {
+        {"every write late", WRITE_LAG_PATH, "ZELK_TEST_TERMINAL_LAG_MS=20"},
+        {"every wait for a key late", INPUT_LAG_PATH, "ZELK_TEST_INPUT_LAG_MS=300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        RunOptions options;
+        options.environment = e2e::preloading(c.library, {c.lag});
+        TerminalSession s(e2e::zelkonPath(), folder.path, options);
+        const int top = atMenuPrompt(s);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789";  // past column 60
+        s.type(text);
+        ASSERT_TRUE(s.waitUntil([&] { return answerShown(s, top, 80, text, 36); }))
+            << s.screenText();
+        // Each resize follows the echo or the answer drawn again at once.
+        for (const int columns : {60, 70, 80}) {
+            SCOPED_TRACE(std::to_string(columns) + " columns");
+            s.resize(columns, 25);
+            ASSERT_TRUE(s.waitUntil([&] { return answerShown(s, top, columns, text, 36); }))
+                << s.screenText() << "\ncursor " << s.cursorRow() << "," << s.cursorColumn();
+        }
     }
 }
 
