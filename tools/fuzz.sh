@@ -7,6 +7,8 @@
 # Usage: tools/fuzz.sh [seconds per target] [preset]   (default 60, fuzz)
 #   preset: a configure preset with ZELK_FUZZ on whose build is used (CI passes clang-release,
 #   whose build it has made already)
+# ZELK_FUZZ_SEED, when set, is every target's random seed (libFuzzer's -seed), so that a run
+# can be made again input for input; CI sets it from the commit. Unset, each run draws its own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -18,6 +20,16 @@ if ! [[ $seconds =~ ^[0-9]+$ ]] || ((seconds < 1)) || (($# > 2)); then
     exit 2
 fi
 build=$root/build/$preset
+seed=()
+if [ -n "${ZELK_FUZZ_SEED:-}" ]; then
+    if ! [[ $ZELK_FUZZ_SEED =~ ^[0-9]{1,10}$ ]] || ((10#$ZELK_FUZZ_SEED < 1 || 10#$ZELK_FUZZ_SEED > 4294967295)); then
+        echo "tools/fuzz.sh: ZELK_FUZZ_SEED must be a number from 1 to 4294967295" >&2
+        exit 2
+    fi
+    seed=(-seed="$ZELK_FUZZ_SEED")
+    echo "== every target seeded with $ZELK_FUZZ_SEED"
+fi
+
 bash tools/install-deps.sh fuzz
 targets=(numeric_text answer_items cell_record line_editor text_fields deletion cell_map
          line_ends csv json_rows cell_rows)
@@ -54,7 +66,7 @@ fuzz_target() {
     local work=$build/corpus/$target
     mkdir -p "$work"
     echo "== $target: fuzzing for $seconds s"
-    if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    if ! "$binary" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$regressions/" \
         "$work" "$root/fuzz/corpus/$target" >"$build/$target.log" 2>&1; then
         echo "!! $target: failure found, input kept in $regressions/; see $build/$target.log"

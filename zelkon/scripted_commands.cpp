@@ -1,19 +1,20 @@
-// The scripted commands: their files opened through the door, locked, read and written here
-// and nowhere else; what they find and change is worked out by zelkon/cell_rows.* and
-// zelkon/text_search.*.
+// The scripted commands: their files opened, locked, read and written through the files layer
+// (the door, the shared lock of a read, the cell file, the replacement); what they find and
+// change is worked out by zelkon/cell_rows.* and zelkon/text_search.*.
 //
-// A change of ZELK.DAT is made as the field editing makes it: under the exclusive lock, the
-// backup ZELK.DAT.bak made by a copy before the first record written, each record read again
-// right before it is written with only the named fields put onto it (the game's writes to the
-// other fields are kept), written in place, then flushed. A write that fails puts back the
-// records already written. Termination signals wait while the records are written.
+// A change of ZELK.DAT is made through the cell file, as the field editing makes it: under the
+// exclusive lock, the backup ZELK.DAT.bak made by a copy before the first record written, each
+// record read again right before it is written with only the named fields put onto it (the
+// game's writes to the other fields are kept), written in place, then flushed. A write that
+// fails puts back the records already written. Termination signals wait while the records are
+// written.
 #include "zelkon/scripted_commands.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -24,13 +25,12 @@
 #include <vector>
 
 #include "common/exchange/json_rows.h"
-#include "common/files/beside.h"
 #include "common/files/byte_buffer.h"
 #include "common/files/cell_file.h"
 #include "common/files/data_file.h"
-#include "common/files/file_lock.h"
+#include "common/files/file_run.h"
+#include "common/files/replacement.h"
 #include "common/files/roster.h"
-#include "common/files/safe_write.h"
 #include "common/files/whole_file.h"
 #include "common/program_end/program_end.h"
 #include "common/system/descriptor.h"
@@ -44,72 +44,88 @@ namespace zelk {
 namespace {
 
 // Failure places of the scripted commands (segment 3500).
-constexpr FailurePlace OpeningFile{0x3500, 0x0010};      // the door or the system refused it
-constexpr FailurePlace LockFailed{0x3500, 0x0020};       // flock failed, or the name kept moving
 constexpr FailurePlace ReadingFile{0x3500, 0x0030};      // a read of a data file
 constexpr FailurePlace RosterEndsEarly{0x3500, 0x0040};  // an entry without its 11 fields
-constexpr FailurePlace BackupFolder{0x3500, 0x0050};     // the folder of ZELK.DAT, for its backup
-constexpr FailurePlace WritingRecord{0x3500, 0x0060};    // a record written
-constexpr FailurePlace FlushingRecords{0x3500, 0x0070};  // the records flushed to the disk
 constexpr FailurePlace RosterTooLarge{0x3500, 0x0090};
 // The program whose commands these are, as its messages and reports name it.
 constexpr std::string_view ProgramName = "zelkon";
 // The largest input an import reads, and the largest roster read: far above any game's.
 constexpr std::size_t InputLimit = WholeFileLimit;
 constexpr std::size_t CellFileLimit = std::numeric_limits<std::size_t>::max() / 4;
+// The highest record number the cell file takes.
+constexpr std::size_t HighestRecord = std::numeric_limits<std::int32_t>::max();
 
-// How a command ended, when not with its output: the status, and the message after "zelkon: ".
-// A fatal one also has the report's error number and place.
+// How a command ended, when not with its output: the status, and the message after "zelkon: ";
+// a fatal one has the failure instead, for the line that names its file and the report.
 struct Outcome {
     int status = ExitOrderly;
     std::string message;
-    int error = 0;
-    FailurePlace place{0, 0};
+    FileFailure failure;
     bool done() const { return status == ExitOrderly; }
 };
 
 Outcome refused(std::string message) {
-    return {ExitRefused, std::move(message)};
+    return {ExitRefused, std::move(message), {}};
 }
 
-Outcome fatal(std::string message, int error, FailurePlace place) {
-    return {ExitFatal, std::move(message), error, place};
+Outcome fatal(FileFailure failure) {
+    return {ExitFatal, "", std::move(failure)};
 }
 
-std::string systemError(int err) {
-    return std::strerror(err);
+// A fatal failure of the command's own: `file` and the reason.
+Outcome fatal(std::string_view file, std::string_view reason, int error, FailurePlace place) {
+    FileFailure failure = refusedFailure(error, place, reason);
+    failure.file = std::string(file);
+    return fatal(std::move(failure));
 }
 
-// The message on standard error (and the fatal report's line after it); returns the status.
-int report(const Outcome& outcome) {
-    std::string text = std::string(ProgramName) + ": " + outcome.message + "\n";
-    if (outcome.status == ExitFatal)
-        text += fatalReportLine(outcome.error, outcome.place, moduleNameOf(ProgramName)) + "\n";
-    writeFully(STDERR_FILENO, text);
+// A read of `file` that failed with `err`.
+Outcome readFailed(std::string_view file, int err) {
+    FileFailure failure = systemFailure(err, FileStep::Transferring, ReadingFile);
+    failure.file = std::string(file);
+    return fatal(std::move(failure));
+}
+
+// Another program held the lock of `file` for the whole wait: nothing was `done`.
+Outcome lockHeld(std::string_view file, std::string_view done) {
+    return {ExitLockHeld,
+            std::string(file) + " stayed locked by another program for " +
+                std::to_string(LockWaitMs / 1000) + " seconds; nothing was " + std::string(done),
+            {}};
+}
+
+// A failure of the files layer as the commands answer it: a missing file (or a link that leads
+// to none) is refused, a lock held by another program for the whole wait asks for a later try,
+// anything else is fatal.
+Outcome answerTo(FileFailure failure) {
+    if (failure.refused == Refusal::Missing) return refused(failure.file + ": no such file");
+    if (failure.refused == Refusal::DanglingLink)
+        return refused(failure.file + ": a symbolic link that leads to no file");
+    if (failure.lockHeld) return lockHeld(failure.file, "done");
+    return fatal(std::move(failure));
+}
+
+// The message on standard error, or for a fatal outcome the line that names the file (with what
+// `run` has changed) and the report's line after it; returns the status.
+int report(const Outcome& outcome, const FileRun* run = nullptr) {
+    std::string text = std::string(ProgramName) + ": ";
+    if (outcome.status == ExitFatal) {
+        const FileFailure& failure = outcome.failure;
+        // A termination signal cut the step short: the program ends by it.
+        if (failure.interrupted()) actOnPendingTermination();
+        const ChangedFiles none;
+        text += causeLine(causeOf(failure), run != nullptr ? run->changes : none) + "\n" +
+                fatalReportLine(failure.error, failure.place, moduleNameOf(ProgramName));
+    } else {
+        text += outcome.message;
+    }
+    writeFully(STDERR_FILENO, text + "\n");
     return outcome.status;
 }
 
 int usage(const CommandLine& commandLine, std::string_view message) {
     return refuseCommandLine(*commandLine.program, message);
 }
-
-// Termination signals wait while it exists (a change is never cut between its records); one
-// that came meanwhile ends the program when it goes.
-class TerminationDeferred {
-  public:
-    TerminationDeferred() {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) sigaddset(&set, signal);
-        sigprocmask(SIG_BLOCK, &set, &before_);
-    }
-    ~TerminationDeferred() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
-    TerminationDeferred(const TerminationDeferred&) = delete;
-    TerminationDeferred& operator=(const TerminationDeferred&) = delete;
-
-  private:
-    sigset_t before_;
-};
 
 // ---- the command line's values ----
 
@@ -131,147 +147,52 @@ std::string escapedName(std::string_view path) {
     return escapedText(path);
 }
 
-// ---- data files ----
+// ---- data files read ----
 
-// A data file opened through the door and locked.
-struct LockedFile {
-    const char* name = nullptr;
-    Descriptor fd;
-    struct stat identity {};  // as it is once the lock is had
-};
-
-// Why the door did not open the file: a missing one is refused, anything else is fatal.
-Outcome notOpened(const char* name, const OpenedFile& file) {
-    const std::string named(name);
-    switch (file.refusal) {
-        case Refusal::Missing:
-            return refused(named + ": no such file");
-        case Refusal::DanglingLink:
-            return refused(named + ": a symbolic link that leads to no file");
-        case Refusal::ForeignLink:
-            return fatal(named + ": a link owned by another user in a shared folder, not followed",
-                         refusalFailure(file, name, true, OpeningFile).error, OpeningFile);
-        case Refusal::Swapped:
-            return fatal(named + ": swapped for a link as it was opened",
-                         refusalFailure(file, name, true, OpeningFile).error, OpeningFile);
-        case Refusal::NotRegular:
-            return fatal(named + ": not a regular file",
-                         refusalFailure(file, name, true, OpeningFile).error, OpeningFile);
-        case Refusal::SystemError:
-        case Refusal::None:
-            break;
-    }
-    return fatal(named + ": " + systemError(file.error), openError(file.error), OpeningFile);
-}
-
-// Opens `name` through the door with `access` and takes its lock of `kind` (the bounded wait of
-// lockFile); when the name has meanwhile been given to another file, that one is opened
-// (lockFollowingName).
-Outcome openLocked(const char* name, int access, LockKind kind, LockedFile& into) {
-    into.name = name;
-    OpenedFile file = openDataFile(name, access);
-    if (!file.opened()) return notOpened(name, file);
-    Outcome notReopened;
-    const FollowedLock lock =
-        lockFollowingName(file.fd, kind, AT_FDCWD, name, nullptr, [&]() -> FileFailure {
-            file = openDataFile(name, access);
-            if (file.opened()) return {};
-            notReopened = notOpened(name, file);
-            return refusalFailure(file, name, true, OpeningFile);
-        });
-    if (lock.failure) return notReopened;
-    switch (lock.outcome) {
-        case LockOutcome::Held:
-            into.fd = std::move(file.fd);
-            if (fstat(into.fd.get(), &into.identity) != 0)
-                return fatal(std::string(name) + ": " + systemError(errno), ErrDeviceIo,
-                             ReadingFile);
-            return {};
-        case LockOutcome::TimedOut:
-            return {ExitLockHeld, std::string(name) + " stayed locked by another program for " +
-                                      std::to_string(LockWaitMs / 1000) +
-                                      " seconds; nothing was done"};
-        case LockOutcome::Failed:
-        case LockOutcome::Interrupted:
-            return fatal(std::string(name) + ": its lock cannot be taken: " + systemError(errno),
-                         ErrPermissionDenied, LockFailed);
-        case LockOutcome::Moved:
-            break;
-    }
-    return fatal(std::string(name) + ": renamed over again and again while its lock was taken",
-                 ErrPermissionDenied, LockFailed);
-}
-
-// The whole of a locked file, from its first byte.
-Outcome readLocked(const LockedFile& file, std::size_t limit, ByteBuffer& bytes) {
+// The whole of a data file, read under its shared lock, which is let go before this returns.
+Outcome readLocked(const char* name, std::size_t limit, ByteBuffer& bytes) {
+    OpenedFile file;
+    if (FileFailure f = openLockedForReading(name, nullptr, file)) return answerTo(std::move(f));
     const auto length = static_cast<std::size_t>(file.identity.st_size);
-    if (const int err = readOpenFile(file.fd.get(), length, limit, bytes); err != 0) {
-        return fatal(std::string(file.name) + ": " + systemError(err), transferError(err),
-                     ReadingFile);
-    }
+    if (const int err = readOpenFile(file.fd.get(), length, limit, bytes); err != 0)
+        return readFailed(name, err);
     return {};
 }
 
-// ZELK.DAT's whole records, read under its shared lock, which is let go before this returns.
+// Drops a partial record at the end of the records read.
+void wholeRecordsOnly(ByteBuffer& records) {
+    records.shrink(records.size() - records.size() % CellRecordSize);
+}
+
+// ZELK.DAT's whole records, read under its shared lock.
 Outcome readCells(ByteBuffer& records) {
-    LockedFile file;
-    if (Outcome opened = openLocked(CellFileName, O_RDONLY, LockKind::Shared, file); !opened.done())
-        return opened;
-    Outcome read = readLocked(file, CellFileLimit, records);
-    records.shrink(records.size() - records.size() % CellRecordSize);  // a partial record
+    Outcome read = readLocked(CellFileName, CellFileLimit, records);
+    wholeRecordsOnly(records);
     return read;
+}
+
+// Why a roster read ends inside an entry: "entry 4 ends after 3 of its 11 fields".
+std::string entryEndsEarly(const RosterParse& parse) {
+    return "entry " + std::to_string(parse.roster.count() + 1) + " ends after " +
+           std::to_string(parse.fieldsOfLast) + " of its 11 fields";
 }
 
 // The roster, read under its shared lock, whole entries only: one that ends before its
 // eleventh field is fatal, as it is for the player editor.
 Outcome readPlayers(RosterParse& parse) {
-    LockedFile file;
-    if (Outcome opened = openLocked(RosterFileName, O_RDONLY, LockKind::Shared, file);
-        !opened.done())
-        return opened;
     ByteBuffer bytes;
-    if (Outcome read = readLocked(file, InputLimit, bytes); !read.done()) return read;
+    if (Outcome read = readLocked(RosterFileName, InputLimit, bytes); !read.done()) return read;
     if (bytes.size() > InputLimit) {
-        return fatal(std::string(RosterFileName) + ": larger than " +
-                         std::to_string(InputLimit >> 20) + " MiB",
+        return fatal(RosterFileName, "larger than " + std::to_string(InputLimit >> 20) + " MiB",
                      ErrPathFileAccess, RosterTooLarge);
     }
     parse = parseRoster(std::move(bytes));
-    if (!parse.complete) {
-        return fatal(std::string(RosterFileName) + ": entry " +
-                         std::to_string(parse.roster.count() + 1) + " ends after " +
-                         std::to_string(parse.fieldsOfLast) + " of its 11 fields",
-                     ErrInputPastEnd, RosterEndsEarly);
-    }
+    if (!parse.complete)
+        return fatal(RosterFileName, entryEndsEarly(parse), ErrInputPastEnd, RosterEndsEarly);
     return {};
 }
 
-off_t recordOffset(std::size_t cell) {
-    return static_cast<off_t>(cell - 1) * static_cast<off_t>(CellRecordSize);
-}
-
-std::string_view bytesOf(const CellRecordBytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-std::size_t wholeRecords(const LockedFile& file) {
-    return static_cast<std::size_t>(file.identity.st_size) / CellRecordSize;
-}
-
-Outcome readRecord(const LockedFile& file, std::size_t cell, CellRecordBytes& bytes) {
-    const Transfer t = readFullyAt(file.fd.get(), reinterpret_cast<char*>(bytes.data()),
-                                   bytes.size(), recordOffset(cell));
-    if (t.error != 0) {
-        return fatal(std::string(CellFileName) + ": " + systemError(t.error),
-                     transferError(t.error), ReadingFile);
-    }
-    if (t.done < bytes.size()) {
-        // Cut short under our lock, by the game: the cell is no longer there.
-        return refused(noSuchCell(static_cast<std::int64_t>(cell),
-                                  (recordOffset(cell) + t.done) / CellRecordSize));
-    }
-    return {};
-}
+// ---- ZELK.DAT changed ----
 
 // The changes of one cell, as they are to be made.
 struct CellChange {
@@ -279,88 +200,96 @@ struct CellChange {
     const CellEdit* edit = nullptr;
 };
 
-// A record written, and what it held before, to put back after a failure.
-struct WrittenRecord {
-    std::size_t cell = 0;
-    CellRecordBytes before{};
-};
-
-// Puts back what the records written held; false when a write of that fails too.
-bool putBack(const LockedFile& file, const std::vector<WrittenRecord>& written) {
-    bool whole = true;
-    for (auto r = written.rbegin(); r != written.rend(); ++r)
-        whole = writeFullyAt(file.fd.get(), bytesOf(r->before), recordOffset(r->cell)).error == 0 &&
-                whole;
-    return whole && fdatasync(file.fd.get()) == 0;
-}
-
-// Makes the changes in ZELK.DAT, locked exclusively: the backup first, then each record read
-// again, changed by its fields and written when that changes it; then the file flushed. The
-// change lines of what was written go to `lines`.
-Outcome makeChanges(const LockedFile& file, std::span<const CellChange> changes,
-                    std::string& lines) {
-    const TerminationDeferred deferred;
-    Descriptor folder;
-    std::string base;
-    if (!locateFile(CellFileName, file.identity, folder, base)) {
-        return fatal(
-            std::string(CellFileName) + ": the folder that holds it cannot be told, for its backup",
-            ErrPathFileAccess, BackupFolder);
-    }
-    Kept kept = Kept::Made;
-    PlacedBackup backup;
-    if (const FileFailure f =
-            keepByCopy(folder.get(), base, file.fd.get(), file.identity, kept, backup);
-        f.error != 0) {
-        return fatal(backupNameOf(base) + ": the backup cannot be made; nothing was changed",
-                     f.error, f.place);
-    }
-    std::vector<WrittenRecord> written;
-    for (const CellChange& change : changes) {
-        WrittenRecord record{change.cell, {}};
-        if (Outcome read = readRecord(file, change.cell, record.before); !read.done()) {
-            const bool whole = putBack(file, written);
-            if (whole) undoBackup(folder.get(), base, backup);
-            if (!whole) confirmBackup(folder.get(), backup);
-            return read;
-        }
-        CellRecordBytes after = record.before;
-        applyEdit(after, *change.edit);
-        if (after == record.before) continue;  // the game has made it so meanwhile
-        written.push_back(record);
-        const Transfer t = writeFullyAt(file.fd.get(), bytesOf(after), recordOffset(change.cell));
-        if (t.error != 0) {
-            const bool whole = putBack(file, written);
-            if (whole) {
-                undoBackup(folder.get(), base, backup);
-            } else {
-                confirmBackup(folder.get(), backup);
-            }
-            return fatal(std::string(CellFileName) + ": " + systemError(t.error) +
-                             (whole ? "; nothing was changed"
-                                    : "; cell " + std::to_string(change.cell) +
-                                          " and the cells written before it may be changed, "
-                                          "ZELK.DAT.bak holds the file as it was"),
-                         transferError(t.error), WritingRecord);
-        }
-        appendChangeLines(lines, change.cell, record.before, after);
-    }
-    if (written.empty()) {
-        undoBackup(folder.get(), base, backup);
-        return {};
-    }
-    if (fdatasync(file.fd.get()) != 0) {
-        const int err = errno;
-        confirmBackup(folder.get(), backup);
-        return fatal(std::string(CellFileName) + ": the changes cannot be flushed to the disk: " +
-                         systemError(err) + "; ZELK.DAT.bak holds the file as it was",
-                     transferError(err), FlushingRecords);
-    }
-    confirmBackup(folder.get(), backup);
+// ZELK.DAT opened through the cell file for a change of its records (never created) and locked
+// exclusively; how many whole records it holds now into `count`.
+Outcome openForChange(CellFile& cells, std::size_t& count) {
+    if (FileFailure f = cells.openExisting()) return answerTo(std::move(f));
+    if (FileFailure f = cells.lock()) return answerTo(std::move(f));
+    struct stat now {};
+    if (fstat(cells.fd.get(), &now) != 0) return readFailed(CellFileName, errno);
+    count = std::min(static_cast<std::size_t>(now.st_size) / CellRecordSize, HighestRecord);
     return {};
 }
 
+// The same, with the whole records it holds read into `records`.
+Outcome readForChange(CellFile& cells, ByteBuffer& records) {
+    std::size_t count = 0;
+    if (Outcome opened = openForChange(cells, count); !opened.done()) return opened;
+    if (const int err =
+            readOpenFile(cells.fd.get(), count * CellRecordSize, CellFileLimit, records);
+        err != 0)
+        return readFailed(CellFileName, err);
+    wholeRecordsOnly(records);
+    return {};
+}
+
+// Makes the changes in ZELK.DAT, open and locked for them (openForChange), as one change of the
+// cell file: each record read again, changed by its fields and written when that changes it,
+// the backup made before the first; then the records flushed. The change lines of what was
+// written go to `lines`.
+Outcome makeChanges(CellFile& cells, std::span<const CellChange> changes, std::string& lines) {
+    const TerminationDeferred deferred;
+    cells.beginChange();
+    for (const CellChange& change : changes) {
+        const auto n = static_cast<std::int32_t>(change.cell);
+        CellRecord record;
+        if (FileFailure f = cells.readRecord(n, record)) return fatal(std::move(f));
+        if (cells.lastFileLength >= 0) {
+            // Cut short under our lock, by the game: the cell is no longer there, and the
+            // records written before it are put back.
+            const auto count = static_cast<std::size_t>(cells.lastFileLength) / CellRecordSize;
+            cells.close();
+            return refused(noSuchCell(static_cast<std::int64_t>(change.cell), count));
+        }
+        const CellRecordBytes before = encodeCellRecord(record);
+        CellRecordBytes after = before;
+        applyEdit(after, *change.edit);
+        if (after == before) continue;  // the game has made it so meanwhile
+        if (FileFailure f = cells.writeRecord(n, decodeCellRecord(after)))
+            return fatal(std::move(f));
+        appendChangeLines(lines, change.cell, before, after);
+    }
+    if (FileFailure f = cells.finishChange()) return fatal(std::move(f));
+    return {};
+}
+
+// The record of `cell` of the records read, as bytes.
+CellRecordBytes recordAt(const ByteBuffer& records, std::size_t cell) {
+    CellRecordBytes bytes;
+    std::memcpy(bytes.data(), records.data() + (cell - 1) * CellRecordSize, CellRecordSize);
+    return bytes;
+}
+
+// --set's change of one cell, through the open cell file; with `dryRun`, only its lines, from
+// the records read under the shared lock.
+Outcome setCell(CellFile& cells, std::int64_t cell, const CellEdit& edit, bool dryRun,
+                std::string& lines) {
+    if (dryRun) {
+        ByteBuffer records;
+        if (Outcome read = readCells(records); !read.done()) return read;
+        const std::size_t count = records.size() / CellRecordSize;
+        if (cell < 1 || static_cast<std::uint64_t>(cell) > count)
+            return refused(noSuchCell(cell, count));
+        const auto n = static_cast<std::size_t>(cell);
+        const CellRecordBytes before = recordAt(records, n);
+        CellRecordBytes after = before;
+        applyEdit(after, edit);
+        appendChangeLines(lines, n, before, after);
+        return {};
+    }
+    std::size_t count = 0;
+    if (Outcome opened = openForChange(cells, count); !opened.done()) return opened;
+    if (cell < 1 || static_cast<std::uint64_t>(cell) > count)
+        return refused(noSuchCell(cell, count));
+    const CellChange change{static_cast<std::size_t>(cell), &edit};
+    return makeChanges(cells, {&change, 1}, lines);
+}
+
 // ---- the input of an import ----
+
+std::string systemError(int err) {
+    return std::strerror(err);
+}
 
 Outcome readInput(std::string_view path, ByteBuffer& input) {
     if (path == "-") {
@@ -384,6 +313,79 @@ Outcome readInput(std::string_view path, ByteBuffer& input) {
         return refused(std::string(path == "-" ? "standard input" : escapedName(path)) +
                        ": larger than " + std::to_string(InputLimit >> 20) + " MiB");
     return {};
+}
+
+// ---- TAVOX.DAT rewritten without a player ----
+
+// The roster read as the player editor reads it: put back in place only if the file still is
+// that file with those bytes (or whole lines appended since, which are carried over). An entry
+// that ends before its eleventh field is fatal.
+Outcome readRosterToDelete(RosterParse& parse) {
+    FileSnapshot snapshot;
+    if (FileFailure f = readWholeFile(RosterFileName, snapshot)) return answerTo(std::move(f));
+    const FileIdentity identity = snapshot.identity;
+    parse = parseRoster(std::move(snapshot.bytes));
+    parse.roster.file.identity = identity;
+    if (!parse.complete)
+        return fatal(RosterFileName, entryEndsEarly(parse), ErrInputPastEnd, RosterEndsEarly);
+    return {};
+}
+
+// The rewrite of the roster without player `number`, refused when there is no such player,
+// when its name is not `expected`, and where the rewrite could not carry the rest whole.
+Outcome rewriteWithout(const Roster& roster, std::int64_t number, std::string_view expected,
+                       RosterRewrite& rewrite) {
+    const std::size_t count = roster.count();
+    if (number < 1 || static_cast<std::uint64_t>(number) > count) {
+        return refused("no player " + std::to_string(number) + ": TAVOX.DAT has " +
+                       (count == 1 ? std::string("1 player") : std::to_string(count) + " players"));
+    }
+    const auto chosen = static_cast<std::size_t>(number);
+    const std::string name = utf8FromCp437(playerNameAt(roster, chosen));
+    if (name != expected) {
+        return refused("player " + std::to_string(chosen) + " is " + asciiJsonString(name) +
+                       ", not " + asciiJsonString(std::string(expected)) + "; nothing was deleted");
+    }
+    rewrite = rosterRewrite(roster, chosen);
+    if (rewrite.refusal == RosterRewrite::Refusal::DoubleQuote) {
+        return refused("entry " + std::to_string(rewrite.quotedEntry) +
+                       " of TAVOX.DAT holds a double quote (\") in a field, which the file "
+                       "cannot carry; nothing was deleted");
+    }
+    if (rewrite.refusal == RosterRewrite::Refusal::BytesAfterEndMark) {
+        const std::size_t after = rewrite.afterMark.count;
+        return refused(
+            "TAVOX.DAT holds " + std::to_string(after) + (after == 1 ? " byte" : " bytes") +
+            " after its end mark (byte 26) at offset " + std::to_string(rewrite.afterMark.offset) +
+            ", which a rewrite would drop; nothing was deleted");
+    }
+    return {};
+}
+
+// The rewrite put in place of the roster read, only while TAVOX.DAT still is that file with its
+// bytes (or whole lines appended since, carried over).
+Outcome putRewriteInPlace(FileRun& run, const Roster& roster, RosterRewrite& rewrite) {
+    const std::string changed = std::string(RosterFileName) +
+                                " changed while it was being rewritten (the game may be "
+                                "running); nothing was deleted";
+    Replacement target;
+    if (FileFailure f = beginReplacement(RosterFileName, run, target)) return fatal(std::move(f));
+    if (!target.file.isOpen() || identityOf(target.opened) != roster.file.identity)
+        return refused(changed);
+    const TerminationDeferred deferred;
+    ReplaceResult result = finishReplacement(target, rewrite.bytes, &roster.file);
+    releaseReplacement(target);
+    switch (result.outcome) {
+        case ReplaceOutcome::Done:
+            return {};
+        case ReplaceOutcome::Changed:
+            return refused(changed);
+        case ReplaceOutcome::InUse:
+            return lockHeld(RosterFileName, "deleted");
+        case ReplaceOutcome::Failed:
+            break;
+    }
+    return fatal(std::move(result.failure));
 }
 
 }  // namespace
@@ -437,29 +439,12 @@ int runSet(const CommandLine& commandLine) {
     if (set.usage) return usage(commandLine, set.refusal);
     if (!set.refusal.empty()) return report(refused(set.refusal));
     const bool dryRun = givenSetting(commandLine, "--dry-run") != nullptr;
-
-    LockedFile file;
-    if (Outcome opened = openLocked(CellFileName, dryRun ? O_RDONLY : O_RDWR,
-                                    dryRun ? LockKind::Shared : LockKind::Exclusive, file);
-        !opened.done())
-        return report(opened);
-    const std::size_t records = wholeRecords(file);
-    if (cell < 1 || static_cast<std::uint64_t>(cell) > records)
-        return report(refused(noSuchCell(cell, records)));
-    const auto n = static_cast<std::size_t>(cell);
-    CellRecordBytes before{};
-    if (Outcome read = readRecord(file, n, before); !read.done()) return report(read);
-    CellRecordBytes after = before;
-    applyEdit(after, set.edit);
+    FileRun run;  // the command's run: ZELK.DAT kept as ZELK.DAT.bak before it changes
+    CellFile cells(run);
     std::string lines;
-    if (dryRun || after == before) {
-        appendChangeLines(lines, n, before, after);
-    } else {
-        const CellChange change{n, &set.edit};
-        if (Outcome made = makeChanges(file, {&change, 1}, lines); !made.done())
-            return report(made);
-    }
-    file.fd.close();  // the lock is let go before the lines are written
+    if (Outcome made = setCell(cells, cell, set.edit, dryRun, lines); !made.done())
+        return report(made, &run);
+    cells.close();  // the lock is let go before the lines are written
     return printOptionOutput(*commandLine.program, lines, ExitOrderly);
 }
 
@@ -478,13 +463,11 @@ int runImport(const CommandLine& commandLine) {
     const ImportReading reading = readImport(input.view(), format);
     if (!reading.error.empty()) return report(refused(source + ": " + reading.error));
 
-    LockedFile file;
-    if (Outcome opened = openLocked(CellFileName, dryRun ? O_RDONLY : O_RDWR,
-                                    dryRun ? LockKind::Shared : LockKind::Exclusive, file);
-        !opened.done())
-        return report(opened);
+    FileRun run;  // the command's run: ZELK.DAT kept as ZELK.DAT.bak before it changes
+    CellFile cells(run);
     ByteBuffer records;
-    if (Outcome read = readLocked(file, CellFileLimit, records); !read.done()) return report(read);
+    if (Outcome read = dryRun ? readCells(records) : readForChange(cells, records); !read.done())
+        return report(read, &run);
     const std::size_t count = records.size() / CellRecordSize;
     if (const std::string outside = cellsOutside(reading, count); !outside.empty())
         return report(refused(source + ": " + outside));
@@ -493,8 +476,7 @@ int runImport(const CommandLine& commandLine) {
     std::string lines;
     for (const CellEdit& edit : reading.edits) {
         const auto n = static_cast<std::size_t>(edit.cell);
-        CellRecordBytes before;
-        std::memcpy(before.data(), records.data() + (n - 1) * CellRecordSize, CellRecordSize);
+        const CellRecordBytes before = recordAt(records, n);
         CellRecordBytes after = before;
         applyEdit(after, edit);
         if (after == before) continue;
@@ -502,9 +484,10 @@ int runImport(const CommandLine& commandLine) {
         if (dryRun) appendChangeLines(lines, n, before, after);
     }
     if (!dryRun && !changes.empty()) {
-        if (Outcome made = makeChanges(file, changes, lines); !made.done()) return report(made);
+        if (Outcome made = makeChanges(cells, changes, lines); !made.done())
+            return report(made, &run);
     }
-    file.fd.close();
+    cells.close();
     return printOptionOutput(*commandLine.program, lines, ExitOrderly);
 }
 
@@ -514,80 +497,16 @@ int runDeletePlayer(const CommandLine& commandLine) {
         return usage(commandLine, "'--delete-player' needs a player number, not " +
                                       quoted(*commandLine.command.value));
     const std::string_view expected = *givenSetting(commandLine, "--expect-name")->value;
-
-    // Read as the player editor reads it, and put in place only if the file still is that file
-    // with those bytes (or whole lines appended since, which are carried over).
-    FileSnapshot snapshot;
-    if (const FileFailure f = readWholeFile(RosterFileName, snapshot); f.error != 0) {
-        if (f.error == ErrFileNotFound)
-            return report(refused(std::string(RosterFileName) + ": no such file"));
-        return report(fatal(std::string(RosterFileName) + ": cannot be read", f.error, f.place));
-    }
-    const FileIdentity identity = snapshot.identity;
-    RosterParse parse = parseRoster(std::move(snapshot.bytes));
-    Roster& roster = parse.roster;
-    roster.file.identity = identity;
-    if (!parse.complete) {
-        return report(fatal(std::string(RosterFileName) + ": entry " +
-                                std::to_string(roster.count() + 1) + " ends after " +
-                                std::to_string(parse.fieldsOfLast) + " of its 11 fields",
-                            ErrInputPastEnd, RosterEndsEarly));
-    }
-    const std::size_t count = roster.count();
-    if (number < 1 || static_cast<std::uint64_t>(number) > count) {
-        return report(
-            refused("no player " + std::to_string(number) + ": TAVOX.DAT has " +
-                    (count == 1 ? std::string("1 player") : std::to_string(count) + " players")));
-    }
-    const auto chosen = static_cast<std::size_t>(number);
-    const std::string name = utf8FromCp437(playerNameAt(roster, chosen));
-    if (name != expected) {
-        return report(refused("player " + std::to_string(chosen) + " is " + asciiJsonString(name) +
-                              ", not " + asciiJsonString(std::string(expected)) +
-                              "; nothing was deleted"));
-    }
-    RosterRewrite rewrite = rosterRewrite(roster, chosen);
-    if (rewrite.refusal == RosterRewrite::Refusal::DoubleQuote) {
-        return report(refused("entry " + std::to_string(rewrite.quotedEntry) +
-                              " of TAVOX.DAT holds a double quote (\") in a field, which the "
-                              "file cannot carry; nothing was deleted"));
-    }
-    if (rewrite.refusal == RosterRewrite::Refusal::BytesAfterEndMark) {
-        const std::size_t after = rewrite.afterMark.count;
-        return report(refused(
-            "TAVOX.DAT holds " + std::to_string(after) + (after == 1 ? " byte" : " bytes") +
-            " after its end mark (byte 26) at offset " + std::to_string(rewrite.afterMark.offset) +
-            ", which a rewrite would drop; nothing was deleted"));
-    }
-
-    const std::string changed = std::string(RosterFileName) +
-                                " changed while it was being rewritten (the game may be "
-                                "running); nothing was deleted";
+    RosterParse parse;
+    if (Outcome read = readRosterToDelete(parse); !read.done()) return report(read);
+    const Roster& roster = parse.roster;
+    RosterRewrite rewrite;
+    if (Outcome allowed = rewriteWithout(roster, number, expected, rewrite); !allowed.done())
+        return report(allowed);
     FileRun run;  // the command's run: the roster kept as TAVOX.DAT.bak before it changes
-    Replacement target;
-    if (const FileFailure f = beginReplacement(RosterFileName, run, target); f.error != 0)
-        return report(
-            fatal(std::string(RosterFileName) + ": cannot be rewritten", f.error, f.place));
-    if (!target.file.isOpen() || identityOf(target.opened) != identity)
-        return report(refused(changed));
-    const TerminationDeferred deferred;
-    const ReplaceResult result = finishReplacement(target, rewrite.bytes, &roster.file);
-    releaseReplacement(target);
-    switch (result.outcome) {
-        case ReplaceOutcome::Done:
-            break;
-        case ReplaceOutcome::Changed:
-            return report(refused(changed));
-        case ReplaceOutcome::InUse:
-            return report({ExitLockHeld, std::string(RosterFileName) +
-                                             " stayed locked by another program for " +
-                                             std::to_string(LockWaitMs / 1000) +
-                                             " seconds; nothing was deleted"});
-        case ReplaceOutcome::Failed:
-            return report(fatal(std::string(RosterFileName) + ": cannot be rewritten; nothing "
-                                                              "was deleted",
-                                result.failure.error, result.failure.place));
-    }
+    if (Outcome put = putRewriteInPlace(run, roster, rewrite); !put.done())
+        return report(put, &run);
+    const auto chosen = static_cast<std::size_t>(number);
     std::string out = "deleted player " + std::to_string(chosen) + " ";
     appendCp437JsonString(out, playerNameAt(roster, chosen));
     out += "\n";

@@ -26,7 +26,9 @@ constexpr FailurePlace LockNotOpen{0x2000, 0x0068};
 constexpr FailurePlace LockTimedOut{0x2000, 0x0070};
 constexpr FailurePlace LockFailed{0x2000, 0x0078};
 constexpr FailurePlace LockReopenRefused{0x2000, 0x0080};
-constexpr FailurePlace BackupFolder{0x2000, 0x0090};  // the folder of the file, for its backup
+constexpr FailurePlace BackupFolder{0x2000, 0x0090};    // the folder of the file, for its backup
+constexpr FailurePlace ChangeFlushing{0x2000, 0x00A0};  // a change of records flushed to the disk
+constexpr FailurePlace ChangeUnread{0x2000, 0x00A8};    // a record of a change not read before
 
 // A failure of the cell file that is no system error.
 FileFailure cellFailure(int error, FailurePlace place, std::string_view reason) {
@@ -47,9 +49,10 @@ bool accessRefused(const OpenedFile& file) {
            (file.error == EACCES || file.error == EPERM || file.error == EROFS);
 }
 
-// Opens ZELK.DAT as CellFile::open describes.
-OpenedFile openCellFile() {
+// Opens ZELK.DAT as CellFile::open describes, or (not `mayCreate`) as openExisting does.
+OpenedFile openCellFile(bool mayCreate) {
     OpenedFile file = openDataFile(CellFileName, O_RDWR);
+    if (!mayCreate) return file;
     if (file.refusal == Refusal::Missing) {
         file = openOrCreateDataFile(CellFileName, O_RDWR);
     } else if (accessRefused(file)) {
@@ -73,7 +76,7 @@ std::string_view bytesOf(const CellRecordBytes& bytes) {
 FileFailure adopt(CellFile& cells, OpenedFile file, FailurePlace refused) {
     if (!file.opened()) {
         cells.close();
-        return refusalFailure(file, CellFileName, false, refused);
+        return refusalFailure(file, CellFileName, !cells.mayCreate, refused);
     }
     // A file this run created has no earlier state to keep.
     if (file.created && file.identity.st_size == 0 && cells.run != nullptr)
@@ -117,9 +120,18 @@ bool undoPartialWrite(CellFile& cells, std::int32_t n, off_t start, std::size_t 
                .error == 0;
 }
 
-// The run has changed the file already (or created it): it was kept then.
-bool keptThisRun(const CellFile& cells) {
-    return cells.run != nullptr && findChanged(cells.run->changes, CellFileName) != nullptr;
+// Puts back what the records of the change held, the last written first; false when a write
+// of that fails too (every one is still tried) or the file cannot be flushed after them.
+bool putBackChange(CellFile& cells) {
+    bool whole = true;
+    for (auto r = cells.written.rbegin(); r != cells.written.rend(); ++r)
+        whole =
+            writeFullyAt(cells.fd.get(), bytesOf(r->before), recordOffset(r->number), Cut::Never)
+                    .error == 0 &&
+            whole;
+    if (!cells.written.empty()) whole = fdatasync(cells.fd.get()) == 0 && whole;
+    cells.written.clear();
+    return whole;
 }
 
 // Keeps ZELK.DAT as it is as ZELK.DAT.bak, by a copy beside the file actually opened: before
@@ -127,16 +139,19 @@ bool keptThisRun(const CellFile& cells) {
 // program of ours changes it meanwhile). A file opened for reading only takes no record, so it is
 // not kept: its first write fails as before.
 FileFailure keepBeforeFirstWrite(CellFile& cells) {
-    if (keptThisRun(cells)) return {};
+    // Kept already: by this run, or for the change under way.
+    if (keptThisRun(cells.run, CellFileName) || cells.backup.placed ||
+        cells.backup.kept == Kept::Skipped)
+        return {};
     if ((fcntl(cells.fd.get(), F_GETFL) & O_ACCMODE) == O_RDONLY) return {};
-    if (!locateFile(CellFileName, cells.identity, cells.backupFolder, cells.backupBase)) {
+    std::string base;
+    if (!locateFile(CellFileName, cells.identity, cells.backupFolder, base)) {
         cells.close();
         return cellFailure(ErrPathFileAccess, BackupFolder,
                            "the folder that holds it cannot be told for certain");
     }
-    cells.kept = Kept::Made;
-    if (FileFailure f = keepByCopy(cells.backupFolder.get(), cells.backupBase, cells.fd.get(),
-                                   cells.identity, cells.kept, cells.backup)) {
+    if (FileFailure f = keepByCopy(cells.backup, cells.backupFolder.get(), base, cells.fd.get(),
+                                   cells.identity)) {
         cells.close();
         f.file = CellFileName;
         return f;
@@ -145,18 +160,15 @@ FileFailure keepBeforeFirstWrite(CellFile& cells) {
 }
 
 // The first change is made: the backup stays, and the run notes the change.
-void backupStays(CellFile& cells) {
-    if (cells.backup.placed) confirmBackup(cells.backupFolder.get(), cells.backup);
+void changeMade(CellFile& cells) {
+    const OldBytes old = backupStays(cells.backup);
     cells.backupFolder.close();
-    if (cells.run != nullptr)
-        noteChanged(cells.run->changes, CellFileName,
-                    cells.kept == Kept::Skipped ? OldBytes::NotKept : OldBytes::InBackup);
+    if (cells.run != nullptr) noteChanged(cells.run->changes, CellFileName, old);
 }
 
 // No change was made: the backup before this run's is back.
-void backupTakenBack(CellFile& cells) {
-    if (!cells.backup.placed) return;
-    undoBackup(cells.backupFolder.get(), cells.backupBase, cells.backup);
+void changeNotMade(CellFile& cells) {
+    putBackupBack(cells.backup);
     cells.backupFolder.close();
 }
 
@@ -164,7 +176,14 @@ void backupTakenBack(CellFile& cells) {
 
 FileFailure CellFile::open() {
     if (isOpen()) return cellFailure(ErrFileAlreadyOpen, OpenWhileOpen, "opened twice");
-    return adopt(*this, openCellFile(), OpenRefused);
+    mayCreate = true;
+    return adopt(*this, openCellFile(mayCreate), OpenRefused);
+}
+
+FileFailure CellFile::openExisting() {
+    if (isOpen()) return cellFailure(ErrFileAlreadyOpen, OpenWhileOpen, "opened twice");
+    mayCreate = false;
+    return adopt(*this, openCellFile(mayCreate), OpenRefused);
 }
 
 FileFailure CellFile::lock() {
@@ -175,7 +194,7 @@ FileFailure CellFile::lock() {
     const FollowedLock held =
         lockFollowingName(fd, LockKind::Exclusive, AT_FDCWD, CellFileName,
                           run != nullptr ? run->betweenTries : nullptr, [this, &reopened] {
-                              reopened = adopt(*this, openCellFile(), LockReopenRefused);
+                              reopened = adopt(*this, openCellFile(mayCreate), LockReopenRefused);
                               return reopened;
                           });
     if (held.failure) return held.failure;
@@ -185,11 +204,14 @@ FileFailure CellFile::lock() {
             break;
         case LockOutcome::Interrupted:
             return cellSystemFailure(EINTR, FileStep::Transferring, LockTimedOut);
-        case LockOutcome::TimedOut:
+        case LockOutcome::TimedOut: {
             // Another holder kept it for the whole wait: the report for a lock conflict.
             close();
-            return cellFailure(ErrPermissionDenied, LockTimedOut,
-                               "its lock held by another program for the whole wait");
+            FileFailure failure = cellFailure(ErrPermissionDenied, LockTimedOut,
+                                              "its lock held by another program for the whole wait");
+            failure.lockHeld = true;
+            return failure;
+        }
         case LockOutcome::Failed:
         case LockOutcome::Moved:
             break;
@@ -211,8 +233,8 @@ FileFailure CellFile::readRecord(std::int32_t n, CellRecord& into) {
     if (!isOpen()) return cellFailure(ErrBadFileNameOrNumber, ReadNotOpen, "not open");
     CellRecordBytes bytes{};  // what lies beyond the end of the file stays zero
     const off_t start = recordOffset(n);
-    const Transfer t =
-        readFullyAt(fd.get(), reinterpret_cast<char*>(bytes.data()), bytes.size(), start);
+    const Transfer t = readFullyAt(fd.get(), reinterpret_cast<char*>(bytes.data()), bytes.size(),
+                                   start, changing ? Cut::Never : Cut::ByTermination);
     if (t.error != 0) {
         close();
         return cellSystemFailure(t.error, FileStep::Transferring, ReadFailed);
@@ -235,31 +257,63 @@ FileFailure CellFile::writeRecord(std::int32_t n, const CellRecord& record) {
     // A write that would put back what the file holds changes nothing: it is not made, so that
     // the file (its time too) stays as it is, and nothing is kept.
     if (lastNumber == n && lastFileLength < 0 && lastBytes == bytes) return {};
+    // A change puts back what its records held: each must have been read whole just before.
+    if (changing && (lastNumber != n || lastFileLength >= 0))
+        return cellFailure(ErrBadRecordNumber, ChangeUnread, "not read whole before the change");
     if (FileFailure f = keepBeforeFirstWrite(*this)) return f;
     const off_t start = recordOffset(n);
     // A record is written whole or undone before a termination signal is acted on.
     const Transfer t = writeFullyAt(fd.get(), bytesOf(bytes), start, Cut::Never);
     if (t.error != 0) {
         // A file left as it was keeps the backup it had; one changed, the new one.
-        if (undoPartialWrite(*this, n, start, t.done)) {
-            backupTakenBack(*this);
+        const bool partUndone = undoPartialWrite(*this, n, start, t.done);
+        if (putBackChange(*this) && partUndone) {
+            changeNotMade(*this);
         } else {
-            backupStays(*this);
+            changeMade(*this);
         }
         close();
         return cellSystemFailure(t.error, FileStep::Transferring, WriteFailed);
     }
-    backupStays(*this);
+    if (changing) {
+        written.push_back({n, lastBytes});
+    } else {
+        changeMade(*this);
+    }
     const off_t end = start + static_cast<off_t>(bytes.size());
     if (knownLength >= 0) knownLength = std::max(knownLength, end);
     return {};
 }
 
+void CellFile::beginChange() {
+    changing = true;
+    written.clear();
+}
+
+FileFailure CellFile::finishChange() {
+    changing = false;
+    if (written.empty()) return {};
+    written.clear();
+    if (::fdatasync(fd.get()) != 0) {
+        const int err = errno;
+        changeMade(*this);  // the records are written: the backup stays
+        close();
+        return cellSystemFailure(err, FileStep::Transferring, ChangeFlushing);
+    }
+    changeMade(*this);
+    return {};
+}
+
 void CellFile::close() {
-    // A backup made for a write that never came is taken back.
-    backupTakenBack(*this);
-    backupFolder.close();
-    backup = PlacedBackup{};
+    // A change left part-way is undone, and a backup made for a write that never came (or
+    // for a change undone) is taken back.
+    if (!written.empty() && fd.isOpen() && !putBackChange(*this)) {
+        changeMade(*this);
+    } else {
+        changeNotMade(*this);
+    }
+    written.clear();
+    changing = false;
     lastNumber = 0;
     knownLength = -1;
     fd.close();  // never retried: the descriptor is gone either way

@@ -5,11 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "common/files/beside.h"
 #include "common/files/cell_record.h"
 #include "common/files/data_file.h"
 #include "common/files/file_run.h"
+#include "common/files/replacement.h"
 
 namespace zelk {
 
@@ -33,6 +34,10 @@ struct CellFile {
     // of the folder when missing; falls back to writing-only, then reading-only access). "File
     // already open" while it is open.
     FileFailure open();
+    // The same for a change of the records it holds (a command for scripts): a missing ZELK.DAT is
+    // refused, never created (also when the name is found missing as the lock is taken), and
+    // the file must allow reading and writing.
+    FileFailure openExisting();
     bool isOpen() const { return fd.isOpen(); }
     // Reads record n into `into`; bytes beyond the end of the file read as zero bytes.
     FileFailure readRecord(std::int32_t n, CellRecord& into);
@@ -48,10 +53,21 @@ struct CellFile {
     FileFailure lock();
     // Releases the lock; the file stays open.
     void unlock();
+    // A change of several records, made whole or not at all as far as the disk allows: from
+    // beginChange to finishChange every record written must have been read whole right before
+    // (readRecord), and is remembered with the bytes it held; no read or write is cut short by
+    // a termination signal. A failure, or the file closed before finishChange, puts back every
+    // record written, and then the NAME.bak before the change too (where a record cannot be
+    // put back, the backup stays and the run notes the change).
+    void beginChange();
+    // The records of the change flushed to the disk; the backup made for it stays, and the run
+    // notes the change. Nothing when no record was written.
+    FileFailure finishChange();
     // Closes the file; does nothing when it is not open.
     void close();
 
     // ---- the open file's state ----
+    bool mayCreate = true;    // a missing ZELK.DAT is created (open), or refused (openExisting)
     Descriptor fd;            // ZELK.DAT, closed while the cell file is
     struct stat identity {};  // what `fd` holds
     FileRun* run = nullptr;   // the program's run
@@ -64,12 +80,18 @@ struct CellFile {
     std::int32_t lastNumber = 0;
     CellRecordBytes lastBytes{};
     off_t lastFileLength = -1;
-    // ZELK.DAT.bak put in place before the run's first change of the file, until that change
-    // is made: the folder it is in and the previous backup kept aside (beside.h).
+    // ZELK.DAT.bak made before the run's first change of the file, until that change is made:
+    // the folder it is in, and the backup with the previous one kept aside (replacement.h).
     Descriptor backupFolder;
-    std::string backupBase;
-    PlacedBackup backup;
-    Kept kept = Kept::Made;
+    Backup backup;
+    // The change of several records under way (beginChange), and the records it has written
+    // with the bytes they held.
+    struct WrittenRecord {
+        std::int32_t number = 0;
+        CellRecordBytes before{};
+    };
+    bool changing = false;
+    std::vector<WrittenRecord> written;
 };
 
 }  // namespace zelk

@@ -223,6 +223,7 @@ FileFailure refusalFailure(const OpenedFile& refused, std::string_view name, boo
     FileFailure failure;
     failure.place = place;
     failure.file = std::string(name);
+    failure.refused = refused.refusal;
     switch (refused.refusal) {
         case Refusal::None:
             return {};

@@ -83,6 +83,10 @@ struct FileFailure {
     std::string file;     // the name as the program names it ("ZELK.DAT")
     int systemError = 0;  // the errno of the call that failed, or 0
     std::string refusal;  // otherwise why the file was refused ("not a regular file")
+    // For a program that answers some failures otherwise than by its fatal report (a command
+    // for scripts refuses a missing file, and asks to be tried again after a lock wait):
+    Refusal refused = Refusal::None;  // the door's refusal, where the door refused the file
+    bool lockHeld = false;            // another program held the file's lock for the whole wait
     explicit operator bool() const { return error != 0; }
     // A termination signal cut the step short: the program ends by it.
     bool interrupted() const { return systemError == EINTR; }

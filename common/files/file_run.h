@@ -3,6 +3,8 @@
 // own step between the tries of a lock wait. The files layer keeps no state of its own.
 #pragma once
 
+#include <string_view>
+
 #include "common/files/file_lock.h"
 #include "common/program_end/changed_files.h"
 
@@ -12,5 +14,11 @@ struct FileRun {
     ChangedFiles changes;
     BetweenTries betweenTries = nullptr;
 };
+
+// The run has changed `name` already: the file was kept as NAME.bak before that change, and is
+// not kept again.
+inline bool keptThisRun(const FileRun* run, std::string_view name) {
+    return run != nullptr && findChanged(run->changes, name) != nullptr;
+}
 
 }  // namespace zelk

@@ -4,7 +4,7 @@
 // WholeFileLimit bytes, see whole_file.h); the readable data is what comes before the first
 // byte 26 (Ctrl-Z), with NUL bytes dropped, and fields are read from it by scanField.
 // Writing collects the whole new contents in memory and puts them in place when the writer
-// is closed, through the safe writer (safe_write.h): a temporary file renamed over the old
+// is closed, through a replacement (replacement.h): a temporary file renamed over the old
 // one, or in place where a rename would lose what users rely on. Nothing is created before
 // the contents are complete. Any failure leaves the old file as it was and is answered to the
 // caller; a writer left open at the end is abandoned the same way.
@@ -22,7 +22,7 @@ namespace zelk {
 
 namespace {
 
-// Failure places of the text files (segment 1200; the safe writer's are at 0100 and up).
+// Failure places of the text files (segment 1200; the replacement's are at 0100 and up).
 constexpr FailurePlace NotOpen{0x1200, 0x0011};            // writing to a writer not open
 constexpr FailurePlace AlreadyOpen{0x1200, 0x0020};        // opening a writer that is open
 constexpr FailurePlace FieldPastEnd{0x1200, 0x0050};       // a field asked for past the end
@@ -211,7 +211,7 @@ FileFailure prepareWriting(TextWriter& writer) {
     if (!isOpen(writer)) return writerFailure(writer, ErrBadFileNameOrNumber, NotOpen, "not open");
     const ReplaceResult ready = prepareReplacement(writer.target, writer.contents);
     if (ready.outcome == ReplaceOutcome::Done) return {};
-    const FileFailure failure = failureOf(writer, ready);
+    FileFailure failure = failureOf(writer, ready);
     abandon(writer);
     return failure;
 }

@@ -2,7 +2,7 @@
 // value its caller holds; every step answers with what happened (FileFailure, naming the file),
 // and the program decides what becomes of a failure.
 // Reading takes the whole file when it is opened. Writing replaces the named file safely
-// (safe_write.h): the new contents are kept until the writer is closed, then put in place
+// (replacement.h): the new contents are kept until the writer is closed, then put in place
 // under the file's lock; a writer still open at the end of the program is abandoned, the old
 // file left as it was.
 #pragma once
@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/files/safe_write.h"
+#include "common/files/replacement.h"
 #include "common/files/whole_file.h"
 
 namespace zelk {
@@ -89,7 +89,7 @@ void writeBytes(TextWriter& writer, ByteBuffer bytes);
 // one whose contents cannot be written fails before any of them is changed or kept. The
 // failures are close's; the writer is let go after one.
 FileFailure prepareWriting(TextWriter& writer);
-// Completes the file: put in place under the file's lock (see safe_write.h); a writer that is
+// Completes the file: put in place under the file's lock (see replacement.h); a writer that is
 // not open is ignored. A lock held elsewhere for the whole wait is "Permission denied"; a file
 // swapped for another meanwhile "Path/File access error". The writer is let go in any case.
 FileFailure close(TextWriter& writer);

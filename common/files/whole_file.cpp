@@ -283,6 +283,7 @@ FileFailure openLockedForReading(std::string_view name, BetweenTries between, Op
     failed = refusedFailure(ErrPermissionDenied, LockingToRead,
                             "its lock held by another program for the whole wait");
     failed.file = named;
+    failed.lockHeld = lock.outcome == LockOutcome::TimedOut;
     return failed;
 }
 

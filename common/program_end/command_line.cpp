@@ -203,6 +203,135 @@ void chooseNamedCharset(const ProgramCommandLine& program, std::string_view name
     }
 }
 
+// getopt_long's table of `options`, their names without the leading "--" kept in `names`.
+std::vector<option> getoptTable(const std::vector<const CommandLineOption*>& options,
+                                std::vector<std::string>& names) {
+    names.reserve(options.size());  // the table points into it
+    std::vector<option> table;
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        names.emplace_back(options[i]->name.substr(2));
+        const int hasArgument = options[i]->value == OptionValue::Required   ? required_argument
+                                : options[i]->value == OptionValue::Optional ? optional_argument
+                                                                             : no_argument;
+        table.push_back(
+            {names.back().c_str(), hasArgument, nullptr, OptionValueBase + static_cast<int>(i)});
+    }
+    table.push_back({nullptr, 0, nullptr, 0});
+    return table;
+}
+
+// Takes what getopt_long returned (`got`, with optarg and optopt) for the argument typed as
+// `argument`; the refusal, or empty when it is taken.
+std::string takeFound(Reading& reading, const std::vector<const CommandLineOption*>& options,
+                      int got, std::string_view argument) {
+    if (got == 1) return reading.takeOperand(optarg);
+    // The option that getopt_long found, by its name or by an abbreviation of it (a missing
+    // value tells it in optopt).
+    const int found = got == ':' ? optopt : got;
+    const CommandLineOption* option =
+        found >= OptionValueBase ? options.at(found - OptionValueBase) : nullptr;
+    if (option == nullptr || !typedInFull(argument, option->name))
+        return reading.notTaken(argument);  // unknown, or an abbreviation
+    if (got == ':') {
+        const std::string refusal = reading.take(*option, argument, std::nullopt);
+        return refusal.empty() ? valueNeeded(*option) : refusal;
+    }
+    const std::optional<std::string_view> value =
+        optarg == nullptr ? std::nullopt : std::optional<std::string_view>(optarg);
+    return reading.take(*option, argument, value);
+}
+
+// ---- the help text ----
+
+// A command as its usage line shows it: its operands, then its settings, the optional ones in
+// brackets.
+std::string usageOf(const ProgramCommandLine& program, const CommandLineOption& command) {
+    std::string usage = shownName(command);
+    if (!command.operands.empty()) usage += " " + std::string(command.operands);
+    for (const std::string_view settingName : command.settings) {
+        for (const CommandLineOption& setting : program.options) {
+            if (setting.name != settingName) continue;
+            usage += setting.mandatory ? " " + shownName(setting) : " [" + shownName(setting) + "]";
+        }
+    }
+    return usage;
+}
+
+// A command that has a usage line of its own rather than a place among the standard options.
+bool onItsOwnLine(const CommandLineOption& command) {
+    return command.withCharset || !command.settings.empty() || !command.operands.empty();
+}
+
+// " or with --map or --find": the commands that --charset may stand beside, for its heading.
+std::string commandsBesideCharset(const ProgramCommandLine& program) {
+    std::string beside;
+    for (const CommandLineOption& option : program.options) {
+        if (!option.withCharset) continue;
+        beside += beside.empty() ? " or with " : " or ";
+        beside += option.name;
+    }
+    return beside;
+}
+
+// The help's usage lines: the menus with --charset, each command that --charset may stand
+// beside, the commands that stand alone, then those with a line of their own.
+std::string usageLines(const ProgramCommandLine& program) {
+    const std::string name(program.name);
+    const std::string charsetUsage = " [" + std::string(charsetOption.name) + " NAME]";
+    std::string text = "Usage: " + name + charsetUsage + "\n";
+    for (const CommandLineOption& option : program.options) {
+        if (!option.withCharset) continue;
+        text += "       ";
+        text += name;
+        text += charsetUsage;
+        text += ' ';
+        text += usageOf(program, option);
+        text += '\n';
+    }
+    text += "       " + name;
+    const char* separator = " ";
+    for (const CommandLineOption& option : standardOptions) {
+        text += separator + shownName(option);
+        separator = " | ";
+    }
+    for (const CommandLineOption& option : program.options) {
+        if (option.run != nullptr && !onItsOwnLine(option)) text += separator + shownName(option);
+    }
+    text += "\n";
+    for (const CommandLineOption& option : program.options) {
+        if (option.run != nullptr && !option.withCharset && onItsOwnLine(option))
+            text += "       " + name + " " + usageOf(program, option) + "\n";
+    }
+    return text;
+}
+
+// A list of options under its heading, each with its own column of summaries: they begin after
+// the longest name of the list, or after the longest name shown with its value that is at most
+// 16 characters long; a longer one stands on a line of its own, as --charset's does.
+void appendOptionList(std::string& text, std::string_view heading,
+                      const std::vector<const CommandLineOption*>& options) {
+    if (options.empty()) return;
+    text += "\n\n";
+    text += heading;
+    text += ":\n";
+    constexpr std::size_t LongestInColumn = 16;
+    std::size_t width = 0;
+    for (const CommandLineOption* option : options) {
+        const std::size_t shown = shownName(*option).size();
+        width = std::max(width, shown <= LongestInColumn ? shown : option->name.size());
+    }
+    const std::size_t column = 2 + width + 2;  // where the summaries begin
+    for (const CommandLineOption* option : options) {
+        const std::string shown = shownName(*option);
+        text += "  " + shown;
+        text += shown.size() <= width ? std::string(width - shown.size() + 2, ' ')
+                                      : "\n" + std::string(column, ' ');
+        text += indentedLines(option->summary, column);
+        text += "\n";
+    }
+    text.pop_back();
+}
+
 }  // namespace
 
 const GivenOption* givenSetting(const CommandLine& commandLine, std::string_view name) {
@@ -215,20 +344,8 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
                                    const ProgramCommandLine& program) {
     const std::vector<const CommandLineOption*> options = allOptions(program);
     std::vector<std::string> names;  // without the leading "--", as getopt_long wants them
-    names.reserve(options.size());
-    std::vector<option> table;
-    for (std::size_t i = 0; i < options.size(); ++i) {
-        names.emplace_back(options[i]->name.substr(2));
-        const int hasArgument = options[i]->value == OptionValue::Required   ? required_argument
-                                : options[i]->value == OptionValue::Optional ? optional_argument
-                                                                             : no_argument;
-        table.push_back(
-            {names.back().c_str(), hasArgument, nullptr, OptionValueBase + static_cast<int>(i)});
-    }
-    table.push_back({nullptr, 0, nullptr, 0});
-
+    const std::vector<option> table = getoptTable(options, names);
     Reading reading{{&program, {}, {}, {}, {}}, program};
-    std::string refusal;
     // "-": every operand comes back in its place, whatever POSIXLY_CORRECT says; ":": a missing
     // value is told apart from an unknown option.
     const char* const getoptFlags = "-:";
@@ -240,28 +357,11 @@ ParsedCommandLine parseCommandLine(int argc, const char* const* argv,
         const int at = std::max(optind, 1);
         const int got = getopt_long(argc, arguments, getoptFlags, table.data(), nullptr);
         if (got == -1) break;
-        const std::string_view argument = argv[at];
-        // The option that getopt_long found, by its name or by an abbreviation of it (a
-        // missing value tells it in optopt).
-        const int found = got == ':' ? optopt : got;
-        const CommandLineOption* option =
-            found >= OptionValueBase ? options.at(found - OptionValueBase) : nullptr;
-        if (got == 1) {
-            refusal = reading.takeOperand(optarg);
-        } else if (option == nullptr || !typedInFull(argument, option->name)) {
-            refusal = reading.notTaken(argument);  // unknown, or an abbreviation
-        } else if (got == ':') {
-            refusal = reading.take(*option, argument, std::nullopt);
-            if (refusal.empty()) refusal = valueNeeded(*option);
-        } else {
-            const std::optional<std::string_view> value =
-                optarg == nullptr ? std::nullopt : std::optional<std::string_view>(optarg);
-            refusal = reading.take(*option, argument, value);
-        }
+        const std::string refusal = takeFound(reading, options, got, argv[at]);
         if (!refusal.empty()) return {reading.line, refusal};
     }
     for (int i = std::max(optind, 1); i < argc; ++i) {  // after "--"
-        refusal = reading.takeOperand(argv[i]);
+        const std::string refusal = reading.takeOperand(argv[i]);
         if (!refusal.empty()) return {reading.line, refusal};
     }
     return {reading.line, reading.finish()};
@@ -283,105 +383,32 @@ int printOptionOutput(const ProgramCommandLine& program, std::string_view text, 
 }
 
 std::string helpText(const ProgramCommandLine& program) {
-    const std::string name(program.name);
-    const std::string charsetUsage = " [" + std::string(charsetOption.name) + " NAME]";
-    // A command as its usage line shows it: its operands, then its settings, the optional ones
-    // in brackets.
-    const auto usageOf = [&program](const CommandLineOption& command) {
-        std::string usage = shownName(command);
-        if (!command.operands.empty()) usage += " " + std::string(command.operands);
-        for (const std::string_view settingName : command.settings) {
-            for (const CommandLineOption& setting : program.options) {
-                if (setting.name != settingName) continue;
-                usage +=
-                    setting.mandatory ? " " + shownName(setting) : " [" + shownName(setting) + "]";
-            }
-        }
-        return usage;
-    };
-    const auto onItsOwnLine = [](const CommandLineOption& command) {
-        return command.withCharset || !command.settings.empty() || !command.operands.empty();
-    };
-    std::string text = "Usage: " + name + charsetUsage + "\n";
-    std::string beside;  // the commands that --charset may stand beside, for its heading
-    for (const CommandLineOption& option : program.options) {
-        if (!option.withCharset) continue;
-        text += "       ";
-        text += name;
-        text += charsetUsage;
-        text += ' ';
-        text += usageOf(option);
-        text += '\n';
-        beside += beside.empty() ? " or with " : " or ";
-        beside += option.name;
-    }
-    text += "       " + name;
-    const char* separator = " ";
-    for (const CommandLineOption& option : standardOptions) {
-        text += separator + shownName(option);
-        separator = " | ";
-    }
-    for (const CommandLineOption& option : program.options) {
-        if (option.run == nullptr || onItsOwnLine(option)) continue;
-        text += separator + shownName(option);
-    }
-    text += "\n";
-    for (const CommandLineOption& option : program.options) {
-        if (option.run == nullptr || option.withCharset || !onItsOwnLine(option)) continue;
-        text += "       " + name + " " + usageOf(option) + "\n";
-    }
+    std::string text = usageLines(program);
     text += "\n";
     text += program.about;
-    // The options in two lists, commands and settings, each with its own column of summaries:
-    // they begin after the longest name of the list, or after the longest name shown with its
-    // value that is at most 16 characters long; a longer one stands on a line of its own, as
-    // --charset's does.
-    const auto addList = [&text](std::string_view heading,
-                                 const std::vector<const CommandLineOption*>& options) {
-        if (options.empty()) return;
-        text += "\n\n";
-        text += heading;
-        text += ":\n";
-        constexpr std::size_t LongestInColumn = 16;
-        std::size_t width = 0;
-        for (const CommandLineOption* option : options) {
-            const std::size_t shown = shownName(*option).size();
-            width = std::max(width, shown <= LongestInColumn ? shown : option->name.size());
-        }
-        const std::size_t column = 2 + width + 2;  // where the summaries begin
-        for (const CommandLineOption* option : options) {
-            const std::string shown = shownName(*option);
-            text += "  " + shown;
-            text += shown.size() <= width ? std::string(width - shown.size() + 2, ' ')
-                                          : "\n" + std::string(column, ' ');
-            text += indentedLines(option->summary, column);
-            text += "\n";
-        }
-        text.pop_back();
-    };
     std::vector<const CommandLineOption*> commands;
     std::vector<const CommandLineOption*> settings;
     for (const CommandLineOption& option : standardOptions) commands.push_back(&option);
     for (const CommandLineOption& option : program.options)
         (option.run != nullptr ? commands : settings).push_back(&option);
-    addList("Options (one at a time)", commands);
-    addList("Settings, beside a command that takes them", settings);
+    appendOptionList(text, "Options (one at a time)", commands);
+    appendOptionList(text, "Settings, beside a command that takes them", settings);
     // The character set's summary in the column of the standard options' summaries.
     std::size_t width = 0;
     for (const CommandLineOption& option : standardOptions)
         width = std::max(width, option.name.size());
     const std::size_t column = 2 + width + 2;
     const std::string charset(charsetOption.name);
-    text += "\n\nCharacter set, for the menus" + beside + ":\n  " + charset + " NAME, " + charset +
-            "=NAME\n" + std::string(column, ' ') + indentedLines(charsetOption.summary, column) +
-            "\n";
+    text += "\n\nCharacter set, for the menus" + commandsBesideCharset(program) + ":\n  " +
+            charset + " NAME, " + charset + "=NAME\n" + std::string(column, ' ') +
+            indentedLines(charsetOption.summary, column) + "\n";
     text += "\nExit status:\n";
     text += program.exitStatuses.empty() ? "  0    orderly end, also after Ctrl-C\n"
                                            "  2    a wrong command line\n"
                                            "  255  a fatal error, whose report the program "
                                            "prints before it ends\n"
                                          : program.exitStatuses;
-    text += "\nThe manual page tells the rest: man " + name + "\n";
+    text += "\nThe manual page tells the rest: man " + std::string(program.name) + "\n";
     return text;
 }
 

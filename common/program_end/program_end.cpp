@@ -52,11 +52,10 @@ bool standardErrorOnScreen() {
     return isatty(STDERR_FILENO) == 1 && outputIsTerminal();
 }
 
-// The line naming the cause of a fatal error.
-std::string causeLine(const FailureCause& cause) {
+// The line naming the cause of a fatal error, with what this run has changed.
+std::string causeOfRun(const FailureCause& cause) {
     const ChangedFiles none;
-    return cause.subject + ": " + cause.reason + " " +
-           changesInWords(runChanges != nullptr ? *runChanges : none);
+    return causeLine(cause, runChanges != nullptr ? *runChanges : none);
 }
 
 // "FILE: changed without a backup (its folder may not be written)", once per such file.
@@ -91,7 +90,7 @@ void hitAnyKey() {
     flushOutput();
     restoreTerminal();
     if (cause != nullptr) {
-        if (standardErrorOnScreen()) sayOnStandardError(causeLine(*cause));
+        if (standardErrorOnScreen()) sayOnStandardError(causeOfRun(*cause));
     } else {
         sayChangesWithoutBackup();
     }
@@ -107,7 +106,7 @@ void hitAnyKey() {
     printLine(fatalReportLine(errorNumber, place, moduleName));
     if (cause != nullptr && !standardErrorOnScreen()) {
         flushOutput();
-        sayOnStandardError(causeLine(*cause));
+        sayOnStandardError(causeOfRun(*cause));
     }
     closeFiles();
     hitAnyKey();
@@ -115,6 +114,21 @@ void hitAnyKey() {
 }
 
 }  // namespace
+
+std::string causeLine(const FailureCause& cause, const ChangedFiles& changes) {
+    return cause.subject + ": " + cause.reason + " " + changesInWords(changes);
+}
+
+TerminationDeferred::TerminationDeferred() {
+    noteTerminationSignals(before_);
+}
+
+TerminationDeferred::~TerminationDeferred() {
+    // The actions first: a signal that comes after them acts at once, one noted before is
+    // acted on here.
+    restoreTerminationSignals(before_);
+    actOnPendingTermination();
+}
 
 void startProgram(std::string_view name, const ChangedFiles& changes) {
     programName = std::string(name);

@@ -1,10 +1,12 @@
 // The three ways a program ends: orderly end, interruption and fatal error.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/program_end/changed_files.h"
 #include "common/program_end/failure.h"
+#include "common/terminal/terminal.h"
 
 namespace zelk {
 
@@ -44,5 +46,27 @@ void actOnPendingTermination();
 bool actOnPendingSignalsWhileWaiting();
 // Interruption by the operator (Ctrl-C): notice, pause, exit code 0.
 [[noreturn]] void interruptProgram();
+
+// The line on standard error that names the cause of a fatal error, after "PROGRAM: ": "SUBJECT:
+// REASON (no file was changed)", or with the files that the run has changed, "(changed: NAME,
+// its old bytes in NAME.bak)".
+std::string causeLine(const FailureCause& cause, const ChangedFiles& changes);
+
+// While it lives, a termination signal is noted instead of ending the program at once
+// (noteTerminationSignals), as it is all through the menus: for a command while it changes a
+// file, whose steps such a signal then cuts short no more than the menus' (records are written
+// whole, a change of several records is completed, a replacement completed or undone). When it
+// goes, the signals' actions are as they were, and a signal that came meanwhile ends the program
+// (actOnPendingTermination).
+class TerminationDeferred {
+  public:
+    TerminationDeferred();
+    ~TerminationDeferred();
+    TerminationDeferred(const TerminationDeferred&) = delete;
+    TerminationDeferred& operator=(const TerminationDeferred&) = delete;
+
+  private:
+    TerminationActions before_;
+};
 
 }  // namespace zelk

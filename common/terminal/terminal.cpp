@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 #include "common/system/descriptor.h"
@@ -241,6 +242,25 @@ void setUpTerminal() {
     install(SIGTSTP, onStop, 0);
     std::atexit(restoreAtExit);
     enterRaw();
+}
+
+namespace {
+
+constexpr int TerminationSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+static_assert(std::size(TerminationSignals) == std::size(TerminationActions{}.before));
+
+}  // namespace
+
+void noteTerminationSignals(TerminationActions& before) {
+    for (std::size_t i = 0; i < std::size(TerminationSignals); ++i) {
+        sigaction(TerminationSignals[i], nullptr, &before.before[i]);
+        if (before.before[i].sa_handler != SIG_IGN) install(TerminationSignals[i], onTermination, 0);
+    }
+}
+
+void restoreTerminationSignals(const TerminationActions& before) {
+    for (std::size_t i = 0; i < std::size(TerminationSignals); ++i)
+        sigaction(TerminationSignals[i], &before.before[i], nullptr);
 }
 
 void choosePipeSignal(PipeSignal how) {

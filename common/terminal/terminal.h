@@ -2,6 +2,8 @@
 // standard descriptors. The only user of termios in the programs.
 #pragma once
 
+#include <signal.h>
+
 #include <cstddef>
 #include <string_view>
 
@@ -91,6 +93,19 @@ void abandonOutput();
 // when the parent left it ignored or blocked). The one place where SIGPIPE is set, once per run.
 enum class PipeSignal { Ignored, Ends };
 void choosePipeSignal(PipeSignal how);
+
+// The actions of the termination signals (SIGTERM, SIGINT, SIGHUP, SIGQUIT) as they were, for
+// restoreTerminationSignals.
+struct TerminationActions {
+    struct sigaction before[4];
+};
+// For a command that changes a file, which runs without setUpTerminal: a termination signal is
+// noted (pendingTermination) instead of ending the program at once, as it is all through the
+// menus (one that the program was started with ignored stays ignored); their actions before
+// go into `before`.
+void noteTerminationSignals(TerminationActions& before);
+// Puts the actions of noteTerminationSignals' `before` back.
+void restoreTerminationSignals(const TerminationActions& before);
 
 // The termination signal that has arrived is pendingTermination() (common/system/termination.h):
 // SIGTERM, SIGHUP, SIGQUIT, SIGINT from another process, and SIGHUP also once a read has found

@@ -7,6 +7,8 @@
 // previous backup exactly, and never the file itself; no temporary file is left; the exit
 // status is 255 with the fatal report, or 0 with the change made where the call that failed
 // is one the table names as harmless.
+#include "tests/e2e/call_faults.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +18,6 @@
 #include <cerrno>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -83,27 +84,6 @@ const Change Changes[] = {
     {"repair 3", false, "3\nY\n", {"ZELK.TXT", "MAIL.TXT"}},
     {"repair 4", false, "4\n2\n", {"ZELK.DAT"}},
 };
-
-// The calls whose failure leaves the change whole and reported done: the flush of a folder
-// after a rename (the name is in place; the flush only hastens it), a removal of a file of ours
-// that is no longer needed (the next run removes it), and the release of a lock (closing the
-// file releases it).
-bool harmless(const std::string& call) {
-    return call.starts_with("fsync folder") || call.starts_with("unlinkat") ||
-           call.starts_with("flock file unlock");
-}
-
-// The error the Nth call of the run meets, by what that call does ("N NAME WHAT" of the log):
-// a full disk refuses writes, flushes and room, a failing disk every call.
-int errorFor(const std::string& call) {
-    std::istringstream fields(call);
-    std::string number, name;
-    fields >> number >> name;
-    for (const char* writing :
-         {"write", "pwrite", "fsync", "posix_fallocate", "copy_file_range", "ftruncate"})
-        if (name.starts_with(writing)) return ENOSPC;
-    return EIO;
-}
 
 struct FaultRun {
     PipeResult result;
@@ -191,16 +171,14 @@ TEST_P(EveryCallFailed, LeavesEachFileOldOrNewWithItsBackup) {
     }
     {
         for (std::size_t n = 1; n <= calls + 1; ++n) {
-            const int error = n <= calls ? errorFor(cleanCalls[n - 1]) : EIO;
+            const int error = n <= calls ? e2e::errorFor(cleanCalls[n - 1]) : EIO;
             Game game;
             makeGame(game, change);
             const FaultRun run = runWithFault(game, change, static_cast<long>(n), error);
-            std::string failedCall = "none";
-            for (const std::string& call : run.calls)
-                if (call.ends_with(" failed")) failedCall = call.substr(call.find(' ') + 1);
+            const std::string failedCall = e2e::failedCallIn(run.calls);
             SCOPED_TRACE("call " + std::to_string(n) + " of " + std::to_string(calls) + " (" +
                          failedCall + ") failed with " + (error == EIO ? "EIO" : "ENOSPC"));
-            const bool faultless = failedCall == "none" || harmless(failedCall);
+            const bool faultless = failedCall == "none" || e2e::harmlessFailure(failedCall);
             if (faultless) {
                 EXPECT_EQ(run.result.exitCode, 0) << run.result.out << run.result.err;
             } else {

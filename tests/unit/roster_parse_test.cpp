@@ -1,11 +1,11 @@
-// The roster read from bytes (parseRoster) and the names of the safe writer's temporary files.
+// The roster read from bytes (parseRoster) and the names of the temporary files of a replacement.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "common/files/roster.h"
-#include "common/files/safe_write.h"
+#include "common/files/replacement.h"
 
 using namespace std::string_literals;
 

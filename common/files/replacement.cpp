@@ -1,28 +1,35 @@
-// Whole files replaced safely.
+// Whole files replaced safely, and the backup that every change makes first.
 //
-// Opening goes through the door (data_file.h): links, file types and identity are its rules.
-// The folder that holds the file is found from the file actually opened: what realpath names
-// must be that same device and inode, and from there on the folder is used through one
-// descriptor (openat, renameat, unlinkat).
-//
-// Replacing. The new contents are ready in memory before anything is created. Under the
-// file's lock (flock, see file_lock.h), with the name checked to still lead to the file:
-//   - Rename: stale temporary files of ours beside the file are removed; a temporary file is
-//     created (O_EXCL), given the file's owner, group and permission bits where the system
-//     allows it, written and flushed; then the last look at the old file, the backup (the old
-//     file linked as NAME.bak, the previous NAME.bak kept aside), the rename over the name and
-//     the flush of the folder. A failure before the rename puts the previous NAME.bak back. A
-//     kill at any moment leaves the old file or the new one, whole.
-//   - In place (the file has other hard links, or the folder may not be written): the last
-//     look, the backup (a copy), the old bytes read and kept in memory (still those of the last
-//     look, or a change), the new length checked against the file-size limit and reserved
-//     (posix_fallocate); every write's count is checked; a last look at what the game appended
-//     meanwhile, kept at the end; the file is cut to its length and flushed. On any failure
-//     the old bytes and length are put back, and the previous NAME.bak. A kill part-way can
-//     leave a mixed file: only the rename is atomic.
-#include "common/files/safe_write.h"
+// The steps of a replacement, in the order this file holds them:
+//   1. Opening, through the door (data_file.h): links, file types and identity are its rules.
+//      The folder that holds the file is found from the file actually opened (what realpath
+//      names must be that same device and inode), and from there on it is used through one
+//      descriptor (openat, renameat, unlinkat).
+//   2. The lock (flock, file_lock.h), the name followed: a new file that another of our programs
+//      renamed over it meanwhile is opened again and locked anew. Under it the name must still
+//      lead to the file read.
+//   3. By rename, the new contents, ready in memory before anything is created: stale temporary
+//      files of ours beside the file are removed; a temporary file is created (O_EXCL), given
+//      the file's owner, group and permission bits where the system allows it, written and
+//      flushed. A file whose folder refuses the new file is written in place instead.
+//   4. The last look at the old file: it must still hold the bytes read; whole lines that the
+//      game appended meanwhile are carried over to the end of the new contents.
+//   5. The backup: the old file as NAME.bak, linked (by rename) or copied (in place), with the
+//      previous NAME.bak kept aside until the change is made, and put back when it is not.
+//   6. By rename: the new file locked and renamed over the name, the folder flushed; the third
+//      look, at the old file just after: lines appended up to the rename are carried over, any
+//      other change puts the old file's bytes back under the name. A kill at any moment leaves
+//      the old file or the new one, whole.
+//      In place (the file has other hard links, or the folder may not be written): the old
+//      bytes read and kept in memory (still those of the last look, or a change), the new length
+//      checked against the file-size limit and reserved (posix_fallocate), the new contents
+//      written over the old ones, a last look at what the game appended meanwhile, kept at the
+//      end, the file cut to its length and flushed. On any failure the old bytes and length are
+//      put back. A kill part-way can leave a mixed file: only the rename is atomic.
+//   7. The release: the temporary file removed, a backup whose change was not made put back,
+//      the descriptors (and so the locks) let go.
+#include "common/files/replacement.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
@@ -32,11 +39,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "common/files/byte_buffer.h"
 #include "common/files/file_lock.h"
 #include "common/program_end/temporary_files.h"
 
@@ -44,7 +50,7 @@ namespace zelk {
 
 namespace {
 
-// Failure places of the safe writer (segment 1200, beside the text files' own, from 0100 on;
+// Failure places of the replacement (segment 1200, beside the text files' own, from 0100 on;
 // the reading of whole files has 0100 and 0110 to 0112).
 constexpr FailurePlace LinkRefused{0x1200, 0x0100};        // the link rule
 constexpr FailurePlace OpeningToWrite{0x1200, 0x0120};     // opening for writing
@@ -63,6 +69,24 @@ constexpr FailurePlace InPlaceCutting{0x1200, 0x0143};     // in place: cutting 
 constexpr FailurePlace TakingLock{0x1200, 0x0150};         // taking the lock
 constexpr FailurePlace ReadingUnderLock{0x1200, 0x0151};   // reading the file again under it
 
+// Failure places of the backups (segment 2300).
+constexpr FailurePlace LinkNotKept{0x2300, 0x0010};     // the hard link under its temporary name
+constexpr FailurePlace CopyCreating{0x2300, 0x0020};    // creating the copy
+constexpr FailurePlace CopyReading{0x2300, 0x0021};     // reading the file for the copy
+constexpr FailurePlace CopyWriting{0x2300, 0x0022};     // writing the copy
+constexpr FailurePlace CopyFlushing{0x2300, 0x0023};    // flushing the copy to the disk
+constexpr FailurePlace RenamingBackup{0x2300, 0x0030};  // renaming it over NAME.bak
+constexpr FailurePlace BackupAside{0x2300, 0x0031};     // the previous NAME.bak kept aside
+
+constexpr std::string_view OverSizeLimit = "larger than the file-size limit allows";
+// Why a name of ours could not be had: every one tried was taken.
+constexpr std::string_view NoFreeName = "no free temporary name beside it";
+// How often a fresh temporary name is tried for a backup.
+constexpr int NameTries = 100;
+constexpr std::size_t CopyPiece = std::size_t{1} << 20;
+// What one copy_file_range is asked to move (it may move less).
+constexpr std::size_t CopyRange = std::size_t{1} << 30;
+
 // A step refused for a reason that is no system error.
 ReplaceResult failed(int error, FailurePlace place, std::string_view reason) {
     return {ReplaceOutcome::Failed, refusedFailure(error, place, reason)};
@@ -72,8 +96,6 @@ ReplaceResult failed(int error, FailurePlace place, std::string_view reason) {
 ReplaceResult failedBy(int err, FileStep step, FailurePlace place) {
     return {ReplaceOutcome::Failed, systemFailure(err, step, place)};
 }
-
-constexpr std::string_view OverSizeLimit = "larger than the file-size limit allows";
 
 // The lock could not be taken (flock failed with `err`): a lock conflict as the report has it.
 ReplaceResult lockRefused(int err) {
@@ -97,7 +119,7 @@ bool nameStillLeadsToFile(const Replacement& target) {
     return target.file.isOpen() && sameFile(named, target.opened);
 }
 
-// ---- opening ----
+// ---- 1. opening ----
 
 // A missing name: the new file is created at the end beside where the name is; the name
 // itself is never resolved.
@@ -155,7 +177,7 @@ FileFailure openTarget(Replacement& target) {
     return refusalFailure(opened, target.name, false, OpeningToWrite);
 }
 
-// ---- the lock and the check ----
+// ---- 2. the lock, the name followed ----
 
 // Opens the name again, as it now is: another of our programs has renamed a new file over it.
 FileFailure reopenTarget(Replacement& target) {
@@ -197,74 +219,19 @@ bool sameAsRead(const Replacement& target, const FileSnapshot& expected) {
     return target.file.isOpen() && identityOf(target.opened) == expected.identity;
 }
 
-// The last look at the old file: it must hold the bytes read, and `carried` (whole lines
-// already carried over), and whole lines more may follow, which go into `appended`. A last
-// line still being written is waited for; one that stays partial is a change.
-ReplaceResult lastLook(const Replacement& target, const FileSnapshot& expected,
-                       std::string_view carried, std::string& appended, FailurePlace place) {
-    Holding holding = Holding::Changed;
-    if (const int err =
-            lookForAppend(target.file.get(), expected.bytes.view(), carried, holding, appended);
-        err != 0)
-        return failedBy(err, FileStep::Transferring, place);
-    if (holding == Holding::Changed || holding == Holding::Partial) {
-        appended.clear();
-        return {ReplaceOutcome::Changed, {}};
-    }
-    return {};
-}
-
-// The run has changed this file already, so that it was kept then.
-bool keptThisRun(const Replacement& target) {
-    return target.run != nullptr && findChanged(target.run->changes, target.name) != nullptr;
-}
-
 // Under the lock, before the strategy is relied on: a second link that is ours (NAME.bak left
 // the same file by a run killed between its link and its rename) does not make the file one
 // that others rely on by that link.
 void reviewStrategy(Replacement& target) {
     if (!target.file.isOpen() || target.opened.st_nlink <= 1 || !target.folderWritable ||
-        keptThisRun(target))
+        keptThisRun(target.run, target.name))
         return;
     if (linksWithoutOurs(target.folder.get(), target.base, target.opened) == 1)
         target.strategy = WriteStrategy::Rename;
     target.folderWritable = false;
 }
 
-// Keeps the file as it is now as NAME.bak, once per run and name, before its first change: by
-// a hard link of the file itself where it is replaced by rename, by a copy where it is changed
-// in place. A missing file has none; a folder that may hold no new file has none either. The
-// backup stays unconfirmed (the previous one aside) until the change is made.
-ReplaceResult keepOldFile(Replacement& target) {
-    target.kept = Kept::Made;
-    if (!target.file.isOpen() || keptThisRun(target)) return {};
-    const FileFailure f = target.strategy == WriteStrategy::Rename
-                              ? keepByLink(target.folder.get(), target.base, target.file.get(),
-                                           target.opened, target.kept, target.backup)
-                              : keepByCopy(target.folder.get(), target.base, target.file.get(),
-                                           target.opened, target.kept, target.backup);
-    if (f) return {ReplaceOutcome::Failed, f};
-    return {};
-}
-
-// The change was made: the backup put in place for it stays, the one before it goes, and the
-// run notes the change with where the old bytes are.
-void backupStays(Replacement& target) {
-    confirmBackup(target.folder.get(), target.backup);
-    if (target.run == nullptr) return;
-    OldBytes old = OldBytes::InBackup;
-    if (!target.file.isOpen()) old = OldBytes::NoneBefore;
-    if (target.kept == Kept::Skipped) old = OldBytes::NotKept;
-    noteChanged(target.run->changes, target.name, old);
-}
-
-// The change was not made: the NAME.bak before it is back, and a later change keeps anew.
-ReplaceResult backupTakenBack(Replacement& target, ReplaceResult result) {
-    if (target.backup.placed) undoBackup(target.folder.get(), target.base, target.backup);
-    return result;
-}
-
-// ---- by rename ----
+// ---- 3. by rename: the new contents in a temporary file ----
 
 void removeTemporary(Replacement& target) {
     if (!target.temporary.empty() && target.folder.isOpen()) {
@@ -309,6 +276,25 @@ ReplaceResult writeTemporary(Replacement& target, std::string_view bytes, Descri
     return {};
 }
 
+// ---- 4. the last look ----
+
+// The last look at the old file: it must hold the bytes read, and `carried` (whole lines
+// already carried over), and whole lines more may follow, which go into `appended`. A last
+// line still being written is waited for; one that stays partial is a change.
+ReplaceResult lastLook(const Replacement& target, const FileSnapshot& expected,
+                       std::string_view carried, std::string& appended, FailurePlace place) {
+    Holding holding = Holding::Changed;
+    if (const int err =
+            lookForAppend(target.file.get(), expected.bytes.view(), carried, holding, appended);
+        err != 0)
+        return failedBy(err, FileStep::Transferring, place);
+    if (holding == Holding::Changed || holding == Holding::Partial) {
+        appended.clear();
+        return {ReplaceOutcome::Changed, {}};
+    }
+    return {};
+}
+
 // Appends whole lines the game added to the old file to the new file, at its end, flushed.
 ReplaceResult carryOver(int fd, ByteBuffer& contents, const std::string& appended,
                         FailurePlace place) {
@@ -322,22 +308,241 @@ ReplaceResult carryOver(int fd, ByteBuffer& contents, const std::string& appende
     return {};
 }
 
-// The same once the new file has the name: the game may already be appending to it, so the
-// lines go to its end as it is then (each write of the game's and this one whole), after any
-// the game put there, never over them.
-ReplaceResult carryOverAfterRename(int fd, ByteBuffer& contents, const std::string& appended) {
-    if (appended.empty()) return {};
-    if (!fitsSizeLimit(contents.size() + appended.size()))
-        return failed(ErrDiskFull, SizeLimit, OverSizeLimit);
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0)
-        return failedBy(errno, FileStep::Transferring, WritingTemporary);
-    const Transfer t = writeFully(fd, appended);
-    if (t.error != 0) return failedBy(t.error, FileStep::Transferring, WritingTemporary);
-    if (::fsync(fd) != 0) return failedBy(errno, FileStep::Transferring, FlushingTemporary);
-    contents.append(appended);
+// ---- 5. the backup ----
+
+// Why a previous NAME.bak could not be linked aside but may still be moved aside by rename: a
+// link the system does not allow (another user's file where hard links are protected, a
+// symbolic link on a file system without links to them).
+bool linkRefused(int err) {
+    return err == EPERM || err == EACCES || err == EMLINK || err == EXDEV || err == EOPNOTSUPP;
+}
+
+// The previous NAME.bak, where there is one, kept aside under a temporary name of ours: by a link
+// of the entry itself (a symbolic link stays one), so that NAME.bak is there all the time; where
+// no such link may be made, the entry is moved aside.
+FileFailure setPreviousAside(Backup& backup, const std::string& name) {
+    struct stat previous;
+    if (fstatat(backup.folder, name.c_str(), &previous, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    backup.hadPrevious = true;
+    for (int attempt = 0; attempt < NameTries; ++attempt) {
+        std::string aside = temporaryNameFor(name);
+        if (linkat(backup.folder, name.c_str(), backup.folder, aside.c_str(), 0) == 0) {
+            backup.aside = std::move(aside);
+            return {};
+        }
+        const int err = errno;
+        if (err == EEXIST) continue;
+        if (!linkRefused(err)) return systemFailure(err, FileStep::NamingBackup, BackupAside);
+        if (renameat(backup.folder, name.c_str(), backup.folder, aside.c_str()) != 0)
+            return systemFailure(errno, FileStep::NamingBackup, BackupAside);
+        backup.aside = std::move(aside);
+        backup.movedAside = true;
+        return {};
+    }
+    return refusedFailure(ErrTooManyFiles, BackupAside, NoFreeName);
+}
+
+// Puts the temporary `from` (the new backup, complete and on the disk) in place as NAME.bak,
+// the previous NAME.bak kept aside until the change it stands for is made (backupStays) or not
+// (putBackupBack). On failure the temporary is removed and the previous NAME.bak is as it was.
+FileFailure placeBackup(Backup& backup, const std::string& from) {
+    const std::string name = backupNameOf(backup.base);
+    const auto failedWith = [&](FileFailure f) {
+        unlinkat(backup.folder, from.c_str(), 0);
+        backup.hadPrevious = backup.movedAside = false;
+        backup.aside.clear();
+        return f;
+    };
+    if (FileFailure f = setPreviousAside(backup, name)) return failedWith(f);
+    if (renameat(backup.folder, from.c_str(), backup.folder, name.c_str()) != 0) {
+        const int err = errno;
+        if (backup.movedAside) {
+            renameat(backup.folder, backup.aside.c_str(), backup.folder, name.c_str());
+        } else if (!backup.aside.empty()) {
+            unlinkat(backup.folder, backup.aside.c_str(), 0);
+        }
+        return failedWith(systemFailure(err, FileStep::NamingBackup, RenamingBackup));
+    }
+    ::fsync(backup.folder);
+    backup.placed = true;
     return {};
 }
+
+// A backup about to be made of `base` in `folder`: nothing placed yet.
+void startBackup(Backup& backup, int folder, const std::string& base) {
+    backup = Backup{};
+    backup.folder = folder;
+    backup.base = base;
+}
+
+// Keeps the file `base` of `folder` (the name must lead to `file`, open as `fd`) as NAME.bak by
+// a hard link of the file itself, made under a temporary name and renamed over NAME.bak: for a
+// file about to be replaced by rename (it costs no copy); by a copy where the system allows no
+// such link.
+FileFailure keepByLink(Backup& into, int folder, const std::string& base, int fd,
+                       const struct stat& file) {
+    startBackup(into, folder, base);
+    const std::string name = backupNameOf(base);
+    removeStaleTemporaries(folder, name);
+    for (int attempt = 0; attempt < NameTries; ++attempt) {
+        const std::string temporary = temporaryNameFor(name);
+        if (linkat(folder, base.c_str(), folder, temporary.c_str(), 0) != 0) {
+            if (errno == EEXIST) continue;
+            // A link the system does not allow (another user's file where hard links are
+            // protected, a file system without them): a copy does the same.
+            if (errno == EPERM || errno == EACCES || errno == EMLINK || errno == EXDEV)
+                return keepByCopy(into, folder, base, fd, file);
+            return systemFailure(errno, FileStep::Opening, LinkNotKept);
+        }
+        // The name led to the file when the link was made: else the link is not the backup.
+        struct stat linked;
+        if (fstatat(folder, temporary.c_str(), &linked, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(linked, file)) {
+            unlinkat(folder, temporary.c_str(), 0);
+            return refusedFailure(ErrPathFileAccess, LinkNotKept,
+                                  "swapped for another file as it was kept");
+        }
+        return placeBackup(into, temporary);
+    }
+    return refusedFailure(ErrTooManyFiles, LinkNotKept, NoFreeName);
+}
+
+// Keeps the file's old times on its copy, as the link of the file itself keeps them.
+void keepTimes(int fd, const struct stat& file) {
+    const timespec times[2] = {file.st_atim, file.st_mtim};
+    futimens(fd, times);
+}
+
+// Whether copy_file_range is refused for these files as such (another file system, a kernel
+// or a file system without it), so that a plain copy does the same.
+bool kernelCopyRefused(int err) {
+    return err == EXDEV || err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == EBADF ||
+           err == ETXTBSY || err == EPERM;
+}
+
+// Copies the file `fd` from `at` on to the end into `copy` by a read and a write per piece.
+FileFailure copyByPieces(int fd, int copy, off_t at) {
+    ByteBuffer piece;
+    piece.reserve(CopyPiece);
+    for (;;) {
+        const Transfer read = readFullyAt(fd, piece.data(), CopyPiece, at);
+        if (read.error != 0) return systemFailure(read.error, FileStep::Transferring, CopyReading);
+        const Transfer written = writeFullyAt(copy, std::string_view(piece.data(), read.done), at);
+        if (written.error != 0)
+            return systemFailure(written.error, FileStep::Transferring, CopyWriting);
+        at += static_cast<off_t>(read.done);
+        if (read.done < CopyPiece) return {};
+    }
+}
+
+// Copies the whole file `fd` into the new file `copy`: by the kernel (copy_file_range), which
+// moves the bytes without bringing them through the program; by pieces where it is refused.
+FileFailure copyWhole(int fd, int copy) {
+    off_t at = 0;
+    for (;;) {
+        off_t from = at;
+        off_t to = at;
+        const ssize_t n = copy_file_range(fd, &from, copy, &to, CopyRange, 0);
+        if (n == 0) return {};
+        if (n > 0) {
+            at += n;
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (kernelCopyRefused(errno)) return copyByPieces(fd, copy, at);
+        const int err = errno;
+        return systemFailure(
+            err, FileStep::Transferring,
+            err == ENOSPC || err == EDQUOT || err == EFBIG ? CopyWriting : CopyReading);
+    }
+}
+
+}  // namespace
+
+FileFailure keepByCopy(Backup& into, int folder, const std::string& base, int fd,
+                       const struct stat& file) {
+    startBackup(into, folder, base);
+    const std::string name = backupNameOf(base);
+    removeStaleTemporaries(folder, name);
+    std::string temporary;
+    Descriptor copy = createTemporary(folder, name, temporary);
+    if (!copy.isOpen()) {
+        const int err = errno;
+        // A folder that may not be written can hold no new file: the change goes without one.
+        if (err == EACCES || err == EPERM || err == EROFS) {
+            into.kept = Kept::Skipped;
+            return {};
+        }
+        return systemFailure(err, FileStep::Opening, CopyCreating);
+    }
+    const auto failedWith = [&](FileFailure f) {
+        copy.close();
+        unlinkat(folder, temporary.c_str(), 0);
+        return f;
+    };
+    if (const int err = giveAttributes(copy.get(), &file); err != 0)
+        return failedWith(systemFailure(err, FileStep::Transferring, CopyCreating));
+    if (const FileFailure f = copyWhole(fd, copy.get()); f.error != 0) return failedWith(f);
+    keepTimes(copy.get(), file);
+    if (::fsync(copy.get()) != 0)
+        return failedWith(systemFailure(errno, FileStep::Transferring, CopyFlushing));
+    if (const int err = copy.close(); err != 0 && err != EINTR)
+        return failedWith(systemFailure(err, FileStep::Transferring, CopyFlushing));
+    return placeBackup(into, temporary);
+}
+
+OldBytes backupStays(Backup& backup) {
+    if (backup.placed && !backup.aside.empty()) unlinkat(backup.folder, backup.aside.c_str(), 0);
+    const OldBytes old = backup.kept == Kept::Skipped ? OldBytes::NotKept : OldBytes::InBackup;
+    backup = Backup{};
+    return old;
+}
+
+void putBackupBack(Backup& backup) {
+    if (backup.placed) {
+        const std::string name = backupNameOf(backup.base);
+        if (backup.hadPrevious) {
+            renameat(backup.folder, backup.aside.c_str(), backup.folder, name.c_str());
+        } else {
+            unlinkat(backup.folder, name.c_str(), 0);
+        }
+        ::fsync(backup.folder);
+    }
+    backup = Backup{};  // one skipped too: the next change tries anew
+}
+
+namespace {
+
+// Keeps the file as it is now as NAME.bak, once per run and name, before its first change: by
+// a hard link of the file itself where it is replaced by rename, by a copy where it is changed
+// in place. A missing file has none; a folder that may hold no new file has none either. The
+// backup stays unconfirmed (the previous one aside) until the change is made.
+ReplaceResult keepOldFile(Replacement& target) {
+    if (!target.file.isOpen() || keptThisRun(target.run, target.name)) return {};
+    const FileFailure f = target.strategy == WriteStrategy::Rename
+                              ? keepByLink(target.backup, target.folder.get(), target.base,
+                                           target.file.get(), target.opened)
+                              : keepByCopy(target.backup, target.folder.get(), target.base,
+                                           target.file.get(), target.opened);
+    if (f) return {ReplaceOutcome::Failed, f};
+    return {};
+}
+
+// The change was made: the backup made for it stays, the one before it goes, and the run notes
+// the change with where the old bytes are.
+void changeMade(Replacement& target) {
+    OldBytes old = backupStays(target.backup);
+    if (!target.file.isOpen()) old = OldBytes::NoneBefore;
+    if (target.run != nullptr) noteChanged(target.run->changes, target.name, old);
+}
+
+// The change was not made: the NAME.bak before it is back, and a later change keeps anew.
+ReplaceResult changeNotMade(Replacement& target, ReplaceResult result) {
+    putBackupBack(target.backup);
+    return result;
+}
+
+// ---- 6. by rename: the rename, the third look, the old file put back ----
 
 // Renames the temporary file over the name and flushes the folder; the name must still lead
 // to the file opened (or still be missing), or with `atName` to that file. `refused`: the
@@ -365,6 +570,23 @@ ReplaceResult renameIntoPlace(Replacement& target, bool& refused,
     unlistTemporaryFile(target.folder.get(), target.temporary);
     target.temporary.clear();
     ::fsync(target.folder.get());  // the new file is in place and complete; this hastens the entry
+    return {};
+}
+
+// The same once the new file has the name: the game may already be appending to it, so the
+// lines go to its end as it is then (each write of the game's and this one whole), after any
+// the game put there, never over them.
+ReplaceResult carryOverAfterRename(int fd, ByteBuffer& contents, const std::string& appended) {
+    if (appended.empty()) return {};
+    if (!fitsSizeLimit(contents.size() + appended.size()))
+        return failed(ErrDiskFull, SizeLimit, OverSizeLimit);
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_APPEND) != 0)
+        return failedBy(errno, FileStep::Transferring, WritingTemporary);
+    const Transfer t = writeFully(fd, appended);
+    if (t.error != 0) return failedBy(t.error, FileStep::Transferring, WritingTemporary);
+    if (::fsync(fd) != 0) return failedBy(errno, FileStep::Transferring, FlushingTemporary);
+    contents.append(appended);
     return {};
 }
 
@@ -418,11 +640,11 @@ ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
     // NAME.bak.
     if (ReplaceResult r = keepOldFile(target); r.outcome != ReplaceOutcome::Done) return r;
     // Locked before it takes the name, so that the lock stays on the name.
-    if (!lockNewFile(fd.get())) return backupTakenBack(target, lockRefused(errno));
+    if (!lockNewFile(fd.get())) return changeNotMade(target, lockRefused(errno));
     if (ReplaceResult r = renameIntoPlace(target, refused);
         refused || r.outcome != ReplaceOutcome::Done)
-        return backupTakenBack(target, r);
-    backupStays(target);
+        return changeNotMade(target, r);
+    changeMade(target);
     target.written = std::move(fd);
     if (expected == nullptr) return {};
     // Once more: lines the game appended to the old file up to the rename.
@@ -435,7 +657,7 @@ ReplaceResult replaceByRename(Replacement& target, ByteBuffer& contents,
     return carryOverAfterRename(target.written.get(), contents, appended);
 }
 
-// ---- in place ----
+// ---- 6. or in place: the old bytes kept, the new ones written over them, the old put back ----
 
 // Puts back the old bytes over what was written, and the old length; false when the disk
 // refuses that too.
@@ -488,7 +710,7 @@ int appendedSinceTheWrite(int fd, std::size_t from, std::string& into) {
 // In place, the disk refused even the putting back of the old bytes after a failure (`err`): the
 // file is neither old nor new, and its backup holds the old bytes. Reported as "Disk full".
 ReplaceResult notPutBack(Replacement& target, int err, FailurePlace step) {
-    backupStays(target);
+    changeMade(target);
     FileFailure failure = systemFailure(err, FileStep::Transferring, step);
     failure.error = ErrDiskFull;
     return {ReplaceOutcome::Failed, failure};
@@ -555,11 +777,11 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
     // are the game's, kept at the end of the new contents.
     std::string old;
     if (const int err = bytesFrom(fd, 0, old, Cut::ByTermination); err != 0)
-        return backupTakenBack(target, failedBy(err, FileStep::Transferring, InPlaceOldBytes));
+        return changeNotMade(target, failedBy(err, FileStep::Transferring, InPlaceOldBytes));
     // The backup was made since the last look: a change meanwhile is a change, as before a
     // rename, and refuses the write.
     if (expected != nullptr && !stillAsLooked(old, expected->bytes.view(), appended))
-        return backupTakenBack(target, {ReplaceOutcome::Changed, {}});
+        return changeNotMade(target, {ReplaceOutcome::Changed, {}});
     std::string tail;
     if (expected != nullptr && old.size() > looked) tail.assign(old, looked);
     // Where the file ends once the new contents are written, before the game adds to it.
@@ -569,17 +791,19 @@ ReplaceResult replaceInPlace(Replacement& target, ByteBuffer& contents,
         // The reservation lengthened the file: it is cut back.
         if (ftruncate(fd, static_cast<off_t>(old.size())) != 0)
             return notPutBack(target, err, InPlaceReserving);
-        return backupTakenBack(target, failedBy(err, FileStep::Transferring, InPlaceReserving));
+        return changeNotMade(target, failedBy(err, FileStep::Transferring, InPlaceReserving));
     }
     const InPlaceStep written = writeOverOldBytes(fd, contents, tail, ownEnd, expected != nullptr);
     if (written.err == 0) {
         contents.append(tail);
-        backupStays(target);
+        changeMade(target);
         return {};
     }
     if (!putBack(fd, old)) return notPutBack(target, written.err, written.place);
-    return backupTakenBack(target, failedBy(written.err, FileStep::Transferring, written.place));
+    return changeNotMade(target, failedBy(written.err, FileStep::Transferring, written.place));
 }
+
+// ---- the steps in their order ----
 
 // The lock, the checks, and by rename the new contents written and flushed to a temporary
 // file; in place where the folder refuses a new file.
@@ -660,11 +884,13 @@ ReplaceResult prepareReplacement(Replacement& target, const ByteBuffer& contents
     return r;
 }
 
+// ---- 7. the release ----
+
 void releaseReplacement(Replacement& target) {
     target.open = false;
     // A backup whose change was never made (a failure, a termination signal) is taken back.
-    if (target.backup.placed && target.folder.isOpen()) backupTakenBack(target, {});
-    target.backup = PlacedBackup{};
+    if (target.folder.isOpen()) putBackupBack(target.backup);
+    target.backup = Backup{};
     removeTemporary(target);
     target.prepared.close();
     target.preparedSize = 0;
@@ -677,7 +903,6 @@ void releaseReplacement(Replacement& target) {
     target.opened = {};
     target.strategy = WriteStrategy::Rename;
     target.folderWritable = false;
-    target.kept = Kept::Made;
 }
 
 }  // namespace zelk

@@ -1,4 +1,5 @@
-// Whole files replaced safely, for the sequential text files.
+// Whole files replaced safely, for the sequential text files, and the backup NAME.bak that a
+// change makes first (the cell file's records, written in place, share it).
 //
 // A replacement is a value its caller holds from beginReplacement to releaseReplacement (or
 // the end of its scope); it owns what the change holds: the old file open and locked, its
@@ -22,6 +23,53 @@
 
 namespace zelk {
 
+// ---- the backup: NAME.bak, made for one change ----
+//
+// A backup holds one level: the file as it was before the run that changed it last. It is
+// exactly the old bytes, with the old owner, group and mode where the system allows, and it
+// takes its name by rename, never by writing through what has that name (another user's link
+// called NAME.bak is replaced, never followed). It is on the disk before the change starts.
+// Until the change is made, the previous NAME.bak (when there was one) is kept aside under a
+// temporary name of ours: backupStays lets it go once the change is made, putBackupBack puts it
+// back when the change fails before it touches the file. So a run that fails or is refused
+// before it changes a file leaves that file's NAME.bak as it was.
+
+// How a backup was made.
+enum class Kept {
+    Made,     // NAME.bak holds the file as it was, on the disk
+    Skipped,  // the folder may not be written (a file may be): no backup can be made there
+};
+
+// The backup of one change, from the moment it is made until the change is made or not: a value
+// its owner holds (a replacement, the cell file for its first record written) beside the
+// folder's descriptor, which stays open while the backup is placed.
+struct Backup {
+    int folder = -1;   // the folder that holds the file (its owner's descriptor)
+    std::string base;  // the file's name in it
+    Kept kept = Kept::Made;
+    bool placed = false;       // NAME.bak is the new backup, and the change is not made yet
+    bool hadPrevious = false;  // there was a NAME.bak before, now named `aside`
+    bool movedAside = false;   // it was moved aside, not linked (the system allowed no link)
+    std::string aside;
+};
+
+// Keeps the open file `fd` (`file`, named `base` in `folder`) as NAME.bak by a copy: for a file
+// about to be changed in place. Copied from its first byte by the kernel (a plain copy where the
+// system refuses that), with the file's times, to a temporary file, flushed, renamed over
+// NAME.bak. The failure as the report gives it (the previous NAME.bak then as it was), or error
+// 0 with `into` placed (or Skipped, in a folder that may not be written).
+FileFailure keepByCopy(Backup& into, int folder, const std::string& base, int fd,
+                       const struct stat& file);
+// The change is made: the backup stays and the previous NAME.bak, kept aside, goes. Where the
+// file's old bytes are now, for the run's record (in NAME.bak, or nowhere when Skipped).
+OldBytes backupStays(Backup& backup);
+// The change was not made (the file holds its old bytes): the previous NAME.bak is put back, or
+// the new one removed where there was none. A backup skipped, or none, is forgotten: the next
+// change makes its own.
+void putBackupBack(Backup& backup);
+
+// ---- the replacement ----
+
 // How the new contents are put in place, decided once when the file is opened and changed
 // only when the rename path is refused by the system.
 enum class WriteStrategy {
@@ -29,7 +77,8 @@ enum class WriteStrategy {
     InPlace,  // over the file itself (other hard links, or a folder that may not be written)
 };
 
-// A file opened for replacement.
+// A file opened for replacement: it owns the file and its lock, the temporary file with the new
+// contents, and the backup made for the change.
 struct Replacement {
     Replacement() = default;
     ~Replacement();  // releases it
@@ -39,7 +88,7 @@ struct Replacement {
     bool open = false;       // from beginReplacement to its release (also by the program's end)
     std::string name;        // as the caller gave it
     FileRun* run = nullptr;  // what the run has changed, and its step between lock tries
-    Descriptor file;         // the existing file opened by its name; closed while it is missing
+    Descriptor file;         // the existing file opened by its name, locked; closed while missing
     struct stat opened {};   // what `file` was when it was opened
     Descriptor folder;       // the folder that holds the name of `file` (or the missing name)
     std::string base;        // that name inside `folder`
@@ -49,8 +98,7 @@ struct Replacement {
     Descriptor prepared;           // that file, written and flushed, until it takes the name
     std::size_t preparedSize = 0;  // the bytes it holds
     bool ready = false;            // locked, and (by rename) the new contents in `prepared`
-    PlacedBackup backup;           // NAME.bak put in place for this change, until it is made
-    Kept kept = Kept::Made;        // how the old file was kept (Skipped: no backup could be)
+    Backup backup;                 // NAME.bak made for this change, until the change is made
     Descriptor written;            // the new file, open and locked until the release
 };
 
@@ -74,7 +122,7 @@ struct ReplaceResult {
 };
 
 // Puts `contents` in place under the file's lock, in steps: the lock, the new contents
-// written, the last look at the old file, the backup (beside.h), the new contents put in place.
+// written, the last look at the old file, the backup (above), the new contents put in place.
 // The backup takes its name only after the new contents are written and flushed, right before
 // they take the file's place; the NAME.bak before it is put back on any failure before that.
 // Without `expected`, a file renamed over by another of our programs meanwhile is opened again and
