@@ -11,10 +11,10 @@ constexpr int EscapeWaitMs = 40;
 
 }  // namespace
 
-ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs) {
+ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs, bool endOnResize) {
     for (;;) {
         flushOutput();
-        const ReadStatus status = readByte(byte, timeoutMs);
+        const ReadStatus status = readByte(byte, timeoutMs, endOnResize);
         if (status != ReadStatus::Interrupted) return status;
         if (pendingTermination() != 0 || keyboardInterruptPending()) return status;
         // A stop: the terminal was restored while stopped and its colours reset.
@@ -29,10 +29,14 @@ ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs) {
 
 ReadStatus readKey(Key& key) {
     // A new size that came while the last key was answered, outside the wait for this one.
+    // The screen's output goes first: a size that changes while it is written (a terminal
+    // resized as soon as it shows the last key's echo) is seen here too, not only once the
+    // next key has come.
+    flushOutput();
     if (sizeChangePending()) return ReadStatus::Resized;
     unsigned char byte = 0;
     ReadStatus status = ReadStatus::Timeout;
-    while (status == ReadStatus::Timeout) status = readConsoleByte(byte, -1);
+    while (status == ReadStatus::Timeout) status = readConsoleByte(byte, -1, true);
     if (status != ReadStatus::Byte) return status;
     KeyReader reader;
     reader.codeset = &inputCodeset();

@@ -11,8 +11,9 @@ namespace zelk {
 // Reads one byte of input as readByte does, with the screen's output sent first. A stop
 // (Ctrl-Z from another terminal, kill -TSTP) is carried out here and the colour sent again
 // after it; Interrupted comes back only for a termination signal or the operator's Ctrl-C,
-// which the caller acts on, and Resized when a new terminal size ended the wait.
-ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs);
+// which the caller acts on, and Resized when a new terminal size ended the wait (with
+// `endOnResize` also when the size changed before it, since the width was last asked).
+ReadStatus readConsoleByte(unsigned char& byte, int timeoutMs, bool endOnResize = false);
 
 // Reads one key from the raw terminal, in the input's character set: Byte with `key` set, or
 // End (the terminal went away), Interrupted or Resized (before the key began) as

@@ -34,6 +34,7 @@
 //     taken up to its final byte, so that no part of it is typed. A byte outside 0x20..0x7E
 //     cuts a sequence: Refused, and the byte is the next key.
 //   ESC O final                        SS3: A B C D H F as above, M Enter, other Refused
+//                                      (a byte outside 0x20..0x7E cuts it, as above)
 //   ESC other                          EraseLine (Esc); the other byte is the next key
 #include "common/terminal/keys.h"
 
@@ -220,6 +221,7 @@ KeyStep feedKey(KeyReader& reader, unsigned char b) {
             // Esc followed by any other byte is the Esc key, and the byte is the next key.
             return finishBefore(reader, key(KeyCode::EraseLine), b);
         case KeyReader::Stage::Ss3:
+            if (b < 0x20 || b > 0x7E) return finishBefore(reader, key(KeyCode::Refused), b);
             return finish(reader, letterKey(static_cast<char>(b), false));
         case KeyReader::Stage::Csi:
             return csiByte(reader, b);

@@ -168,6 +168,20 @@ ReadStatus endOfInput() {
     return pendingTermination() != 0 ? ReadStatus::Interrupted : ReadStatus::End;
 }
 
+// Waits, with the waking signals blocked, until input is there (Byte), the time is over, or a
+// signal has come (Interrupted; a new terminal size only with `endOnResize`); `open` is the
+// signal mask for the wait. A failed wait is Byte too: the read after it meets the same fault.
+ReadStatus waitForInput(int timeoutMs, bool endOnResize, const sigset_t& open) {
+    if (pendingTermination() != 0 || pendingStop != 0 || pendingKeyboardInterrupt != 0 ||
+        (endOnResize && sizeChanged != 0))
+        return ReadStatus::Interrupted;
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const timespec limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+    const int ready = ppoll(&p, 1, timeoutMs >= 0 ? &limit : nullptr, &open);
+    if (ready < 0 && errno == EINTR) return ReadStatus::Interrupted;
+    return ready == 0 ? ReadStatus::Timeout : ReadStatus::Byte;
+}
+
 }  // namespace
 
 void setUpTerminal() {
@@ -315,7 +329,7 @@ void resumeRawMode() {
     enterRaw();
 }
 
-ReadStatus readByte(unsigned char& byte, int timeoutMs) {
+ReadStatus readByte(unsigned char& byte, int timeoutMs, bool endOnResize) {
     if (givenBackStart < givenBackEnd) {
         byte = givenBack[givenBackStart++];
         return ReadStatus::Byte;
@@ -324,14 +338,17 @@ ReadStatus readByte(unsigned char& byte, int timeoutMs) {
         byte = inputBuffer[inputStart++];
         return ReadStatus::Byte;
     }
-    if (pendingTermination() != 0 || pendingStop != 0 || pendingKeyboardInterrupt != 0)
-        return ReadStatus::Interrupted;
-    if (timeoutMs >= 0) {
-        pollfd p{STDIN_FILENO, POLLIN, 0};
-        const int ready = poll(&p, 1, timeoutMs);
-        if (ready < 0) return errno == EINTR ? ReadStatus::Interrupted : ReadStatus::End;
-        if (ready == 0) return ReadStatus::Timeout;
-    }
+    // The signals that end a wait are held back from the look at their flags until the wait
+    // itself lets them in (ppoll): one that comes between the two still ends the wait, rather
+    // than being seen only once the next key has come.
+    sigset_t waking;
+    sigemptyset(&waking);
+    for (int s : {SIGTERM, SIGHUP, SIGQUIT, SIGINT, SIGTSTP, SIGWINCH}) sigaddset(&waking, s);
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &waking, &previous);
+    const ReadStatus waited = waitForInput(timeoutMs, endOnResize, previous);
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    if (waited != ReadStatus::Byte) return waited;
     // Where a key begins, the terminal is read byte by byte so that nothing is taken from the
     // keyboard before it is asked for; the rest of a key begun is taken with whatever has
     // arrived after it.

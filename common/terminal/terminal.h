@@ -60,8 +60,10 @@ enum class ReadStatus {
 // terminal is read one byte at a time where nothing is awaited but the next key (timeoutMs < 0), so
 // that nothing typed ahead is taken from it before it is asked for; once a key has begun and its
 // rest is awaited (timeoutMs >= 0), everything that has arrived is taken in one read, and what lies
-// past the key is kept here for the next one. Pipes and files are read in blocks.
-ReadStatus readByte(unsigned char& byte, int timeoutMs);
+// past the key is kept here for the next one. Pipes and files are read in blocks. With
+// `endOnResize`, a new terminal size since the width was last asked ends the wait too
+// (Interrupted). A signal that comes while this call is on its way to the wait still ends it.
+ReadStatus readByte(unsigned char& byte, int timeoutMs, bool endOnResize = false);
 
 // The most bytes that giveBack keeps.
 inline constexpr std::size_t MaxGivenBack = 8;

@@ -11,10 +11,12 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "common/input/line_editor.h"
+#include "common/terminal/keys.h"
 #include "tests/e2e/harness.h"
 
 namespace {
@@ -226,16 +228,28 @@ struct Tmux {
         return {row, column};
     }
     void type(const std::string& bytes) const {
-        // In pieces, so that a long paste does not make one very long command line.
-        for (std::size_t at = 0; at < bytes.size(); at += 200) {
-            std::string hex;
-            for (const char c : bytes.substr(at, 200)) {
+        // In pieces of whole keys, so that a long paste does not make one very long command
+        // line and no key's sequence is cut in two: the time between two commands could
+        // exceed the program's wait for the rest of a sequence.
+        std::string hex;
+        std::size_t inPiece = 0;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::string_view rest = std::string_view(bytes).substr(at);
+            const std::size_t length = std::max<std::size_t>(1, zelk::decodeKey(rest, true).used);
+            if (inPiece + length > 200) {
+                shell(command + " send-keys -t echo -H" + hex);
+                hex.clear();
+                inPiece = 0;
+            }
+            for (const char c : rest.substr(0, length)) {
                 char digits[4];
                 snprintf(digits, sizeof digits, " %02x", static_cast<unsigned char>(c));
                 hex += digits;
             }
-            shell(command + " send-keys -t echo -H" + hex);
+            inPiece += length;
+            at += length;
         }
+        if (!hex.empty()) shell(command + " send-keys -t echo -H" + hex);
     }
     bool waitUntil(const std::function<bool()>& condition) const {
         const auto end =

@@ -302,19 +302,10 @@ TEST(ConsoleProgramEnd, CtrlCOnACookedTerminalWithOutputRedirectedIsAnInterrupti
         std::ifstream in(outPath, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    const auto waitForMenuPrompt = [&] {
-        for (int i = 0; i < 250; ++i, usleep(20000)) {
-            const std::string out = written();
-            if (out.size() >= MenuPrompt.size() &&
-                out.compare(out.size() - MenuPrompt.size(), MenuPrompt.size(), MenuPrompt) == 0)
-                return true;
-        }
-        return false;
-    };
     ASSERT_TRUE(
         session.waitUntil([&] { return written().find("PRESS <ENTER>") != std::string::npos; }));
     session.typeLine("");
-    ASSERT_TRUE(waitForMenuPrompt()) << written();
+    ASSERT_TRUE(session.waitUntil([&] { return written().ends_with(MenuPrompt); })) << written();
     session.type("ab\x03");
     EXPECT_EQ(session.waitExit(), 0);
     const std::string out = written();

@@ -569,10 +569,16 @@ bool TerminalSession::waitingForInput() {
     if (state_->reaped || state_->pid <= 0) return false;
     std::ifstream in("/proc/" + std::to_string(state_->pid) + "/syscall");
     long number = -1;
-    std::string firstArgument;
-    if (!(in >> number >> firstArgument)) return false;  // "running", or gone
-    if (number != SYS_read || firstArgument != "0x0") return false;
-    // Blocked in read(0, ...): everything it wrote came before; read what is still queued.
+    std::string first;
+    std::string second;
+    std::string third;
+    if (!(in >> number >> first >> second >> third)) return false;  // "running", or gone
+    // read(0, ...), or the programs' wait for a key: ppoll of one descriptor with no time
+    // limit (the one they make only on standard input).
+    const bool reading = number == SYS_read && first == "0x0";
+    const bool polling = number == SYS_ppoll && second == "0x1" && third == "0x0";
+    if (!reading && !polling) return false;
+    // Blocked there: everything it wrote came before; read what is still queued.
     while (state_->pump(10)) {
     }
     return true;

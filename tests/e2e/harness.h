@@ -154,10 +154,11 @@ class TerminalSession {
     // every 20 ms); false on timeout. For screens that can only be told apart by layout or
     // cursor, e.g. a menu drawn again in place.
     bool waitUntil(const std::function<bool()>& condition, int timeoutMs = Patience);
-    // True when the program is blocked reading its terminal (a read of standard input, as
-    // /proc shows it) and every byte it wrote before has been read here: whatever it drew
-    // for the prompt is on the screen. Pair it with a condition that tells the awaited screen
-    // from the one before, since a program that has not yet seen the keys waits as well.
+    // True when the program is blocked reading its terminal (a read of standard input, or the
+    // programs' wait for a key, a ppoll of one descriptor with no time limit, as /proc shows
+    // it) and every byte it wrote before has been read here: whatever it drew for the prompt
+    // is on the screen. Pair it with a condition that tells the awaited screen from the one
+    // before, since a program that has not yet seen the keys waits as well.
     bool waitingForInput();
     // Reads output until `condition` holds while the program waits for input; false on timeout.
     bool waitForPrompt(const std::function<bool()>& condition, int timeoutMs = Patience);

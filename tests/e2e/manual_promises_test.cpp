@@ -526,9 +526,9 @@ TEST(StopSignal, RestoresTheTerminalAndRawModeReturnsOnContinuing) {
     EXPECT_TRUE(saneSettings(s.terminalSettings()));
 }
 
-// A stop while the program waits for a lock that another program holds stops it within one
-// retry of the wait, the terminal restored; after SIGCONT the wait goes on, and the time it was
-// stopped (longer than the whole wait here) does not count toward it.
+// A stop while the program waits for a lock that another program holds stops it in the wait,
+// the terminal restored; after SIGCONT the wait goes on, and the time it was stopped (longer
+// than the whole wait here) does not count toward it.
 TEST(StopSignal, DuringALockWaitStopsAtOnceAndTheWaitGoesOnAfter) {
     TempFolder game;
     const std::string entry =
@@ -549,12 +549,14 @@ TEST(StopSignal, DuringALockWaitStopsAtOnceAndTheWaitGoesOnAfter) {
     ASSERT_TRUE(s.waitForText("RE-WRITING SNAKE")) << s.screenText();
     const pid_t program = childOf(s.pid());
     ASSERT_GT(program, 0);
-    const auto sent = std::chrono::steady_clock::now();
     kill(program, SIGTSTP);
-    ASSERT_TRUE(s.waitUntil([&] { return stateOf(program) == 'T'; }, 200)) << stateOf(program);
+    // Stopped in the wait: a program that stopped only once the wait was over would have
+    // given up the deletion by then.
+    ASSERT_TRUE(s.waitUntil([&] { return stateOf(program) == 'T'; })) << stateOf(program);
+    const auto stopped = std::chrono::steady_clock::now();
     EXPECT_TRUE(saneSettings(s.terminalSettings()));
     // Stopped for longer than the whole wait, then continued: the wait is not over.
-    std::this_thread::sleep_until(sent + std::chrono::milliseconds(5500));  // the wait is 5 s
+    std::this_thread::sleep_until(stopped + std::chrono::milliseconds(5500));  // the wait is 5 s
     kill(program, SIGCONT);
     ASSERT_TRUE(s.waitUntil([&] { return stateOf(program) != 'T'; })) << stateOf(program);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));

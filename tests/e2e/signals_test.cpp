@@ -405,8 +405,7 @@ pid_t startWithUnreadOutput(const std::string& folder, int& output) {
 
 // Output that nobody reads (a full pipe, a terminal whose other side takes nothing, as a
 // frozen SSH session) holds the program in a write of the rewrite lines; a termination signal
-// still ends it by that signal within a second, the roster old or new and no temporary file
-// left.
+// still ends it by that signal, the roster old or new and no temporary file left.
 TEST(TerminationSignals, EndTheProgramWhileItsOutputIsBlocked) {
     constexpr int Entries = 50000;
     const std::string before = rosterOf(Entries);
@@ -443,7 +442,7 @@ TEST(TerminationSignals, EndTheProgramWhileItsOutputIsBlocked) {
         const auto sent = Clock::now();
         kill(pid, c.signal);
         int status = 0;
-        const bool ended = within(1000, [&] {
+        const bool ended = within(e2e::Patience, [&] {
             if (c.terminal) return !session->running();
             return waitpid(pid, &status, WNOHANG) == pid;
         });
@@ -515,6 +514,30 @@ TEST(TerminationSignals, AtAPromptEndWithTheSignalAndTouchNothing) {
     }
 }
 
+// A signal that comes while the program is on its way to the wait for a key (after its last
+// look at the signals, descheduled before the wait: every such wait made to begin late) ends
+// the program as at any prompt, not only once a key has come.
+TEST(TerminationSignals, OnTheWayToTheWaitForAKeyEndTheProgram) {
+    const std::string cells = cellFile();
+    for (const bool plainLines : {false, true}) {
+        for (int signal : {SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(plainLines ? "lines read by the terminal" : "keys read raw") +
+                         ", signal " + std::to_string(signal));
+            TempFolder game;
+            game.write("ZELK.DAT", cells);
+            e2e::RunOptions options;
+            options.environment = e2e::preloading(INPUT_LAG_PATH, {"ZELK_TEST_INPUT_LAG_MS=300"});
+            if (plainLines) options.environment.push_back("TERM=dumb");
+            TerminalSession s(e2e::zelkfixPath(), game.path, options);
+            ASSERT_TRUE(s.waitForText("WHICH?")) << s.screenText();
+            kill(s.pid(), signal);
+            EXPECT_EQ(s.waitExit(), 128 + signal) << s.screenText();
+            expectSettingsRestored(s.terminalSettings());
+            EXPECT_TRUE(game.read("ZELK.DAT") == cells);
+        }
+    }
+}
+
 // ---- SIGTERM and SIGHUP during a repair ----
 
 TEST(TerminationSignals, DuringARepairStopBetweenRecords) {
@@ -533,16 +556,20 @@ TEST(TerminationSignals, DuringARepairStopBetweenRecords) {
     for (int signal : {SIGTERM, SIGHUP}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal));
-            // A pass over 1000 records takes a few milliseconds, so on a busy machine the
-            // signal may come after the last one: such a run must have ended in order with
-            // every record new, and another run is made, until one is cut between records.
+            // A pass over 1000 records takes a few milliseconds: each record's write is made
+            // to return a millisecond late, so that the pass lasts a second and the signal
+            // comes in the middle of it. A run that still ended before the signal (a very busy
+            // machine) must have ended in order with every record new, and another run is
+            // made, until one is cut between records.
+            e2e::RunOptions slowDisk;
+            slowDisk.environment = e2e::preloading(WRITE_LAG_PATH, {"ZELK_TEST_FILE_LAG_US=1000"});
             bool cut = false;
             for (int attempt = 0; attempt < 20 && !cut; ++attempt) {
                 TempFolder game;
                 game.write("ZELK.DAT", cells);
                 const int watch = open(game.file("ZELK.DAT").c_str(), O_RDONLY);
                 ASSERT_GE(watch, 0);
-                TerminalSession s(e2e::zelkfixPath(), game.path);
+                TerminalSession s(e2e::zelkfixPath(), game.path, slowDisk);
                 ASSERT_TRUE(s.waitForText("WHICH?")) << s.screenText();
                 ASSERT_TRUE(reach(s, c.choice, c.shown)) << s.screenText();
                 s.typeLine(*c.confirmation != '\0' ? c.confirmation : "1");

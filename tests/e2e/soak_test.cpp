@@ -21,7 +21,10 @@ using e2e::TerminalSession;
 using Clock = std::chrono::steady_clock;
 
 constexpr int KeyBudget = 3000;
-constexpr auto RunBound = std::chrono::seconds(20);  // one program run, start to end
+// One program run, start to end: a run that hangs, far above what the slowest build on a
+// loaded machine takes.
+constexpr auto RunBound = std::chrono::seconds(60);
+const std::string HitAnyKey = "Hit any key to return to system";
 
 const std::string NewsHeading =
     "\"                              ZELK NEWS\",\"12\"\r\n"
@@ -106,12 +109,16 @@ void soak(const std::string& program, unsigned seed) {
 
             ASSERT_LT(Clock::now() - started, RunBound) << session->screenText();
         }
-        if (session->running()) {
-            session->type("\x03");  // the keys are spent: interrupt, then any key
-            for (int i = 0; i < 20 && session->running(); ++i) {
-                session->settle(100);
-                session->type("x");
-            }
+        // The keys are spent: Ctrl-C, then a key once "Hit any key to return to system" is
+        // shown (the program throws away what was typed before it). Ctrl-C goes again while
+        // the program has not come there: the keys before it may have taken it into a key
+        // begun (ESC O and a byte).
+        while (session->running() && Clock::now() - started < RunBound) {
+            session->type("\x03");
+            const bool shown = session->waitUntil(
+                [&] { return session->screenText().find(HitAnyKey) != std::string::npos; }, 3000);
+            if (shown) session->type("x");
+            session->waitUntil([&] { return !session->running(); }, 1000);
         }
         const int code = session->waitExit();
         EXPECT_TRUE(code == 0 || code == 255) << "exit " << code << "\n" << session->screenText();
@@ -138,7 +145,7 @@ TEST(Soak, HeldKeyAtTheFatalReportEndsTheProgram) {
     session.typeLine("2");
     // The text is sent after the pause that discards keys typed too early: from here on every
     // key counts.
-    ASSERT_TRUE(session.waitForText("Hit any key to return to system")) << session.screenText();
+    ASSERT_TRUE(session.waitForText(HitAnyKey)) << session.screenText();
     const auto start = Clock::now();
     while (session.running() && Clock::now() - start < std::chrono::milliseconds(e2e::Patience)) {
         session.type("x");

@@ -559,33 +559,44 @@ TEST(NarrowTerminal, LinesFilledWithBlanksBeginNoEmptyRow) {
     }
 }
 
+const std::string MenuPrompt = "                           ==>";  // 30 columns
+
+// zelkon at its main menu prompt; the prompt's row.
+int atMenuPrompt(TerminalSession& s) {
+    EXPECT_TRUE(s.waitForText("PRESS <ENTER> TO CONTINUE!?")) << s.screenText();
+    s.typeLine("");
+    EXPECT_TRUE(s.waitForPrompt([&] { return s.line(s.cursorRow()) == MenuPrompt; }))
+        << s.screenText();
+    return s.cursorRow();
+}
+
+// The answer shown from the prompt's row `top` in rows of `columns`, nothing of it as it was
+// drawn before left below it, and the cursor at `cursor`.
+bool answerShown(const TerminalSession& s, int top, int columns, const std::string& answer,
+                 std::size_t cursor) {
+    const std::string all = MenuPrompt + answer;
+    const auto width = static_cast<std::size_t>(columns);
+    for (std::size_t r = 0; r * width < all.size() + 1; ++r) {
+        std::string row = all.substr(std::min(all.size(), r * width), width);
+        row.erase(row.find_last_not_of(' ') + 1);
+        if (s.line(top + static_cast<int>(r)) != row) return false;
+    }
+    if (s.line(top + static_cast<int>(all.size() / width) + 1) != "") return false;
+    const int position = 30 + static_cast<int>(cursor);
+    return s.cursorRow() == top + position / columns && s.cursorColumn() == position % columns;
+}
+
 // The terminal made narrower and wider while an answer is being edited: the answer is drawn
 // again from its first row in the new width, and editing goes on there.
 TEST(NarrowTerminal, WidthChangedInTheMiddleOfAnAnswer) {
     TempFolder folder;
     TerminalSession s(e2e::zelkonPath(), folder.path);
-    ASSERT_TRUE(s.waitForText("PRESS <ENTER> TO CONTINUE!?")) << s.screenText();
-    s.typeLine("");
-    const std::string prompt = "                           ==>";  // 30 columns
-    ASSERT_TRUE(s.waitForPrompt([&] { return s.line(s.cursorRow()) == prompt; })) << s.screenText();
-    const int top = s.cursorRow();
+    const int top = atMenuPrompt(s);
+    ASSERT_FALSE(::testing::Test::HasFailure());
     std::string text;
     for (int i = 0; i < 100; ++i) text += static_cast<char>('a' + i % 26);
     s.type(text);
-    // The answer from the prompt's row in rows of `columns`, and the cursor at `cursor`.
-    const auto shown = [&](int columns, const std::string& answer, std::size_t cursor) {
-        const std::string all = prompt + answer;
-        for (std::size_t r = 0; r * columns < all.size() + 1; ++r) {
-            std::string row = all.substr(std::min(all.size(), r * columns), columns);
-            row.erase(row.find_last_not_of(' ') + 1);
-            if (s.line(top + static_cast<int>(r)) != row) return false;
-        }
-        // Nothing of the answer as it was drawn before is left below it.
-        if (s.line(top + static_cast<int>(all.size() / columns) + 1) != "") return false;
-        const int position = 30 + static_cast<int>(cursor);
-        return s.cursorRow() == top + position / columns && s.cursorColumn() == position % columns;
-    };
-    ASSERT_TRUE(s.waitUntil([&] { return shown(80, text, 100); })) << s.screenText();
+    ASSERT_TRUE(s.waitUntil([&] { return answerShown(s, top, 80, text, 100); })) << s.screenText();
     const struct {
         int columns;
         std::string keys;  // typed after the change
@@ -604,8 +615,10 @@ TEST(NarrowTerminal, WidthChangedInTheMiddleOfAnAnswer) {
                      testing::PrintToString(step.keys));
         s.resize(step.columns, 25);
         s.type(step.keys);
-        ASSERT_TRUE(s.waitUntil([&] { return shown(step.columns, step.answer, step.cursor); }))
-            << s.screenText() << "\ncursor " << s.cursorRow() << "," << s.cursorColumn();
+        ASSERT_TRUE(s.waitUntil([&] {
+            return answerShown(s, top, step.columns, step.answer, step.cursor);
+        })) << s.screenText()
+            << "\ncursor " << s.cursorRow() << "," << s.cursorColumn();
     }
     // A word is no menu choice: the menu again, then the end.
     const std::size_t clears = s.clears();
@@ -613,6 +626,41 @@ TEST(NarrowTerminal, WidthChangedInTheMiddleOfAnAnswer) {
     ASSERT_TRUE(s.waitForPrompt([&] { return s.clears() > clears; })) << s.screenText();
     s.typeLine("3");
     EXPECT_EQ(s.waitExit(), 0);
+}
+
+// The terminal resized the moment it shows what the program wrote, while the program is still
+// on its way from that write to the wait for the next key (descheduled after the write, or
+// before the wait once it has looked for a new size): the answer is drawn again for the new
+// width with no other key.
+TEST(NarrowTerminal, WidthChangedRightAfterTheEcho) {
+    const struct {
+        const char* name;
+        const char* library;
+        const char* lag;
+    } cases[] = {
+        {"every write late", WRITE_LAG_PATH, "ZELK_TEST_TERMINAL_LAG_MS=20"},
+        {"every wait for a key late", INPUT_LAG_PATH, "ZELK_TEST_INPUT_LAG_MS=300"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        RunOptions options;
+        options.environment = e2e::preloading(c.library, {c.lag});
+        TerminalSession s(e2e::zelkonPath(), folder.path, options);
+        const int top = atMenuPrompt(s);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        const std::string text = "abcdefghijklmnopqrstuvwxyz0123456789";  // past column 60
+        s.type(text);
+        ASSERT_TRUE(s.waitUntil([&] { return answerShown(s, top, 80, text, 36); }))
+            << s.screenText();
+        // Each resize follows the echo or the answer drawn again at once.
+        for (const int columns : {60, 70, 80}) {
+            SCOPED_TRACE(std::to_string(columns) + " columns");
+            s.resize(columns, 25);
+            ASSERT_TRUE(s.waitUntil([&] { return answerShown(s, top, columns, text, 36); }))
+                << s.screenText() << "\ncursor " << s.cursorRow() << "," << s.cursorColumn();
+        }
+    }
 }
 
 }  // namespace

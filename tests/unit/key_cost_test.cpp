@@ -2,11 +2,13 @@
 // its echo not counted), and the allocations made from the key to its echo.
 //
 // The real console runs in a child on a pseudo-terminal of 80 columns: startProgram, then answers
-// read by promptedInput. This test program wraps read and poll at link time (-Wl,--wrap) and
-// has its own operator new, so the child's calls are counted in memory that it shares with the
-// parent. The parent types one key (or a group of keys) at a time and waits until the child has
-// taken every byte and is blocked reading the next key; the counts between two such moments are
-// the key's.
+// read by promptedInput. This test program wraps read, poll and ppoll at link time (-Wl,--wrap)
+// and has its own operator new, so the child's calls are counted in memory that it shares with
+// the parent. The parent types one key (or a group of keys) at a time and waits until the child
+// has taken every byte and is blocked waiting for the next key; the counts between two such
+// moments are the key's. A key costs the wait for it (a ppoll that lets the signals in, so that
+// none is missed on the way to the wait) and its read; a sequence also the wait for its rest and
+// the read of what has arrived.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -35,9 +37,9 @@ namespace {
 // Counts of the child, in memory shared with the parent.
 struct Shared {
     std::atomic<long> reads;        // read calls on standard input
-    std::atomic<long> polls;        // poll calls
+    std::atomic<long> polls;        // poll and ppoll calls
     std::atomic<long> consumed;     // bytes those reads returned
-    std::atomic<int> inRead;        // 1 while a read of standard input is under way
+    std::atomic<int> waiting;       // 1 while a read or a wait without a time limit is under way
     std::atomic<long> allocations;  // operator new calls
     std::atomic<int> answers;       // answers returned by promptedInput
     std::atomic<int> answerLength;  // the last of them
@@ -55,13 +57,14 @@ extern "C" {
 // NOLINTBEGIN(bugprone-reserved-identifier)
 ssize_t __real_read(int fd, void* buffer, size_t size);
 int __real_poll(pollfd* fds, nfds_t count, int timeoutMs);
+int __real_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask);
 
 ssize_t __wrap_read(int fd, void* buffer, size_t size) {
     if (fd != STDIN_FILENO || shared == nullptr) return __real_read(fd, buffer, size);
     ++shared->reads;
-    shared->inRead = 1;
+    shared->waiting = 1;
     const ssize_t got = __real_read(fd, buffer, size);
-    shared->inRead = 0;
+    shared->waiting = 0;
     if (got > 0) shared->consumed += got;
     return got;
 }
@@ -69,6 +72,15 @@ ssize_t __wrap_read(int fd, void* buffer, size_t size) {
 int __wrap_poll(pollfd* fds, nfds_t count, int timeoutMs) {
     if (shared != nullptr && countAllocations) ++shared->polls;
     return __real_poll(fds, count, timeoutMs);
+}
+
+int __wrap_ppoll(pollfd* fds, nfds_t count, const timespec* limit, const sigset_t* mask) {
+    if (shared == nullptr || !countAllocations) return __real_ppoll(fds, count, limit, mask);
+    ++shared->polls;
+    if (limit == nullptr) shared->waiting = 1;
+    const int ready = __real_ppoll(fds, count, limit, mask);
+    shared->waiting = 0;
+    return ready;
 }
 // NOLINTEND(bugprone-reserved-identifier)
 }
@@ -203,11 +215,11 @@ struct Console {
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < deadline) {
             drain(2);
-            if (shared->consumed == sent && shared->inRead == 1) {
+            if (shared->consumed == sent && shared->waiting == 1) {
                 // The child may have begun the read just now: let what it wrote before arrive.
                 while (drain(5)) {
                 }
-                if (shared->consumed == sent && shared->inRead == 1) return true;
+                if (shared->consumed == sent && shared->waiting == 1) return true;
             }
         }
         return false;
@@ -249,20 +261,20 @@ void report(const char* name, const Cost& cost) {
                 cost.allocations);
 }
 
-TEST(KeyCost, EachKeyTakesAtMostThreeReadsAndPollsAndNoAllocation) {
+TEST(KeyCost, EachKeyTakesAtMostFourReadsAndPollsAndNoAllocation) {
     Console console;
     ASSERT_TRUE(console.started());
     ASSERT_TRUE(console.waitUntilTaken()) << console.output;  // at the first prompt
     zelk::LineEdit model;
 
-    // A 200-character answer typed key by key: one read each, nothing allocated.
+    // A 200-character answer typed key by key: one wait and one read each, nothing allocated.
     Cost typing;
     for (int i = 0; i < 200; ++i) {
         const char c = static_cast<char>('a' + i % 26);
         const Cost cost = console.type(std::string(1, c));
         zelk::applyKey(model, {zelk::KeyCode::Character, static_cast<unsigned char>(c)});
         EXPECT_EQ(cost.reads, 1) << i;
-        EXPECT_EQ(cost.polls, 0) << i;
+        EXPECT_EQ(cost.polls, 1) << i;
         EXPECT_EQ(cost.allocations, 0) << i;
         typing.reads += cost.reads;
         typing.polls += cost.polls;
@@ -283,20 +295,20 @@ TEST(KeyCost, EachKeyTakesAtMostThreeReadsAndPollsAndNoAllocation) {
     const struct {
         KeyRow key;
         zelk::Key decoded;
-        long reads;  // and polls: at most 3 in all
+        long calls;  // reads and polls: at most 4
     } rows[] = {
-        {{"character inserted", "X"}, {zelk::KeyCode::Character, 'X'}, 1},
-        {{"Right", "\x1b[C"}, {zelk::KeyCode::Right, 0}, 3},
-        {{"Left", "\x1b[D"}, {zelk::KeyCode::Left, 0}, 3},
-        {{"Ins", "\x1b[2~"}, {zelk::KeyCode::InsertToggle, 0}, 3},
-        {{"character inserted again", "Y"}, {zelk::KeyCode::Character, 'Y'}, 1},
-        {{"Del", "\x1b[3~"}, {zelk::KeyCode::Delete, 0}, 3},
-        {{"Backspace", "\x7f"}, {zelk::KeyCode::Backspace, 0}, 1},
-        {{"Ctrl-Left", "\x1b[1;5D"}, {zelk::KeyCode::WordLeft, 0}, 3},
-        {{"é (two bytes of UTF-8)", "\xc3\xa9"}, {zelk::KeyCode::Character, 0x82}, 3},
-        {{"█ (three bytes of UTF-8)", "\xe2\x96\x88"}, {zelk::KeyCode::Character, 0xDB}, 3},
-        {{"End", "\x1b[F"}, {zelk::KeyCode::End, 0}, 3},
-        {{"Backspace at the end", "\x7f"}, {zelk::KeyCode::Backspace, 0}, 1},
+        {{"character inserted", "X"}, {zelk::KeyCode::Character, 'X'}, 2},
+        {{"Right", "\x1b[C"}, {zelk::KeyCode::Right, 0}, 4},
+        {{"Left", "\x1b[D"}, {zelk::KeyCode::Left, 0}, 4},
+        {{"Ins", "\x1b[2~"}, {zelk::KeyCode::InsertToggle, 0}, 4},
+        {{"character inserted again", "Y"}, {zelk::KeyCode::Character, 'Y'}, 2},
+        {{"Del", "\x1b[3~"}, {zelk::KeyCode::Delete, 0}, 4},
+        {{"Backspace", "\x7f"}, {zelk::KeyCode::Backspace, 0}, 2},
+        {{"Ctrl-Left", "\x1b[1;5D"}, {zelk::KeyCode::WordLeft, 0}, 4},
+        {{"é (two bytes of UTF-8)", "\xc3\xa9"}, {zelk::KeyCode::Character, 0x82}, 4},
+        {{"█ (three bytes of UTF-8)", "\xe2\x96\x88"}, {zelk::KeyCode::Character, 0xDB}, 4},
+        {{"End", "\x1b[F"}, {zelk::KeyCode::End, 0}, 4},
+        {{"Backspace at the end", "\x7f"}, {zelk::KeyCode::Backspace, 0}, 2},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.key.name);
@@ -305,8 +317,8 @@ TEST(KeyCost, EachKeyTakesAtMostThreeReadsAndPollsAndNoAllocation) {
             const Cost cost = console.type(row.key.bytes);
             zelk::applyKey(model, row.decoded);
             if (round == 1) report(row.key.name, cost);
-            EXPECT_LE(cost.calls(), 3);
-            EXPECT_EQ(cost.calls(), row.reads);
+            EXPECT_LE(cost.calls(), 4);
+            EXPECT_EQ(cost.calls(), row.calls);
             EXPECT_EQ(cost.allocations, 0);
         }
     }
@@ -323,7 +335,7 @@ TEST(KeyCost, KeysThatArriveTogetherAreKeptForTheNextKeys) {
     // Left, two characters in overwrite mode, Del, Home, a character, é: seven keys at once.
     const Cost cost = console.type("\x1b[DXY\x1b[3~\x1b[HZ\xc3\xa9");
     report("seven keys arriving together", cost);
-    EXPECT_LE(cost.calls(), 3);
+    EXPECT_LE(cost.calls(), 4);
     EXPECT_EQ(cost.allocations, 0);
     EXPECT_EQ(console.enter(),
               "Z\x82"

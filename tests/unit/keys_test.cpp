@@ -128,7 +128,8 @@ TEST(DecodeKey, SplitInputAndTimeout) {
         {"\x1b\x1b[D", false, 1, KeyCode::EraseLine},
         {"\x1b[Dx", false, 3, KeyCode::Left},  // the rest stays for the next key
         {"ab", false, 1, KeyCode::Character},
-        {"\x1b[1\r", false, 3, KeyCode::Refused},  // a cut sequence; Enter still counts
+        {"\x1b[1\r", false, 3, KeyCode::Refused},   // a cut sequence; Enter still counts
+        {"\x1bO\x03", false, 2, KeyCode::Refused},  // Ctrl-C too
         // Longer than any key: taken up to its final byte or the timeout, never typed.
         {paddedCsi(33, "1;"), false, 0, KeyCode::Refused},
         {paddedCsi(33, "1;"), true, 33, KeyCode::Refused},
