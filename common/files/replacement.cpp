@@ -598,7 +598,7 @@ ReplaceResult carryOverAfterRename(int fd, ByteBuffer& contents, const std::stri
 // allows no such link (its bytes are then what can be put back).
 std::string holdOldFile(Replacement& target) {
     for (int attempt = 0; attempt < NameTries; ++attempt) {
-        const std::string held = temporaryNameFor(target.base);
+        std::string held = temporaryNameFor(target.base);
         if (linkat(target.folder.get(), target.base.c_str(), target.folder.get(), held.c_str(),
                    0) != 0) {
             if (errno == EEXIST) continue;
