@@ -109,7 +109,7 @@ void mustHold(const zelk::FileFailure& failure) {
 void clearingPass() {
     zelk::FileRun run;
     zelk::CellFile cells(run);
-    mustHold(cells.open());
+    mustHold(cells.openOrCreate());
     for (int n = 1; n <= RecordCount; ++n) {
         zelk::CellRecord record;
         mustHold(cells.readRecord(n, record));
@@ -126,7 +126,7 @@ void clearingPass() {
 void renumberingPass() {
     zelk::FileRun run;
     zelk::CellFile cells(run);
-    mustHold(cells.open());
+    mustHold(cells.openOrCreate());
     for (int n = 1; n <= RecordCount; ++n) {
         zelk::CellRecord record;
         mustHold(cells.readRecord(n, record));

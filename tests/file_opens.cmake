@@ -2,8 +2,8 @@
 # files (common/files/data_file.cpp) or the descriptor kit below it (common/system/), where the
 # rules on links, file types and creation live. Anywhere else in common/, zelkon/ or zelkfix/,
 # a call of open, openat, openat2, open64, creat, fopen, freopen, fdopen, mkstemp or mkostemp
-# with arguments, or a file stream, fails the check. (Declarations such as CellFile::open()
-# take no arguments and are not calls of the system's open.)
+# with arguments, or a file stream, fails the check. (The cell file's own openings are named
+# CellFile::openOrCreate and CellFile::openExisting, so that no call reads as the system's open.)
 #
 # Included from tests/CMakeLists.txt it adds the test; the test runs this same file as a script
 # (cmake -P) with SOURCE_DIR set.

@@ -9,7 +9,7 @@ namespace zelk {
 void rewriteCellRecords(FileRun& run, int count,
                         void (*change)(CellRecord& record, int recordNumber)) {
     CellFile cells(run);
-    if (FileFailure f = cells.open()) failWith(f);
+    if (FileFailure f = cells.openOrCreate()) failWith(f);
     // Held for the whole pass, so that no zelkon write lands between the read and the write
     // of a record; the records are still read and written one by one. What the screen shows
     // so far is on it while the lock is waited for.

@@ -108,7 +108,7 @@ void runCellEditor(FileRun& run) {
                 return;
         }
         clearScreen();
-        if (FileFailure f = cells.open()) failWith(f);
+        if (FileFailure f = cells.openOrCreate()) failWith(f);
         runCellView(cells, gameSize, mode);  // comes back with the cell file closed
     }
 }

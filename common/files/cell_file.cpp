@@ -174,7 +174,7 @@ void changeNotMade(CellFile& cells) {
 
 }  // namespace
 
-FileFailure CellFile::open() {
+FileFailure CellFile::openOrCreate() {
     if (isOpen()) return cellFailure(ErrFileAlreadyOpen, OpenWhileOpen, "opened twice");
     mayCreate = true;
     return adopt(*this, openCellFile(mayCreate), OpenRefused);
@@ -207,8 +207,9 @@ FileFailure CellFile::lock() {
         case LockOutcome::TimedOut: {
             // Another holder kept it for the whole wait: the report for a lock conflict.
             close();
-            FileFailure failure = cellFailure(ErrPermissionDenied, LockTimedOut,
-                                              "its lock held by another program for the whole wait");
+            FileFailure failure =
+                cellFailure(ErrPermissionDenied, LockTimedOut,
+                            "its lock held by another program for the whole wait");
             failure.lockHeld = true;
             return failure;
         }

@@ -33,7 +33,7 @@ struct CellFile {
     // Opens ZELK.DAT in the current folder for reading and writing (created empty as a new name
     // of the folder when missing; falls back to writing-only, then reading-only access). "File
     // already open" while it is open.
-    FileFailure open();
+    FileFailure openOrCreate();
     // The same for a change of the records it holds (a command for scripts): a missing ZELK.DAT is
     // refused, never created (also when the name is found missing as the lock is taken), and
     // the file must allow reading and writing.

@@ -147,7 +147,7 @@ class CellFileTest : public ::testing::Test {
 };
 
 TEST_F(CellFileTest, OpenCreatesAnEmptyFileAndReadsZeroRecords) {
-    ASSERT_FALSE(cells.open());
+    ASSERT_FALSE(cells.openOrCreate());
     ASSERT_TRUE(std::filesystem::exists(CellFileName));
     EXPECT_EQ(std::filesystem::file_size(CellFileName), 0u);
     EXPECT_EQ(read(1), CellRecordBytes{});
@@ -163,7 +163,7 @@ TEST_F(CellFileTest, PartialLastRecordIsFilledWithZeroBytes) {
     std::string bytes;
     for (int i = 0; i < 313 * 2 + 100; ++i) bytes += static_cast<char>('A' + i % 26);
     setContents(bytes);
-    ASSERT_FALSE(cells.open());
+    ASSERT_FALSE(cells.openOrCreate());
     const CellRecordBytes second = read(2);
     EXPECT_EQ(bytesAt(second, 0, 313), bytes.substr(313, 313));
     const CellRecordBytes third = read(3);
@@ -173,7 +173,7 @@ TEST_F(CellFileTest, PartialLastRecordIsFilledWithZeroBytes) {
 }
 
 TEST_F(CellFileTest, WriteBeyondTheEndGrowsTheFile) {
-    ASSERT_FALSE(cells.open());
+    ASSERT_FALSE(cells.openOrCreate());
     ASSERT_FALSE(cells.writeRecord(5, sampleRecord()));
     cells.close();
     const std::string bytes = contents();
@@ -186,7 +186,7 @@ TEST_F(CellFileTest, WriteBeyondTheEndGrowsTheFile) {
 TEST_F(CellFileTest, WriteInsideChangesOnlyThatRecord) {
     const std::string before(std::size_t{313} * 4, '\x5A');
     setContents(before);
-    ASSERT_FALSE(cells.open());
+    ASSERT_FALSE(cells.openOrCreate());
     ASSERT_FALSE(cells.writeRecord(2, sampleRecord()));
     EXPECT_EQ(read(2), encodeCellRecord(sampleRecord()));
     cells.close();
@@ -202,7 +202,7 @@ TEST_F(CellFileTest, WriteInsideChangesOnlyThatRecord) {
 
 TEST_F(CellFileTest, LockAfterTheNameMovedOnTakesTheFileItLeadsToNow) {
     setContents(std::string(313, 'A'));
-    ASSERT_FALSE(cells.open());
+    ASSERT_FALSE(cells.openOrCreate());
     // Another file renamed over the name: the lock and the records are that file's.
     std::ofstream("ZELK.NEW", std::ios::binary) << std::string(313, 'B');
     std::filesystem::rename("ZELK.NEW", CellFileName);
@@ -222,18 +222,18 @@ TEST_F(CellFileTest, LockAfterTheNameMovedOnTakesTheFileItLeadsToNow) {
 
 // Each failure is answered naming the file, with the report's error and the reason.
 TEST_F(CellFileTest, FailuresAreAnsweredNamingTheFile) {
-    ASSERT_FALSE(cells.open());
+    ASSERT_FALSE(cells.openOrCreate());
     CellRecord record;
     for (const FileFailure& f :
          {cells.readRecord(0, record), cells.writeRecord(-1, CellRecord{})}) {
         EXPECT_EQ(errorText(f.error), "Bad record number");
         EXPECT_EQ(f.file, "ZELK.DAT");
     }
-    EXPECT_EQ(errorText(cells.open().error), "File already open");
+    EXPECT_EQ(errorText(cells.openOrCreate().error), "File already open");
     cells.close();
     std::filesystem::remove(CellFileName);
     std::filesystem::create_directory(CellFileName);
-    const FileFailure folder = cells.open();
+    const FileFailure folder = cells.openOrCreate();
     EXPECT_EQ(errorText(folder.error), "Path/File access error");
     EXPECT_EQ(folder.file, "ZELK.DAT");
     EXPECT_EQ(folder.reason(), "not a regular file");
