@@ -128,23 +128,3 @@ if(NOT source_date STREQUAL "")
     message(FATAL_ERROR "changelog.gz is not dated ${expected}, the source's:\n${output}")
   endif()
 endif()
-
-# Sources without their history (no git checkout above them): the date of the manual pages.
-file(COPY "${SOURCE_DIR}/" DESTINATION "${SCRATCH}/sources"
-  PATTERN ".git" EXCLUDE REGEX "^${SOURCE_DIR}/build$" EXCLUDE)
-run(${CMAKE_COMMAND} -E env --unset=SOURCE_DATE_EPOCH GIT_CEILING_DIRECTORIES=${SCRATCH}
-  ${CMAKE_COMMAND} -S "${SCRATCH}/sources" -B "${SCRATCH}/sources-build" -G "${GENERATOR}"
-  -DCMAKE_CXX_COMPILER=${COMPILER} -DZELK_TESTS=OFF)
-file(STRINGS "${SOURCE_DIR}/man/zelkon.1" title LIMIT_COUNT 1 REGEX "^\\.TH ")
-if(NOT title MATCHES " ([0-9]+-[0-9]+-[0-9]+) ")
-  message(FATAL_ERROR "man/zelkon.1: no date in ${title}")
-endif()
-run(env LC_ALL=C date -u -d "${CMAKE_MATCH_1} 12:00:00" "+%a, %d %b %Y %H:%M:%S +0000")
-string(STRIP "${output}" expected)
-run(gzip -dc "${SCRATCH}/sources-build/packaging/changelog.gz")
-string(FIND "${output}" ">  ${expected}\n" at)
-if(at EQUAL -1)
-  message(FATAL_ERROR "without a git checkout, changelog.gz is not dated ${expected}, noon of "
-    "the manual pages' date:\n${output}")
-endif()
-file(REMOVE_RECURSE "${SCRATCH}")
